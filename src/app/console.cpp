@@ -1,0 +1,92 @@
+#include "app/console.h"
+
+#include "app/key_value.h"
+#include "app/text.h"
+
+namespace v860 {
+
+Console::Console(const Clock& c, UserDialogs& d, std::filesystem::path folder)
+    : clock(c), dialogs(d), programFolder(std::move(folder)), scheduler(c) {
+  // The 10 ms tier serves the deferred commands after the link poll (added by the link).
+  scheduler.Add(Tier::k10ms, [this] {
+    pendingDownload.Serve();
+    pendingLoad.Serve();
+    pendingSave.Serve();
+  });
+  pendingDownload.SetBody([this](DeferredCommand& command) {
+    LoadPasswords();
+    if (downloadState != 0) {
+      command.Retry();
+      return;
+    }
+    if (!CaptionConnected()) {
+      dialogs.Inform("未连接！");
+      command.Finish();
+      return;
+    }
+    // The download operation finishes the command when it ends.
+    if (startDownload) startDownload(command);
+    else command.Finish();
+  });
+  pendingLoad.SetBody([this](DeferredCommand& command) {
+    LoadPasswords();
+    if (loadProjectFile) loadProjectFile();
+    command.Finish();
+  });
+  pendingSave.SetBody([this](DeferredCommand& command) {
+    LoadPasswords();
+    if (saveProjectFile) saveProjectFile();
+    command.Finish();
+  });
+}
+
+bool Console::CheckSettingsFile() {
+  std::error_code ec;
+  if (std::filesystem::exists(SettingsFile(), ec) && Setting("版本") == kSettingsVersion) return true;
+  bool ok = SetSetting("版本", kSettingsVersion);
+  ok = SetSetting("串口", "1") && ok;
+  ok = SetSetting("波特率", "115200") && ok;
+  ok = SetSetting("IP", "192.168.1.219") && ok;
+  ok = SetSetting("端口", "3219") && ok;
+  return ok;
+}
+
+bool Console::LoadPasswords() {
+  std::string password = Setting("参数密码");
+  bool ok = true;
+  if (password.empty()) {
+    password = "枫";
+    ok = SetSetting("参数密码", password);
+  }
+  project.identity.parameterPassword = PasswordHex(Utf16(password));
+  project.identity.otherPassword = PasswordHex(Utf16(Setting("别人的参数密码")));
+  return ok;
+}
+
+bool Console::StartUp() {
+  const bool settingsOk = CheckSettingsFile();
+  project.identity.versionText = kVersionText;
+  linkStatus = kNotConnected;
+  const bool passwordsOk = LoadPasswords();
+  for (int i = 1; i <= kScenes; ++i) project.wallPanelToVodScene[static_cast<std::size_t>(i)] = i;
+  return settingsOk && passwordsOk;
+}
+
+std::string Console::Setting(std::string_view key) const { return ReadKeyValue(SettingsFile(), key); }
+
+bool Console::SetSetting(std::string_view key, std::string_view value) {
+  return WriteKeyValue(SettingsFile(), key, value);
+}
+
+bool Console::CaptionConnected() const { return Contains(Caption(), "已连接"); }
+
+void Console::RestartController() {
+  link.ClearLink();
+  link.QueueCommand("F4");
+  link.QueueCommand("F4");
+  linkStatus = kNotConnected;
+  link.connected = false;
+  if (onRestart) onRestart();
+}
+
+}  // namespace v860

@@ -1,0 +1,75 @@
+// The one object that owns the console's state; windows and operations get it by reference.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/clock.h"
+#include "app/scheduler.h"
+#include "app/user_dialogs.h"
+#include "link/link.h"
+#include "project/project.h"
+
+namespace v860 {
+
+inline constexpr char kNotConnected[] = "[未连接]";
+inline constexpr char kSettingsVersion[] = "20161111";
+
+// What the fixture and material editors have selected, shared by both.
+struct EditorSelection {
+  int fixture = 1;
+  int material = 1;
+  int step = 1;
+  int unit = 1;
+};
+
+class Console {
+ public:
+  Console(const Clock& clock, UserDialogs& dialogs, std::filesystem::path programFolder);
+
+  // Start-up steps that need no window: settings check, caption, passwords, wall-panel
+  // mapping. False when the settings file could not be written.
+  bool StartUp();
+  // Repairs set.ini when missing or of another version. False when it cannot be written.
+  bool CheckSettingsFile();
+  // Loads both passwords into the project; writes the default one when missing.
+  bool LoadPasswords();
+
+  std::string Setting(std::string_view key) const;
+  bool SetSetting(std::string_view key, std::string_view value);
+  std::filesystem::path SettingsFile() const { return programFolder / "set.ini"; }
+
+  std::string Caption() const { return project.identity.versionText + linkStatus; }
+  bool CaptionConnected() const;
+  void SetLinkStatus(std::string status) { linkStatus = std::move(status); }
+
+  // Clear the link, queue the restart twice, show "not connected".
+  void RestartController();
+
+  const Clock& clock;
+  UserDialogs& dialogs;
+  std::filesystem::path programFolder;
+  Project project;
+  Link link;
+  Scheduler scheduler;
+  EditorSelection selection;
+
+  std::string linkStatus = kNotConnected;
+  std::string activeLink;  // "串口", "Wifi" or "TCPIP"
+  int downloadState = 0;
+  int activeEditorCode = 0;
+
+  DeferredCommand pendingDownload;
+  DeferredCommand pendingLoad;
+  DeferredCommand pendingSave;
+
+  // Windows register what they show of a restart (log lines, closing the port).
+  std::function<void()> onRestart;
+  // The work behind the deferred commands, installed by the parts that own it.
+  std::function<void(DeferredCommand&)> startDownload;
+  std::function<void()> loadProjectFile;
+  std::function<void()> saveProjectFile;
+};
+
+}  // namespace v860

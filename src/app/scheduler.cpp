@@ -1,0 +1,27 @@
+#include "app/scheduler.h"
+
+namespace v860 {
+
+Scheduler::Scheduler(const Clock& clock) : clock_(clock) { stamps_.fill(clock.NowMs()); }
+
+void Scheduler::Add(Tier tier, std::function<void()> work) {
+  work_[static_cast<std::size_t>(tier)].push_back(std::move(work));
+}
+
+void Scheduler::Tick() {
+  for (std::size_t i = 0; i < kPeriods.size(); ++i) {
+    const std::int64_t now = clock_.NowMs();
+    if (now - stamps_[i] <= kPeriods[i]) continue;
+    // Stamp first: work that opens a dialog lets the timer tick again meanwhile.
+    stamps_[i] = now;
+    for (std::size_t k = 0; k < work_[i].size(); ++k) work_[i][k]();
+  }
+}
+
+void DeferredCommand::Serve() {
+  if (!pending_ || running_ || !body_) return;
+  running_ = true;
+  body_(*this);
+}
+
+}  // namespace v860

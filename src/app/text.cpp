@@ -1,0 +1,236 @@
+#include "app/text.h"
+
+#include <iconv.h>
+
+#include <cmath>
+#include <limits>
+
+namespace v860 {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> Iconv(const char* to, const char* from, std::string_view in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(in.size() * 4 + 16, '\0');
+  char* inPtr = const_cast<char*>(in.data());
+  std::size_t inLeft = in.size();
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<std::size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+}  // namespace
+
+std::string PadLeft(std::string_view text, std::size_t width, char fill) {
+  std::string out;
+  if (text.size() < width) out.assign(width - text.size(), fill);
+  out.append(text);
+  return out;
+}
+
+std::string ZeroPad(std::string_view text, std::size_t width) { return PadLeft(text, width, '0'); }
+
+std::string HexByte(std::int64_t number) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  std::uint64_t n = static_cast<std::uint64_t>(number);
+  if (number < 0) n = static_cast<std::uint32_t>(number);  // two's complement, as a 32-bit hex
+  do {
+    out.insert(out.begin(), digits[n & 15]);
+    n >>= 4;
+  } while (n != 0);
+  return ZeroPad(out, 2);
+}
+
+std::optional<std::int32_t> ScaleByPowerOfTwo(double value, int n) {
+  const double r = std::nearbyint(std::ldexp(value, n));
+  if (!(r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max()))
+    return std::nullopt;
+  return static_cast<std::int32_t>(r);
+}
+
+std::uint8_t WordPart(std::int32_t value16, int part) {
+  const auto v = static_cast<std::uint16_t>(value16);
+  if (part == 1) return static_cast<std::uint8_t>(v >> 8);
+  if (part == 2) return static_cast<std::uint8_t>(v & 0xFF);
+  return 0;
+}
+
+std::int16_t JoinWord(std::uint8_t high, std::uint8_t low) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>((high << 8) | low));
+}
+
+std::string TextToHex(const Text& text) {
+  std::string out;
+  out.reserve(text.size() * 4);
+  for (char16_t c : text) out += ZeroPad(HexByte(c), 4);
+  return out;
+}
+
+std::optional<Text> HexToText(std::string_view hex) {
+  Text out;
+  for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
+    unsigned code = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const int d = HexDigit(hex[i + k]);
+      if (d < 0) return std::nullopt;
+      code = code * 16 + static_cast<unsigned>(d);
+    }
+    // A leading 00 pair means the character of the last two digits: the same code.
+    out.push_back(static_cast<char16_t>(code));
+  }
+  return out;
+}
+
+std::optional<std::size_t> HexToBytes(std::string_view hex, Bytes& out) {
+  std::string clean;
+  clean.reserve(hex.size());
+  for (std::size_t i = 0; i < hex.size(); ++i) {
+    const char c = hex[i];
+    if (c == ' ' || c == ',' || c == '-') continue;
+    if (c == '0' && i + 1 < hex.size() && (hex[i + 1] == 'x' || hex[i + 1] == 'X')) {
+      ++i;
+      continue;
+    }
+    clean.push_back(c);
+  }
+  if (clean.empty() || clean.size() % 2 != 0) return std::size_t{0};
+  Bytes bytes;
+  bytes.reserve(clean.size() / 2);
+  for (std::size_t i = 0; i < clean.size(); i += 2) {
+    const int hi = HexDigit(clean[i]);
+    const int lo = HexDigit(clean[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+  }
+  out = std::move(bytes);
+  return out.size();
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::string BytesToHex(const Bytes& bytes, bool spaced) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (std::uint8_t b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+    if (spaced) out.push_back(' ');
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+Text Utf16(std::string_view s) {
+  Text out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::uint32_t cp = 0xFFFD;
+    std::size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
+      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+      len = 2;
+    } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+      len = 3;
+    } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
+      cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12) |
+           ((static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(s[i + 3]) & 0x3Fu);
+      len = 4;
+    }
+    i += len;
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string Utf8(const Text& text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      ++i;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> GbkToUtf8(std::string_view gbk) { return Iconv("UTF-8", "GBK", gbk); }
+std::optional<std::string> Utf8ToGbk(std::string_view utf8) { return Iconv("GBK", "UTF-8", utf8); }
+
+}  // namespace v860

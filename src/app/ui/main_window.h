@@ -1,0 +1,63 @@
+// The main window: menus, caption, the 5 ms timer that drives the scheduler, and the client
+// area where one editor or device window is shown at a time.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "app/console.h"
+
+class QAction;
+class QMenu;
+
+namespace v860 {
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(Console& console, QWidget* parent = nullptr);
+
+  // Place a window in the client area; showing the last shown window again does nothing.
+  void ShowInMainWindow(QWidget* window);
+  // Show or hide the eight entries a download hides.
+  void Fun_菜单enable(bool shown);
+  void CD重启设备_Click();
+
+  // A menu entry by its name (设备, 串口连接, ..., 读取古老文件).
+  QAction* MenuAction(const QString& name) const;
+  // Connect a menu entry to its work and enable it.
+  void SetMenuHandler(const QString& name, std::function<void()> handler);
+  QWidget* LastShown() const { return lastShown_; }
+  QWidget* ClientArea() const { return client_; }
+  Console& console() { return console_; }
+
+  // Hooks of later windows.
+  std::vector<std::function<void()>> onShowWindow;  // material editor relays, quick-call window
+  std::function<void()> reconnectForExit;            // re-establish the active link
+  std::function<void()> closeSerialPort;
+  std::function<void()> openGlobalSettings;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void OnCloseTimer();
+  void RefreshCaption();
+
+  Console& console_;
+  QTimer mainTimer_;
+  QTimer closeTimer_;
+  QWidget* client_ = nullptr;
+  QPointer<QWidget> lastShown_;
+  std::map<QString, QAction*> actions_;
+  bool quitting_ = false;
+};
+
+}  // namespace v860

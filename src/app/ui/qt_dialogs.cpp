@@ -1,0 +1,32 @@
+#include "app/ui/qt_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace v860 {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+bool QtDialogs::AskYesNo(const std::string& text) {
+  return QMessageBox::question(parent_, QString(), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtDialogs::Inform(const std::string& text) { QMessageBox::information(parent_, QString(), Q(text)); }
+
+std::optional<std::string> QtDialogs::OpenFile(const std::string& title, const std::string& filter,
+                                               const std::string& folder) {
+  const QString f = QFileDialog::getOpenFileName(parent_, Q(title), Q(folder), Q(filter));
+  if (f.isEmpty()) return std::nullopt;
+  return f.toStdString();
+}
+
+std::optional<std::string> QtDialogs::SaveFile(const std::string& title, const std::string& filter,
+                                               const std::string& folder) {
+  const QString f = QFileDialog::getSaveFileName(parent_, Q(title), Q(folder), Q(filter));
+  if (f.isEmpty()) return std::nullopt;
+  return f.toStdString();
+}
+
+}  // namespace v860

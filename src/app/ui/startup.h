@@ -1,0 +1,25 @@
+// Builds the console and its main window for the GUI and for widget tests.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "app/clock.h"
+#include "app/console.h"
+#include "app/ui/main_window.h"
+#include "app/ui/qt_dialogs.h"
+
+namespace v860 {
+
+struct ConsoleApp {
+  SteadyClock clock;
+  std::unique_ptr<QtDialogs> ownDialogs;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<MainWindow> window;
+};
+
+// Start-up in order; `dialogs` replaces the message boxes (tests). Tells the user once
+// when the program's folder cannot be written.
+std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs = nullptr);
+
+}  // namespace v860

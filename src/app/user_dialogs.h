@@ -1,0 +1,63 @@
+// Everything that asks or tells the user. The window layer shows message boxes and file
+// dialogs; tests and the command line script the answers and record the texts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace v860 {
+
+class UserDialogs {
+ public:
+  virtual ~UserDialogs() = default;
+  virtual bool AskYesNo(const std::string& text) = 0;
+  virtual void Inform(const std::string& text) = 0;
+  // filter in the form "V01文件(*.V01)"; nullopt when cancelled. Paths are UTF-8.
+  virtual std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,
+                                              const std::string& folder) = 0;
+  virtual std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
+                                              const std::string& folder) = 0;
+};
+
+// Answers from a script, texts recorded: for tests and headless use.
+class ScriptedDialogs : public UserDialogs {
+ public:
+  struct FileRequest {
+    std::string title, filter, folder;
+  };
+  bool AskYesNo(const std::string& text) override {
+    asked.push_back(text);
+    if (answers.empty()) return defaultAnswer;
+    const bool a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  void Inform(const std::string& text) override { informed.push_back(text); }
+  std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,
+                                      const std::string& folder) override {
+    fileRequests.push_back({title, filter, folder});
+    return TakeFile();
+  }
+  std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
+                                      const std::string& folder) override {
+    fileRequests.push_back({title, filter, folder});
+    return TakeFile();
+  }
+
+  std::vector<bool> answers;
+  bool defaultAnswer = false;
+  std::vector<std::optional<std::string>> files;
+  std::vector<std::string> asked, informed;
+  std::vector<FileRequest> fileRequests;
+
+ private:
+  std::optional<std::string> TakeFile() {
+    if (files.empty()) return std::nullopt;
+    auto f = files.front();
+    files.erase(files.begin());
+    return f;
+  }
+};
+
+}  // namespace v860

@@ -1,0 +1,34 @@
+#include "platform/folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace v860 {
+
+bool FolderWritable(const QString& folder) {
+  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".v860-probe-XXXXXX")));
+  return probe.open();
+}
+
+QString ResolveProgramFolder(const QStringList& arguments, const QString& executableFolder) {
+  QString folder;
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (a == QLatin1String("--data-dir") && i + 1 < arguments.size()) folder = arguments[i + 1];
+    else if (a.startsWith(QLatin1String("--data-dir="))) folder = a.mid(11);
+  }
+  if (folder.isEmpty()) folder = qEnvironmentVariable("V860_HOME");
+  if (folder.isEmpty() && !executableFolder.isEmpty() && FolderWritable(executableFolder))
+    folder = executableFolder;
+  if (folder.isEmpty()) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    folder = QDir(data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : data)
+                 .filePath(QStringLiteral("v860-console"));
+  }
+  QDir().mkpath(folder);
+  return QDir(folder).absolutePath();
+}
+
+}  // namespace v860

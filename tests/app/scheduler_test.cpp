@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "app/scheduler.h"
+
+namespace v860 {
+namespace {
+
+TEST(Scheduler, TiersRunWhenMoreThanTheirPeriodHasPassed) {
+  FakeClock clock;
+  Scheduler s(clock);
+  std::vector<std::string> log;
+  s.Add(Tier::k10ms, [&] { log.push_back("10"); });
+  s.Add(Tier::k110ms, [&] { log.push_back("110"); });
+  s.Add(Tier::k1000ms, [&] { log.push_back("1000"); });
+  int runs10 = 0, runs110 = 0, runs1000 = 0;
+  for (int t = 0; t < 2000; t += 5) {
+    clock.Advance(5);
+    log.clear();
+    s.Tick();
+    for (auto& l : log) (l == "10" ? runs10 : l == "110" ? runs110 : runs1000)++;
+  }
+  // Strictly more than the period: every 15 ms on a 5 ms tick, every 115, every 1005.
+  EXPECT_EQ(runs10, 2000 / 15);
+  EXPECT_EQ(runs110, 2000 / 115);
+  EXPECT_EQ(runs1000, 1);
+}
+
+TEST(Scheduler, TiersRunInTableOrder) {
+  FakeClock clock;
+  Scheduler s(clock);
+  std::string order;
+  s.Add(Tier::k1000ms, [&] { order += "d"; });
+  s.Add(Tier::k200ms, [&] { order += "c"; });
+  s.Add(Tier::k10ms, [&] { order += "a"; });
+  s.Add(Tier::k10ms, [&] { order += "b"; });
+  clock.Advance(1001);
+  s.Tick();
+  EXPECT_EQ(order, "abcd");
+}
+
+TEST(DeferredCommand, NotEnteredTwiceWhileItRuns) {
+  FakeClock clock;
+  Scheduler s(clock);
+  DeferredCommand command;
+  int entered = 0;
+  command.SetBody([&](DeferredCommand& self) {
+    ++entered;
+    // A modal dialog here lets the timer tick again.
+    clock.Advance(20);
+    s.Tick();
+    self.Finish();
+  });
+  s.Add(Tier::k10ms, [&] { command.Serve(); });
+  command.Raise();
+  command.Raise();
+  clock.Advance(11);
+  s.Tick();
+  EXPECT_EQ(entered, 1);
+  EXPECT_FALSE(command.Pending());
+}
+
+TEST(DeferredCommand, LongWorkKeepsItPendingUntilFinished) {
+  DeferredCommand command;
+  int started = 0;
+  DeferredCommand* running = nullptr;
+  command.SetBody([&](DeferredCommand& self) {
+    ++started;
+    running = &self;  // finishes later, like a download
+  });
+  command.Raise();
+  command.Serve();
+  command.Raise();  // a second click during the work
+  command.Serve();
+  EXPECT_EQ(started, 1);
+  running->Finish();
+  command.Serve();
+  EXPECT_EQ(started, 1);
+}
+
+TEST(Deadline, ExpiresOnlyAfterMoreThanItsTime) {
+  FakeClock clock;
+  Deadline d;
+  EXPECT_FALSE(d.Expired(clock));
+  d.Start(clock, 0);
+  EXPECT_FALSE(d.Expired(clock));
+  clock.Advance(1);
+  EXPECT_TRUE(d.Expired(clock));
+  d.Start(clock, 2000);
+  clock.Advance(2000);
+  EXPECT_FALSE(d.Expired(clock));
+  clock.Advance(1);
+  EXPECT_TRUE(d.Expired(clock));
+}
+
+}  // namespace
+}  // namespace v860
