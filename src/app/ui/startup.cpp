@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "app/ui/install.h"
+
 namespace v860 {
 
 std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs) {
@@ -16,6 +18,10 @@ std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialo
   const bool writable = app->console->StartUp();
   app->window = std::make_unique<MainWindow>(*app->console);
   if (app->ownDialogs) app->ownDialogs->SetParent(app->window.get());
+  InstallProjectFiles(*app);
+  InstallLink(*app);
+  InstallDevice(*app);
+  InstallFixtures(*app);
   // Registration for the material-library messages goes here once that channel exists.
   if (!writable)
     dialogs->Inform("程序文件夹不能写入，设置和备份将不会保存：" + programFolder.toStdString());

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/console.h"
@@ -16,6 +17,8 @@ struct ConsoleApp {
   std::unique_ptr<QtDialogs> ownDialogs;
   std::unique_ptr<Console> console;
   std::unique_ptr<MainWindow> window;
+  // Windows and objects the subsystems create at install; destroyed before the window.
+  std::vector<std::unique_ptr<QObject>> owned;
 };
 
 // Start-up in order; `dialogs` replaces the message boxes (tests). Tells the user once

@@ -1,0 +1,14 @@
+// Each subsystem installs its windows, menu handlers and scheduler work into the console.
+// Called once at start-up, in this order (the device windows use the link windows).
+#pragma once
+
+namespace v860 {
+
+struct ConsoleApp;
+
+void InstallProjectFiles(ConsoleApp& app);  // src/project/ui
+void InstallLink(ConsoleApp& app);          // src/link/ui
+void InstallDevice(ConsoleApp& app);        // src/device/ui
+void InstallFixtures(ConsoleApp& app);      // src/fixtures/ui
+
+}  // namespace v860

@@ -1,0 +1,8 @@
+#include "app/ui/install.h"
+#include "app/ui/startup.h"
+
+namespace v860 {
+
+void InstallLink(ConsoleApp& app) { (void)app; }
+
+}  // namespace v860
