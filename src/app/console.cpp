@@ -86,7 +86,7 @@ void Console::RestartController() {
   link.QueueCommand("F4");
   linkStatus = kNotConnected;
   link.connected = false;
-  if (onRestart) onRestart();
+  for (auto& hook : onRestart) hook();
 }
 
 }  // namespace v860

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/scheduler.h"
@@ -65,7 +66,7 @@ class Console {
   DeferredCommand pendingSave;
 
   // Windows register what they show of a restart (log lines, closing the port).
-  std::function<void()> onRestart;
+  std::vector<std::function<void()>> onRestart;
   // The work behind the deferred commands, installed by the parts that own it.
   std::function<void(DeferredCommand&)> startDownload;
   std::function<void()> loadProjectFile;

@@ -53,10 +53,10 @@ MainWindow::MainWindow(Console& console, QWidget* parent) : QMainWindow(parent),
   closeTimer_.setSingleShot(true);
   connect(&closeTimer_, &QTimer::timeout, this, &MainWindow::OnCloseTimer);
 
-  console_.onRestart = [this] {
+  console_.onRestart.push_back([this] {
     RefreshCaption();
     closeTimer_.start(600);
-  };
+  });
 }
 
 void MainWindow::BuildMenus() {
