@@ -7,8 +7,9 @@ namespace v860 {
 
 Console::Console(const Clock& c, UserDialogs& d, std::filesystem::path folder)
     : clock(c), dialogs(d), programFolder(std::move(folder)), scheduler(c) {
-  // The 10 ms tier serves the deferred commands after the link poll (added by the link).
+  // The 10 ms tier: the link poll, then the deferred commands, so they start between frames.
   scheduler.Add(Tier::k10ms, [this] {
+    link.Poll();
     pendingDownload.Serve();
     pendingLoad.Serve();
     pendingSave.Serve();

@@ -52,7 +52,7 @@ class Console {
   UserDialogs& dialogs;
   std::filesystem::path programFolder;
   Project project;
-  Link link;
+  Link link{clock};
   Scheduler scheduler;
   EditorSelection selection;
 

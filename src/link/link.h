@@ -1,23 +1,154 @@
-// The link to the controller: send queue, receive buffer and reply dispatch.
+// The link to the controller: send queue, receive buffer, frame parser and reply dispatch.
+//
+// How the rest of the console uses it (this interface stays stable):
+//
+//  Sending.   link.QueueCommand("90 00") queues one command as hex text (spaces ignored;
+//             the first pair is the command code). False, and nothing queued, for text that
+//             is not whole hex pairs or longer than a frame can carry. Link::Poll() (run by
+//             the 10 ms tier before the deferred commands) sends at most one queued command
+//             per poll on the active transport; it never waits for a reply.
+//  Clearing.  link.ClearLink() empties the send queue at once and holds sending for 100 ms
+//             (Holding() is true meanwhile). Commands queued after the call stay queued and
+//             leave when the hold is over. The receive buffer is not touched. Never blocks.
+//  Replies.   link.SetReplyHandler(ReplySlot::kDownload, [](const Reply& r) { ... });
+//             every valid received frame is offered to all ten slots in the fixed order of
+//             ReplySlot; empty slots are skipped. r.code is the command byte (0x90), r.data
+//             the payload bytes after it; r.CodeHex() gives "90", r.DataHex() "0000A3C0".
+//             A handler may queue commands or clear the link; it must not block.
+//  State.     link.connected (set by the link windows on the handshake reply, cleared by the
+//             restart command) and link.controllerVariant (0, or 9 after A0 09).
+//  Transport. Implement Transport (Write: one whole frame; AfterSend: the read half of a
+//             poll, serial only), make it active with link.SetTransport(&t), and hand what
+//             arrives to link.TakeReceived(bytes) or link.TakeReceivedHex(text).
+//  Scene test message (keys pressed while no link is connected): link.SendSceneTest("05");
+//             the link windows install the sender.
+//  In-process tests against the simulated controller (tools/sim, target v860sim_model):
+//             FakeClock clock; Link link(clock);
+//             sim::Device device(sim::Options{});
+//             sim::InProcessTransport wire(link, device, clock);
+//             link.SetTransport(&wire);
+//             then per step: clock.Advance(10); link.Poll();  (or tick a Console's scheduler:
+//             Console's 10 ms tier calls console.link.Poll()). The device's replies are
+//             delivered during the poll's read half, when they are due on the fake clock.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "app/clock.h"
+#include "app/text.h"
 
 namespace v860 {
 
+inline constexpr std::uint8_t kFrameHeader[5] = {0xAA, 0x55, 0xAA, 0x55, 0xA5};
+inline constexpr std::size_t kReceiveCapacity = 1999;
+inline constexpr int kMaxReceivedLength = 1200;  // largest L accepted on receive
+inline constexpr int kMaxSkipsPerPass = 499;
+inline constexpr std::int64_t kClearHoldMs = 100;
+// L is a 16-bit field: payload + 4 must fit.
+inline constexpr std::size_t kMaxPayload = 0xFFFF - 4;
+
+// A valid received frame as the reply handlers see it.
+struct Reply {
+  std::uint8_t code = 0;
+  Bytes data;
+  std::string CodeHex() const { return HexByte(code); }
+  std::string DataHex() const { return BytesToHex(data); }
+};
+
+using ReplyHandler = std::function<void(const Reply&)>;
+
+// The fixed order in which every valid frame is offered.
+enum class ReplySlot {
+  kDownload,   // download window: 90 91 92 94 93
+  kSerial,     // serial window: CC
+  kWifi,       // Wi-Fi window: CC
+  kTcpip,      // TCP/IP window: CC
+  kRecording,  // material editor, console recording: 75
+  kUpgrade,    // upgrade window: C8 C9 CA
+  kInfrared,   // global settings editor: 60
+  kTest,       // test window: 53 58
+  kVersion,    // controller version, all three link windows: A1 A0
+  kUpload,     // upload: B5 B6 B7
+  kCount
+};
+
+// One way of moving frame bytes to the controller and back.
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // One whole frame. A transport that is not open drops it without notice.
+  virtual void Write(const Bytes& frame) = 0;
+  // The read half of a link poll, after the send half. Transports that deliver by event
+  // leave it empty.
+  virtual void AfterSend() {}
+};
+
+// Frame for a payload (code + data): header, L = payload + 4, payload, and the checksum the
+// console writes (length bytes + payload bytes, modulo 65536).
+Bytes BuildFrame(const Bytes& payload);
+// Command text (hex, spaces ignored) to frame text: each byte as two digits and one space.
+// Empty for text that is not whole hex pairs.
+std::string BuildFrameText(std::string_view commandHex);
+// Hex text with all spaces removed, upper case; nullopt when not whole hex pairs.
+std::optional<std::string> NormalizeCommand(std::string_view commandHex);
+
 class Link {
  public:
-  // Command text as hex pairs, spaces allowed.
-  void QueueCommand(const std::string& hex) { queue_.push_back(hex); }
-  // Drop what is queued and what was received.
-  void ClearLink() { queue_.clear(); }
+  explicit Link(const Clock& clock) : clock_(clock) {}
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  bool QueueCommand(std::string_view commandHex);
+  void ClearLink();
+  bool Holding() const;
+  // The send half of a poll: frames the front command and hands it to the transport.
+  void SendNextQueued();
+  // One link poll: send half, then the transport's read half.
+  void Poll();
+
+  void TakeReceived(const std::uint8_t* bytes, std::size_t count);
+  void TakeReceived(const Bytes& bytes) { TakeReceived(bytes.data(), bytes.size()); }
+  // Hex pairs, spaces ignored; a pair that is not hex ends the input there.
+  void TakeReceivedHex(std::string_view hex);
+
+  void SetReplyHandler(ReplySlot slot, ReplyHandler handler);
+  void SetTransport(Transport* transport) { transport_ = transport; }
+  Transport* ActiveTransport() const { return transport_; }
+
+  void SendSceneTest(const std::string& keyHex) const {
+    if (sceneTestSender) sceneTestSender(keyHex);
+  }
+
+  // Queued commands, front first, spaces removed.
   const std::deque<std::string>& Queue() const { return queue_; }
+  // The queue as entries "<000004>9000" one after another.
+  std::string QueueText() const;
+  std::size_t ReceivedCount() const { return count_; }
 
   bool connected = false;
+  int controllerVariant = 0;
+  std::function<void(const std::string& keyHex)> sceneTestSender;
+  // Frames handed to the transport, for logs and measurements.
+  std::uint64_t framesSent = 0;
 
  private:
+  void ParsePass();
+
+  const Clock& clock_;
   std::deque<std::string> queue_;
+  Deadline hold_;
+  Transport* transport_ = nullptr;
+  std::array<std::uint8_t, kReceiveCapacity> buffer_{};
+  std::size_t count_ = 0;
+  bool parsing_ = false;
+  std::array<ReplyHandler, static_cast<std::size_t>(ReplySlot::kCount)> handlers_;
 };
 
 }  // namespace v860

@@ -1,0 +1,195 @@
+#include "link/link.h"
+
+#include <cstring>
+
+namespace v860 {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Pairs of hex digits, spaces ignored; false on anything else or an odd count.
+bool ParseHex(std::string_view hex, Bytes& out) {
+  int high = -1;
+  for (char c : hex) {
+    if (c == ' ') continue;
+    const int d = HexDigit(c);
+    if (d < 0) return false;
+    if (high < 0) {
+      high = d;
+    } else {
+      out.push_back(static_cast<std::uint8_t>(high * 16 + d));
+      high = -1;
+    }
+  }
+  return high < 0;
+}
+
+}  // namespace
+
+std::optional<std::string> NormalizeCommand(std::string_view commandHex) {
+  std::string out;
+  out.reserve(commandHex.size());
+  for (char c : commandHex) {
+    if (c == ' ') continue;
+    const int d = HexDigit(c);
+    if (d < 0) return std::nullopt;
+    out.push_back("0123456789ABCDEF"[d]);
+  }
+  if (out.size() % 2 != 0) return std::nullopt;
+  return out;
+}
+
+Bytes BuildFrame(const Bytes& payload) {
+  const std::size_t length = payload.size() + 4;
+  Bytes frame(kFrameHeader, kFrameHeader + 5);
+  frame.reserve(payload.size() + 9);
+  frame.push_back(static_cast<std::uint8_t>(length >> 8));
+  frame.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  unsigned sum = frame[5] + frame[6];
+  for (std::uint8_t b : payload) sum += b;
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  frame.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
+  frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+  return frame;
+}
+
+std::string BuildFrameText(std::string_view commandHex) {
+  Bytes payload;
+  if (!ParseHex(commandHex, payload) || payload.empty() || payload.size() > kMaxPayload) return {};
+  return BytesToHex(BuildFrame(payload), true);
+}
+
+bool Link::QueueCommand(std::string_view commandHex) {
+  std::optional<std::string> text = NormalizeCommand(commandHex);
+  if (!text || text->empty() || text->size() / 2 > kMaxPayload) return false;
+  queue_.push_back(std::move(*text));
+  return true;
+}
+
+void Link::ClearLink() {
+  queue_.clear();
+  hold_.Start(clock_, kClearHoldMs);
+}
+
+bool Link::Holding() const { return hold_.Armed() && !hold_.Expired(clock_); }
+
+std::string Link::QueueText() const {
+  std::string out;
+  for (const std::string& entry : queue_) out += "<" + ZeroPad(std::to_string(entry.size()), 6) + ">" + entry;
+  return out;
+}
+
+void Link::SendNextQueued() {
+  if (queue_.empty() || Holding()) return;
+  hold_.Stop();
+  Bytes payload;
+  const bool ok = ParseHex(queue_.front(), payload);
+  queue_.pop_front();
+  if (!ok || payload.empty()) return;
+  const Bytes frame = BuildFrame(payload);
+  ++framesSent;
+  if (transport_) transport_->Write(frame);
+}
+
+void Link::Poll() {
+  SendNextQueued();
+  if (transport_) transport_->AfterSend();
+}
+
+void Link::TakeReceivedHex(std::string_view hex) {
+  Bytes bytes;
+  int high = -1;
+  for (char c : hex) {
+    if (c == ' ') continue;
+    const int d = HexDigit(c);
+    if (d < 0) break;
+    if (high < 0) {
+      high = d;
+    } else {
+      bytes.push_back(static_cast<std::uint8_t>(high * 16 + d));
+      high = -1;
+    }
+  }
+  TakeReceived(bytes.data(), bytes.size());
+}
+
+void Link::TakeReceived(const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (count_ >= kReceiveCapacity) {
+      // Whole frames already held make room before anything is thrown away.
+      ParsePass();
+      if (count_ >= kReceiveCapacity) {
+        count_ = 0;
+        continue;
+      }
+    }
+    buffer_[count_++] = bytes[i];
+  }
+  ParsePass();
+}
+
+void Link::SetReplyHandler(ReplySlot slot, ReplyHandler handler) {
+  if (slot == ReplySlot::kCount) return;
+  handlers_[static_cast<std::size_t>(slot)] = std::move(handler);
+}
+
+void Link::ParsePass() {
+  // A handler that delivers bytes itself only appends; the running pass goes on with them.
+  if (parsing_) return;
+  parsing_ = true;
+  std::size_t head = 0;  // bytes at the front already consumed
+  const auto compact = [&] {
+    if (head == 0) return;
+    std::memmove(buffer_.data(), buffer_.data() + head, count_ - head);
+    count_ -= head;
+    head = 0;
+  };
+  int iterations = 0;
+  while (count_ - head > 7) {
+    const int before = iterations++;
+    const std::uint8_t* p = buffer_.data() + head;
+    if (std::memcmp(p, kFrameHeader, 5) != 0) {
+      ++head;
+      if (count_ - head > 10 && before < kMaxSkipsPerPass) continue;
+      break;
+    }
+    const std::size_t length = (static_cast<std::size_t>(p[5]) << 8) | p[6];
+    if (length > static_cast<std::size_t>(kMaxReceivedLength)) {
+      count_ = 0;
+      head = 0;
+      break;
+    }
+    if (count_ - head < length + 5) break;
+    // Without a payload there is no command code to offer.
+    bool valid = false;
+    Reply reply;
+    if (length >= 5) {
+      unsigned sum = static_cast<unsigned>(length);
+      for (std::size_t i = 7; i <= length + 2; ++i) sum = (sum + p[i]) & 0xFFFF;
+      const unsigned check = (static_cast<unsigned>(p[length + 3]) << 8) | p[length + 4];
+      if (sum == check) {
+        valid = true;
+        reply.code = p[7];
+        reply.data.assign(p + 8, p + length + 3);
+      }
+    }
+    head += length + 5;
+    if (!valid) continue;
+    compact();
+    for (std::size_t i = 0; i < handlers_.size(); ++i) {
+      // A copy: a handler may replace itself.
+      const ReplyHandler handler = handlers_[i];
+      if (handler) handler(reply);
+    }
+  }
+  compact();
+  parsing_ = false;
+}
+
+}  // namespace v860
