@@ -13,6 +13,12 @@ class UserDialogs {
   virtual ~UserDialogs() = default;
   virtual bool AskYesNo(const std::string& text) = 0;
   virtual void Inform(const std::string& text) = 0;
+  // A box with a title of its own (the socket layer's error box); it must not wait for the
+  // user inside a socket event, so implementations show it without blocking.
+  virtual void InformTitled(const std::string& title, const std::string& text) {
+    (void)title;
+    Inform(text);
+  }
   // filter in the form "V01文件(*.V01)"; nullopt when cancelled. Paths are UTF-8.
   virtual std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,
                                               const std::string& folder) = 0;
@@ -34,6 +40,10 @@ class ScriptedDialogs : public UserDialogs {
     return a;
   }
   void Inform(const std::string& text) override { informed.push_back(text); }
+  void InformTitled(const std::string& title, const std::string& text) override {
+    titles.push_back(title);
+    informed.push_back(text);
+  }
   std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,
                                       const std::string& folder) override {
     fileRequests.push_back({title, filter, folder});
@@ -49,6 +59,7 @@ class ScriptedDialogs : public UserDialogs {
   bool defaultAnswer = false;
   std::vector<std::optional<std::string>> files;
   std::vector<std::string> asked, informed;
+  std::vector<std::string> titles;  // of InformTitled boxes
   std::vector<FileRequest> fileRequests;
 
  private:

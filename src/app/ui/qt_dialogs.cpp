@@ -15,6 +15,12 @@ bool QtDialogs::AskYesNo(const std::string& text) {
 
 void QtDialogs::Inform(const std::string& text) { QMessageBox::information(parent_, QString(), Q(text)); }
 
+void QtDialogs::InformTitled(const std::string& title, const std::string& text) {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, Q(title), Q(text), QMessageBox::Ok, parent_);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
 std::optional<std::string> QtDialogs::OpenFile(const std::string& title, const std::string& filter,
                                                const std::string& folder) {
   const QString f = QFileDialog::getOpenFileName(parent_, Q(title), Q(folder), Q(filter));

@@ -13,6 +13,7 @@ class QtDialogs : public UserDialogs {
   void SetParent(QWidget* parent) { parent_ = parent; }
   bool AskYesNo(const std::string& text) override;
   void Inform(const std::string& text) override;
+  void InformTitled(const std::string& title, const std::string& text) override;
   std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,
                                       const std::string& folder) override;
   std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
