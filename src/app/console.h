@@ -10,6 +10,7 @@
 #include "app/scheduler.h"
 #include "app/user_dialogs.h"
 #include "link/link.h"
+#include "project/auto_backup.h"
 #include "project/project.h"
 
 namespace v860 {
@@ -64,6 +65,8 @@ class Console {
   DeferredCommand pendingDownload;
   DeferredCommand pendingLoad;
   DeferredCommand pendingSave;
+  // Period, counter and fingerprint of the automatic backup (project/project_files.h).
+  AutoBackup autoBackup;
 
   // Windows register what they show of a restart (log lines, closing the port).
   std::vector<std::function<void()>> onRestart;

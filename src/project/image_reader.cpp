@@ -1,0 +1,417 @@
+#include "project/image_reader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "project/image_writer.h"
+
+namespace v860 {
+
+namespace {
+
+using Offset = std::optional<std::uint32_t>;
+
+// A read cursor over the image as the zeroed image buffer holds it: positions inside the
+// buffer but past the image read as 0; a read past the buffer fails, and the failure
+// sticks so that a whole section can be checked once at its end.
+class Cursor {
+ public:
+  Cursor(std::span<const std::uint8_t> data, Offset start)
+      : data_(data), ok_(start.has_value()), pos_(start.value_or(0)) {}
+
+  bool ok() const { return ok_; }
+  std::size_t position() const { return pos_; }
+
+  std::uint8_t U8() {
+    if (!ok_ || pos_ >= kImageCapacity) {
+      ok_ = false;
+      return 0;
+    }
+    const std::uint8_t v = pos_ < data_.size() ? data_[pos_] : 0;
+    ++pos_;
+    return v;
+  }
+  int S16() {
+    const int hi = U8();
+    const int lo = U8();
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>((hi << 8) | lo));
+  }
+  // nullopt for values from 0x80000000 up, which no offset can hold; the cursor moves on.
+  Offset U32() {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v = (v << 8) | U8();
+    if (!ok_ || v >= 0x80000000u) return std::nullopt;
+    return v;
+  }
+  Text Units(std::size_t count) {
+    Text out;
+    if (!ok_ || pos_ + count * 2 > kImageCapacity) {
+      ok_ = false;
+      return out;
+    }
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const int hi = U8();
+      out[i] = static_cast<char16_t>((hi << 8) | U8());
+    }
+    return out;
+  }
+  void Skip(std::size_t count) {
+    if (!ok_ || pos_ + count > kImageCapacity) {
+      ok_ = false;
+      return;
+    }
+    pos_ += count;
+  }
+  // Reads N bytes and compares them; the bytes are consumed either way.
+  template <std::size_t N>
+  bool Matches(const std::uint8_t (&marker)[N]) {
+    bool same = true;
+    for (std::uint8_t b : marker) same = (U8() == b) && same;
+    return same && ok_;
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  bool ok_;
+  std::size_t pos_;
+};
+
+std::span<const std::uint8_t> Bounded(std::span<const std::uint8_t> image) {
+  return image.first(std::min(image.size(), kImageCapacity));
+}
+
+Offset OffsetAt(std::span<const std::uint8_t> data, std::size_t position) { return Cursor(data, position).U32(); }
+
+struct Offsets {
+  Offset quanJu, changJingJdq, duiYing, cxRep, suoYin, scData, dengJu, programData, programIndex, changJingCx, parmBlk;
+  Offset reserved[6];
+};
+
+Offsets ReadHeader(std::span<const std::uint8_t> data) {
+  Offsets o;
+  o.quanJu = OffsetAt(data, header::kQuanJu);
+  o.changJingJdq = OffsetAt(data, header::kChangJingjdq);
+  o.duiYing = OffsetAt(data, header::kDuiYing);
+  o.cxRep = OffsetAt(data, header::kCxRep);
+  o.suoYin = OffsetAt(data, header::kScSuoYin);
+  o.scData = OffsetAt(data, header::kScData);
+  o.dengJu = OffsetAt(data, header::kScDengJu);
+  o.programData = OffsetAt(data, header::kProgramData);
+  o.programIndex = OffsetAt(data, header::kProgramIndex);
+  o.changJingCx = OffsetAt(data, header::kChangJingCX);
+  o.parmBlk = OffsetAt(data, header::kParmBlk);
+  for (std::size_t k = 0; k < 6; ++k) o.reserved[k] = OffsetAt(data, header::kReserved[k]);
+  return o;
+}
+
+void ReadSettings(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+  Cursor c(data, o.quanJu);
+  std::array<std::uint8_t, kItems + 1> items{};
+  for (int i = 1; i <= kItems; ++i) items[static_cast<std::size_t>(i)] = c.U8();
+  if (!c.ok()) return;
+  p.items = items;
+  p.ItemsToSettings();
+}
+
+void ReadFixtures(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+  Cursor c(data, o.dengJu);
+  const bool old = p.identity.oldFormatRead;
+  const int descriptions = old ? 20 : kChannels;
+  const int texts = 1 + descriptions + kMaterialsPerFixture;
+  for (int f = 1; f <= kFixtures; ++f) {
+    std::array<std::uint8_t, 1 + kChannels + kMaterialsPerFixture> lengths{};
+    for (int t = 0; t < texts; ++t) lengths[static_cast<std::size_t>(t)] = c.U8();
+    std::array<Text, 1 + kChannels + kMaterialsPerFixture> text{};
+    for (int t = 0; t < texts; ++t) text[static_cast<std::size_t>(t)] = c.Units(lengths[static_cast<std::size_t>(t)]);
+    const int channels = c.U8();
+    const int units = c.U8();
+    std::array<int, kUnits + 1> address{};
+    for (int u = 1; u <= kUnits; ++u) address[static_cast<std::size_t>(u)] = c.S16();
+    // channelUsed of the 40 materials; a count beyond the model's capacity is only skipped.
+    const bool fits = channels <= kChannels && units <= kUnits;
+    std::array<std::array<std::uint8_t, kChannels + 1>, kMaterialsPerFixture + 1> used{};
+    for (int m = 1; m <= kMaterialsPerFixture; ++m) {
+      if (!fits) {
+        c.Skip(static_cast<std::size_t>(channels));
+        continue;
+      }
+      for (int ch = 1; ch <= channels; ++ch) used[static_cast<std::size_t>(m)][static_cast<std::size_t>(ch)] = c.U8();
+    }
+    // The next fixture starts where this one ends: nothing more can be read after a failure.
+    if (!c.ok()) return;
+    if (!fits) continue;
+
+    Fixture& fx = p.fixtures[static_cast<std::size_t>(f)];
+    fx.name = std::move(text[0]);
+    for (int ch = 1; ch <= descriptions; ++ch)
+      fx.channelDescription[static_cast<std::size_t>(ch)] = std::move(text[static_cast<std::size_t>(ch)]);
+    fx.channelCount = channels;
+    fx.unitCount = units;
+    for (int u = 1; u <= kUnits; ++u)
+      fx.unitAddress[static_cast<std::size_t>(u)] = u <= units ? address[static_cast<std::size_t>(u)] : 0;
+    for (int m = 1; m <= kMaterialsPerFixture; ++m) {
+      Material& mat = p.MaterialAt(f, m);
+      mat.name = std::move(text[static_cast<std::size_t>(1 + descriptions + m - 1)]);
+      mat.channelUsed.fill(0);
+      for (int ch = 1; ch <= channels; ++ch)
+        mat.channelUsed[static_cast<std::size_t>(ch)] = used[static_cast<std::size_t>(m)][static_cast<std::size_t>(ch)];
+    }
+  }
+}
+
+std::vector<Offset> ReadIndex(std::span<const std::uint8_t> data, Offset start, int entries) {
+  Cursor c(data, start);
+  std::vector<Offset> index(static_cast<std::size_t>(entries));
+  for (auto& entry : index) entry = c.U32();
+  return index;
+}
+
+// One material body; false when it cannot be read or does not fit the model.
+bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const Fixture& fx, Material& mat) {
+  Cursor c(data, start);
+  const int steps = c.S16();
+  if (!c.ok() || steps < 0 || steps > kMaterialSteps) return false;
+  mat.stepCount = steps;
+  mat.triggerMode = c.U8();
+  mat.callMode = c.U8();
+  std::vector<std::uint8_t> times(static_cast<std::size_t>(steps)), separators(static_cast<std::size_t>(steps));
+  for (auto& t : times) t = std::min<std::uint8_t>(c.U8(), 250);
+  for (auto& s : separators) s = c.U8();
+  const int addresses = c.S16();
+  if (!c.ok() || addresses < 0 || addresses > kMaxAddresses) return false;
+  mat.addressCount = addresses;
+  mat.addressList.resize(static_cast<std::size_t>(addresses));
+  for (int& a : mat.addressList) a = c.S16();
+
+  std::vector<std::size_t> cells;
+  for (int u = 1; u <= std::clamp(fx.unitCount, 0, kUnits); ++u)
+    for (int ch = 1; ch <= std::clamp(fx.channelCount, 0, kChannels); ++ch)
+      if (mat.channelUsed[static_cast<std::size_t>(ch)] > 0)
+        cells.push_back(static_cast<std::size_t>(u - 1) * kChannels + static_cast<std::size_t>(ch - 1));
+
+  // Steps are stored only when they hold something, so that an image of few channels
+  // stays small in memory.
+  std::vector<std::uint8_t> values(cells.size());
+  for (int s = 1; s <= steps; ++s) {
+    bool any = times[static_cast<std::size_t>(s - 1)] != 0 || separators[static_cast<std::size_t>(s - 1)] != 0;
+    for (auto& v : values) {
+      v = c.U8();
+      any = any || v != 0;
+    }
+    if (!c.ok()) return false;
+    if (!any) continue;
+    MaterialStep& st = mat.StepAt(s);
+    st.stepTime = times[static_cast<std::size_t>(s - 1)];
+    st.stepSeparator = separators[static_cast<std::size_t>(s - 1)];
+    for (std::size_t k = 0; k < cells.size(); ++k) st.value[cells[k]] = values[k];
+  }
+  if (c.U8() > 0) {
+    for (int s = 1; s <= steps; ++s)
+      for (std::size_t cell : cells)
+        // 255 marks a position without fade; the targets themselves are not kept.
+        if (c.U8() != 255 && c.ok()) mat.StepAt(s).fade[cell] = 1;
+  }
+  return c.ok();
+}
+
+void ReadMaterials(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+  const std::vector<Offset> index = ReadIndex(data, o.suoYin, kFixtures * kMaterialsPerFixture);
+  for (int f = 1; f <= kFixtures; ++f) {
+    for (int m = 1; m <= kMaterialsPerFixture; ++m) {
+      const Offset entry = index[static_cast<std::size_t>((f - 1) * kMaterialsPerFixture + m - 1)];
+      if (!entry) continue;
+      Material& mat = p.MaterialAt(f, m);
+      if (*entry == kAbsentMarker) {
+        mat.stepCount = 0;
+        mat.triggerMode = 0;
+        mat.callMode = 0;
+        continue;
+      }
+      Material read;
+      read.name = mat.name;
+      read.channelUsed = mat.channelUsed;
+      if (ReadMaterial(data, *entry, p.fixtures[static_cast<std::size_t>(f)], read)) mat = std::move(read);
+    }
+  }
+}
+
+bool ReadProgram(std::span<const std::uint8_t> data, std::uint32_t start, Program& prog) {
+  Cursor c(data, start);
+  prog.stepCount = c.U8();
+  prog.bassStep = c.U8();
+  for (int f = 1; f <= kFixtures; ++f)
+    for (int k = 1; k <= kProgramSlots; ++k)
+      prog.globalMaterialSlot[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] = c.U8();
+  for (int s = 1; s <= prog.stepCount; ++s) {
+    prog.SetRunTime(s, c.U8());
+    for (int f = 1; f <= kFixtures; ++f)
+      for (int k = 1; k <= kProgramSlots; ++k) prog.SetStepMaterialSlot(s, f, k, c.U8());
+  }
+  return c.ok();
+}
+
+void ReadPrograms(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+  const std::vector<Offset> index = ReadIndex(data, o.programIndex, kPrograms);
+  for (int i = 1; i <= kPrograms; ++i) {
+    const Offset entry = index[static_cast<std::size_t>(i - 1)];
+    if (!entry) continue;
+    Program& prog = p.programs[static_cast<std::size_t>(i)];
+    if (*entry == kAbsentMarker) {
+      prog.stepCount = 0;
+      prog.bassStep = 0;
+      for (auto& row : prog.globalMaterialSlot) row.fill(0);
+      continue;
+    }
+    Program read;
+    if (ReadProgram(data, *entry, read)) prog = std::move(read);
+  }
+}
+
+void ReadSceneChoices(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+  Cursor c(data, o.changJingCx);
+  auto scenes = p.scenes;
+  for (int s = 1; s <= kScenes; ++s) {
+    Scene& sc = scenes[static_cast<std::size_t>(s)];
+    for (int k = 1; k <= 10; ++k) sc.noBassPrograms[static_cast<std::size_t>(k)] = c.U8();
+    for (int k = 1; k <= 10; ++k) sc.bassPrograms[static_cast<std::size_t>(k)] = c.U8();
+    sc.micShakeProgram = c.U8();
+    sc.cheeringProgram = c.U8();
+    sc.booingProgram = c.U8();
+  }
+  const bool fastBeat = c.Matches(kFastBeatMarker);
+  for (int s = 1; s <= kScenes; ++s)
+    for (int k = 1; k <= 4; ++k)
+      scenes[static_cast<std::size_t>(s)].fastBeatPrograms[static_cast<std::size_t>(k)] = fastBeat ? c.U8() : 0;
+  for (const SceneBlock& block : kSceneBlocks) {
+    const bool present = c.Matches(block.marker);
+    for (int s = 1; s <= kScenes; ++s) {
+      Scene& sc = scenes[static_cast<std::size_t>(s)];
+      if (!present) {
+        sc.holdBassProgram = 0;
+        sc.programStepMode = 0;
+        continue;
+      }
+      sc.holdBassProgram = c.U8();
+      sc.programStepMode = c.U8();
+      sc.*block.program = c.U8();
+      c.Skip(2);
+    }
+  }
+  if (c.ok()) p.scenes = scenes;
+}
+
+void ReadSceneOutputs(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+  Cursor c(data, o.changJingJdq);
+  auto scenes = p.scenes;
+  const bool present = c.Matches(kSceneOutputMarker);
+  auto next = [&] { return present ? static_cast<int>(c.U8()) : 0; };
+  for (int s = 1; s <= kScenes; ++s) scenes[static_cast<std::size_t>(s)].dmxControl = next();
+  for (int s = 1; s <= kScenes; ++s)
+    for (int k = 1; k <= kRelayLevels; ++k)
+      scenes[static_cast<std::size_t>(s)].relayLevels[static_cast<std::size_t>(k)] = next();
+  for (int s = 1; s <= kScenes; ++s) scenes[static_cast<std::size_t>(s)].micEffect = next();
+  for (int s = 1; s <= kScenes; ++s) scenes[static_cast<std::size_t>(s)].audioSource = next();
+  for (int s = 1; s <= kScenes; ++s) scenes[static_cast<std::size_t>(s)].videoSource = next();
+  if (c.ok()) p.scenes = scenes;
+}
+
+void ReadRepeats(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+  for (int i = 1; i <= kPrograms; ++i) {
+    Program& prog = p.programs[static_cast<std::size_t>(i)];
+    for (int s = 1; s <= static_cast<int>(prog.StoredSteps()); ++s) {
+      prog.SetBackCount(s, 0);
+      prog.SetRepeatCount(s, 0);
+    }
+  }
+  // Older images lack the section: its tag text must stand right before the offset.
+  if (!o.cxRep || *o.cxRep < 11) return;
+  Cursor tag(data, *o.cxRep - 11);
+  std::string text;
+  for (int k = 0; k < 7; ++k) text.push_back(static_cast<char>(tag.U8()));
+  if (!tag.ok() || text != "cxrep01") return;
+
+  Cursor c(data, o.cxRep);
+  std::array<int, kPrograms + 1> offsets{};
+  for (int i = 1; i <= kPrograms; ++i) offsets[static_cast<std::size_t>(i)] = c.S16();
+  if (!c.ok()) return;
+  for (int i = 1; i <= kPrograms; ++i) {
+    const int offset = offsets[static_cast<std::size_t>(i)];
+    if (offset < 1) continue;
+    Program& prog = p.programs[static_cast<std::size_t>(i)];
+    Cursor r(data, static_cast<std::uint32_t>(*o.cxRep + static_cast<std::uint32_t>(offset)));
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> counts(static_cast<std::size_t>(std::max(prog.stepCount, 0)));
+    for (auto& [back, repeat] : counts) {
+      back = r.U8();
+      repeat = r.U8();
+      r.Skip(2);
+    }
+    if (!r.ok()) continue;
+    for (std::size_t s = 0; s < counts.size(); ++s) {
+      prog.SetBackCount(static_cast<int>(s + 1), counts[s].first);
+      prog.SetRepeatCount(static_cast<int>(s + 1), counts[s].second);
+    }
+  }
+}
+
+void ReadSceneMapping(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+  Cursor c(data, o.duiYing);
+  auto mapping = p.wallPanelToVodScene;
+  const bool present = c.Matches(kSceneMappingMarker);
+  for (int s = 1; s <= kScenes; ++s) mapping[static_cast<std::size_t>(s)] = present ? c.U8() : s;
+  if (c.ok()) p.wallPanelToVodScene = mapping;
+}
+
+}  // namespace
+
+const char* RefusalMessage(ImageVerdict verdict) {
+  switch (verdict) {
+    case ImageVerdict::kNotAnImage:
+      return kNotAnImageMessage;
+    case ImageVerdict::kWrongPassword:
+      return kWrongPasswordMessage;
+    case ImageVerdict::kAccepted:
+      break;
+  }
+  return "";
+}
+
+ImageVerdict CheckImage(std::span<const std::uint8_t> image, const ProjectIdentity& identity) {
+  const auto data = Bounded(image);
+  Cursor magic(data, 0);
+  const std::uint8_t expected[4] = {0x20, 0x16, 0x05, 0x24};
+  if (!magic.Matches(expected)) return ImageVerdict::kNotAnImage;
+
+  // Images from consoles without the password feature lack the marker: no check.
+  Cursor c(data, OffsetAt(data, header::kParmBlk));
+  if (!c.Matches(kPasswordMarker)) return ImageVerdict::kAccepted;
+  const std::size_t n = c.U8();
+  std::string stored;
+  for (std::size_t i = 0; i < n; ++i) stored.push_back(static_cast<char>(c.U8()));
+  if (!c.ok()) return ImageVerdict::kWrongPassword;
+  if (stored == identity.parameterPassword || stored == "67AB" || stored == identity.otherPassword)
+    return ImageVerdict::kAccepted;
+  return ImageVerdict::kWrongPassword;
+}
+
+ImageVerdict LoadImage(Project& p, std::span<const std::uint8_t> image) {
+  const ImageVerdict verdict = CheckImage(image, p.identity);
+  if (verdict != ImageVerdict::kAccepted) return verdict;
+  const auto data = Bounded(image);
+  p.ResetForLoad();
+  const Offsets o = ReadHeader(data);
+  for (std::size_t k = 0; k < 6; ++k)
+    if (o.reserved[k]) p.reservedOffsets[k] = *o.reserved[k];
+  ReadSettings(data, o, p);
+  ReadFixtures(data, o, p);
+  ReadMaterials(data, o, p);
+  ReadPrograms(data, o, p);
+  ReadSceneChoices(data, o, p);
+  ReadSceneOutputs(data, o, p);
+  ReadRepeats(data, o, p);
+  ReadSceneMapping(data, o, p);
+  return ImageVerdict::kAccepted;
+}
+
+}  // namespace v860

@@ -1,0 +1,135 @@
+#include "project/project_files.h"
+
+#include <fstream>
+
+#include "app/key_value.h"
+#include "project/auto_backup.h"
+#include "project/image_reader.h"
+
+namespace v860 {
+
+namespace {
+
+std::string Filter(std::string_view extension) { return "文件 (*." + std::string(extension) + ")"; }
+
+std::string CleanPath(std::optional<std::string> chosen) {
+  if (!chosen) return {};
+  std::string path = std::move(*chosen);
+  bool nulRemoved = false;
+  while (!path.empty() && (path.back() == ' ' || (path.back() == '\0' && !nulRemoved))) {
+    if (path.back() == '\0') nulRemoved = true;
+    path.pop_back();
+  }
+  return path;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
+
+std::string OpenFileDialog(UserDialogs& dialogs, const std::filesystem::path& folder, std::string_view extension) {
+  return CleanPath(dialogs.OpenFile("打开文件(Open)", Filter(extension), folder.string()));
+}
+
+std::string SaveFileDialog(UserDialogs& dialogs, const std::filesystem::path& folder, std::string_view extension) {
+  std::string path = CleanPath(dialogs.SaveFile("保存文件(Save)", Filter(extension), folder.string()));
+  if (path.empty()) return path;
+  const std::string suffix = "." + std::string(extension);
+  if (!EndsWith(path, suffix)) path += suffix;
+  return path;
+}
+
+Text FileNameText(std::string_view path) {
+  const Text full = Utf16(path);
+  const std::size_t slash = full.find_last_of(u"\\/");
+  Text name = slash == Text::npos ? full : full.substr(slash + 1);
+  name.resize(name.size() >= 4 ? name.size() - 4 : 0);
+  Text result = u"-(" + name.substr(0, 20) + u")";
+  if (result.find(u'分') != Text::npos && result.find(u'秒') != Text::npos) return {};
+  return result;
+}
+
+bool ReadProjectFile(const std::filesystem::path& file, Bytes& image) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  image.assign(kImageCapacity, 0);
+  in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  if (in.bad()) return false;
+  image.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
+}
+
+bool WriteProjectFile(const std::filesystem::path& file, std::span<const std::uint8_t> image) {
+  return WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+}
+
+ImageStamp StampFor(const Console& console) {
+  return ImageStamp{Utf16(console.programFolder.string()), console.clock.LocalNow()};
+}
+
+FileOutcome SaveProject(Console& console) {
+  const std::string path = SaveFileDialog(console.dialogs, console.programFolder, kProjectExtension);
+  if (path.empty()) return FileOutcome::kCancelled;
+  console.project.identity.fileNameText = FileNameText(path);
+  const WriteResult result = WriteImage(console.project, StampFor(console));
+  if (!result.ok()) return FileOutcome::kFailed;
+  if (!WriteProjectFile(path, result.image)) {
+    // Never "saved" when the disk said no; the old file, if any, is still whole.
+    console.dialogs.Inform("保存失败！文件无法写入：" + path);
+    return FileOutcome::kFailed;
+  }
+  console.dialogs.Inform(kSavedMessage);
+  return FileOutcome::kDone;
+}
+
+FileOutcome LoadProject(Console& console) {
+  const std::string path = OpenFileDialog(console.dialogs, console.programFolder, kProjectExtension);
+  if (path.empty()) return FileOutcome::kCancelled;
+  Bytes image;
+  if (!ReadProjectFile(path, image)) {
+    console.dialogs.Inform("读取失败！文件无法打开：" + path);
+    return FileOutcome::kFailed;
+  }
+  // Magic and password are checked before anything is cleared.
+  const ImageVerdict verdict = LoadImage(console.project, image);
+  if (verdict != ImageVerdict::kAccepted) {
+    console.dialogs.Inform(RefusalMessage(verdict));
+    return FileOutcome::kRefused;
+  }
+  console.project.identity.fileNameText = FileNameText(path);
+  return FileOutcome::kDone;
+}
+
+void ReadBackupPeriod(Console& console) {
+  if (console.autoBackup.period != 0) return;
+  console.autoBackup.ReadPeriod(console.Setting(kBackupPeriodKey));
+}
+
+void SetBackupPeriod(Console& console, int index) { console.autoBackup.SetPeriodIndex(index); }
+
+void BackupTick(Console& console) {
+  if (console.autoBackup.Tick()) MakeBackup(console);
+}
+
+bool MakeBackup(Console& console) {
+  // Failures are silent: the next attempt comes with the next period.
+  const LocalTime now = console.clock.LocalNow();
+  std::error_code ec;
+  std::filesystem::create_directories(BackupFolder(console.programFolder, now), ec);
+  if (ec) return false;
+  const WriteResult result = WriteImage(console.project, ImageStamp{Utf16(console.programFolder.string()), now});
+  if (!result.ok()) return false;
+  const BackupFingerprint fp = Fingerprint(result.image);
+  if (fp == console.autoBackup.last) return true;
+  // A copy that could not be written is not remembered, so the next attempt tries again.
+  if (!WriteProjectFile(BackupFile(console.programFolder, now, console.project.identity.fileNameText), result.image))
+    return false;
+  console.autoBackup.last = fp;
+  return true;
+}
+
+}  // namespace v860
