@@ -1,8 +1,45 @@
 #include "app/ui/install.h"
+
 #include "app/ui/startup.h"
+#include "link/link_replies.h"
+#include "link/ui/link_windows.h"
 
 namespace v860 {
 
-void InstallLink(ConsoleApp& app) { (void)app; }
+void InstallLink(ConsoleApp& app) {
+  Console& console = *app.console;
+  MainWindow& window = *app.window;
+  auto links = std::make_unique<LinkWindows>(console, window);
+  LinkWindows* l = links.get();
+
+  window.SetMenuHandler(QStringLiteral("串口连接"), [l, &window] {
+    l->serialWindow->EnsureLoaded();
+    window.ShowInMainWindow(l->serialWindow.get());
+    l->serialWindow->Frame串口->show();
+    l->serialWindow->Command串口连接_Click();
+  });
+  window.SetMenuHandler(QStringLiteral("Wifi连接"), [l, &window] {
+    l->wifiWindow->Form_Load();
+    window.ShowInMainWindow(l->wifiWindow.get());
+    l->wifiWindow->Commandtcp连接_Click();
+  });
+  window.SetMenuHandler(QStringLiteral("TCP/IP连接"), [l, &window] {
+    l->tcpipWindow->EnsureLoaded();
+    window.ShowInMainWindow(l->tcpipWindow.get());
+    l->tcpipWindow->Commandtcp连接_Click();
+  });
+
+  window.reconnectForExit = [l, &console] {
+    if (console.activeLink == kLinkWifi) l->wifiWindow->fun_重新连接();
+    else if (console.activeLink == kLinkSerial) l->serialWindow->fun_重新连接();
+  };
+  window.closeSerialPort = [l] { l->serial.Close(); };
+  console.onRestart.push_back([l] {
+    l->serialWindow->Text串口显示->setPlainText(QString::fromUtf8("重启设备"));
+    l->wifiWindow->Text串口显示->setPlainText(QString::fromUtf8("重启设备"));
+  });
+
+  app.owned.push_back(std::move(links));
+}
 
 }  // namespace v860

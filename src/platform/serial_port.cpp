@@ -1,0 +1,135 @@
+#include "platform/serial_port.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <algorithm>
+
+namespace v860 {
+
+namespace {
+
+int DeviceGroup(const QString& name) {
+  if (name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"))) return 0;
+  return 1;
+}
+
+void ApplyLineSettings(QSerialPort& port, int baud) {
+  port.setBaudRate(baud);
+  port.setDataBits(QSerialPort::Data8);
+  port.setParity(QSerialPort::NoParity);
+  port.setStopBits(QSerialPort::OneStop);
+  port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+}  // namespace
+
+QStringList MachineSerialDevices() {
+  QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+  QCollator collator;
+  collator.setNumericMode(true);
+  std::sort(ports.begin(), ports.end(), [&](const QSerialPortInfo& a, const QSerialPortInfo& b) {
+    const int ga = DeviceGroup(a.portName()), gb = DeviceGroup(b.portName());
+    if (ga != gb) return ga < gb;
+    return collator.compare(a.portName(), b.portName()) < 0;
+  });
+  QStringList out;
+  for (const QSerialPortInfo& p : ports) out << p.systemLocation();
+  return out;
+}
+
+QString DeviceForPort(const QString& port, const std::function<QString(int)>& configured,
+                      const QStringList* machineDevices) {
+  const QString text = port.trimmed();
+  if (text.startsWith(QLatin1Char('/'))) return text;
+  bool ok = false;
+  const int n = text.toInt(&ok);
+  if (!ok || n < 1 || n > kMaxSerialPortNumber) return {};
+  if (configured) {
+    const QString mapped = configured(n).trimmed();
+    if (!mapped.isEmpty()) return mapped;
+  }
+  const QStringList devices = machineDevices ? *machineDevices : MachineSerialDevices();
+  return n <= devices.size() ? devices[n - 1] : QString();
+}
+
+SerialPortModule::SerialPortModule() = default;
+SerialPortModule::~SerialPortModule() = default;
+
+bool SerialPortModule::Open(const QString& device, int baud) {
+  if (markedOpen_) return false;
+  Close();
+  markedOpen_ = true;
+  device_ = device;
+  baud_ = baud;
+  if (device.isEmpty()) return false;
+  port_ = std::make_unique<QSerialPort>();
+  // Qt takes a name starting with '/' as the device path itself.
+  port_->setPortName(QFileInfo(device).isAbsolute() ? device : QStringLiteral("/dev/") + device);
+  port_->setReadBufferSize(1 << 16);
+  if (!port_->open(QIODevice::ReadWrite)) {
+    port_.reset();
+    return false;
+  }
+  ApplyLineSettings(*port_, baud);
+  QSerialPort* raw = port_.get();
+  QObject::connect(raw, &QSerialPort::errorOccurred, raw, [this, raw](QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError || port_.get() != raw) return;
+    // The device is gone: let the next connect open it afresh.
+    raw->close();
+    markedOpen_ = false;
+    if (onLost) onLost();
+  });
+  return true;
+}
+
+void SerialPortModule::Close() {
+  if (port_) {
+    port_->close();
+    // Deleted later: Close may run inside one of the port's own signals.
+    port_.release()->deleteLater();
+  }
+  markedOpen_ = false;
+}
+
+qint64 SerialPortModule::WriteBytes(const Bytes& bytes) {
+  if (!HasHandle()) return -1;
+  if (bytes.empty()) return 0;
+  const qint64 n = port_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  port_->flush();
+  return n;
+}
+
+Bytes SerialPortModule::ReadAvailable() {
+  if (!HasHandle()) return {};
+  const QByteArray data = port_->read(kSerialReadLimit);
+  return Bytes(data.begin(), data.end());
+}
+
+QStringList SerialPortModule::ListPorts(const std::function<QString(int)>& configured) {
+  QStringList out;
+  const QStringList machine = MachineSerialDevices();
+  for (int n = 1; n <= kMaxSerialPortNumber; ++n) {
+    const QString device = DeviceForPort(QString::number(n), configured, &machine);
+    if (device.isEmpty()) continue;
+    // The port in use by this console counts as present.
+    if (HasHandle() && device == device_) {
+      out << QString::number(n);
+      continue;
+    }
+    QSerialPort probe;
+    probe.setPortName(device);
+    if (probe.open(QIODevice::ReadWrite)) {
+      probe.close();
+      out << QString::number(n);
+    }
+  }
+  return out;
+}
+
+void SerialPortModule::AfterSend() {
+  const Bytes bytes = ReadAvailable();
+  if (!bytes.empty() && onReceived) onReceived(bytes);
+}
+
+}  // namespace v860
