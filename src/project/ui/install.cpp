@@ -1,8 +1,32 @@
 #include "app/ui/install.h"
+
 #include "app/ui/startup.h"
+#include "project/project_files.h"
 
 namespace v860 {
 
-void InstallProjectFiles(ConsoleApp& app) { (void)app; }
+void InstallProjectFiles(ConsoleApp& app) {
+  Console& console = *app.console;
+  MainWindow& window = *app.window;
+
+  window.SetMenuHandler(QStringLiteral("读取电脑文件"), [&console] {
+    console.project.identity.oldFormatRead = false;
+    console.pendingLoad.Raise();
+  });
+  window.SetMenuHandler(QStringLiteral("读取古老文件"), [&console] {
+    console.project.identity.oldFormatRead = true;
+    console.pendingLoad.Raise();
+  });
+  window.SetMenuHandler(QStringLiteral("保存到电脑"), [&console] { console.pendingSave.Raise(); });
+
+  console.saveProjectFile = [&console] { SaveProject(console); };
+  console.loadProjectFile = [&console, &window] {
+    if (LoadProject(console) == FileOutcome::kCancelled) return;
+    // The global settings editor opens after every load, accepted or not, as its menu entry does.
+    ReadBackupPeriod(console);
+    if (window.openGlobalSettings) window.openGlobalSettings();
+  };
+  console.scheduler.Add(Tier::k1000ms, [&console] { BackupTick(console); });
+}
 
 }  // namespace v860
