@@ -1,0 +1,219 @@
+#include "device/download.h"
+
+#include <algorithm>
+
+#include "device/compression.h"
+#include "device/transfer_text.h"
+#include "project/image_writer.h"
+#include "project/project_files.h"
+
+namespace v860 {
+
+Download::Download(Console& console) : console_(console) {
+  console_.link.SetReplyHandler(ReplySlot::kDownload, [this](const Reply& reply) { OnReply(reply); });
+  console_.scheduler.Add(Tier::k10ms, [this] { Tick(); });
+  buildImage = [this]() -> std::optional<Bytes> {
+    WriteResult result = WriteImage(console_.project, StampFor(console_));
+    if (!result.ok()) return std::nullopt;
+    return std::move(result.image);
+  };
+}
+
+Download::~Download() { console_.link.SetReplyHandler(ReplySlot::kDownload, nullptr); }
+
+std::string Download::SizeText() const { return "文件大小=" + KiloText(image_.size()) + "K"; }
+
+bool Download::Start() {
+  if (console_.downloadState != 1 || Running()) return false;
+  console_.downloadState = 2;
+  if (view.buttonShown) view.buttonShown(false);
+  Show(view.compressionText, "");
+  compressed_ = false;
+  next_ = done_ = blocks_ = saved_ = 0;
+  // The image is built before anything is sent: an image that cannot be built must not
+  // cost the controller its flash contents.
+  std::optional<Bytes> image = buildImage ? buildImage() : std::nullopt;
+  if (!image) {
+    Fail();
+    return true;
+  }
+  image_ = std::move(*image);
+  if (image_.empty()) image_.push_back(0);  // N = 0 is sent as N = 1
+  console_.link.ClearLink();
+  Show(view.stepText, "正在准备...");
+  phase_ = Phase::kPreparing;
+  pause_.Start(console_.clock, kPrepareMs);
+  return true;
+}
+
+void Download::BeginWait(const char* label, std::int64_t ms) {
+  waitLabel_ = label;
+  wait_.Begin(console_.link, console_.clock, ms);
+}
+
+void Download::Tick() {
+  switch (phase_) {
+    case Phase::kIdle:
+      return;
+    case Phase::kPreparing:
+      if (!pause_.Expired(console_.clock)) return;
+      pause_.Stop();
+      console_.link.QueueCommand("90 00");
+      Show(view.stepText, "正在擦除...");
+      if (view.clearProgress) view.clearProgress();
+      phase_ = Phase::kErasing;
+      BeginWait("开始擦除flash", kEraseStartMs);
+      return;
+    case Phase::kFinishing:
+      // "98" has left (or will not): now the restart may clear the link.
+      if (console_.link.framesSent < finishTarget_ && !pause_.Expired(console_.clock)) return;
+      pause_.Stop();
+      console_.RestartController();
+      End(true);
+      return;
+    default:
+      if (wait_.Expired(console_.clock)) TimedOut();
+      return;
+  }
+}
+
+void Download::OnReply(const Reply& reply) {
+  switch (reply.code) {
+    case 0x90: case 0x91: case 0x92: case 0x93: case 0x94:
+      break;
+    default:
+      return;
+  }
+  // Any of the five codes acknowledges whatever wait is pending. Further acknowledgements
+  // before the next command has left are surplus and count for nothing.
+  if (!wait_.Accepts(console_.link, console_.clock)) return;
+  wait_.End();
+  waitLabel_ += "OK";
+  Acknowledged();
+}
+
+void Download::Acknowledged() {
+  switch (phase_) {
+    case Phase::kErasing:
+      console_.link.QueueCommand("91 00");
+      phase_ = Phase::kCheckingErase;
+      BeginWait("检查擦除是否完成", kEraseDoneMs);
+      return;
+    case Phase::kCheckingErase:
+      if (compress) {
+        console_.link.QueueCommand("94 ");
+        phase_ = Phase::kAskingCompression;
+        BeginWait("压缩确认", kCompressionMs);
+        return;
+      }
+      phase_ = Phase::kSending;
+      SendNextBlock();
+      return;
+    case Phase::kAskingCompression:
+      compressed_ = true;
+      phase_ = Phase::kSending;
+      SendNextBlock();
+      return;
+    case Phase::kSending:
+      Progress("下载 ", image_.size(), done_);
+      if (next_ >= image_.size()) {
+        Succeed();
+        return;
+      }
+      SendNextBlock();
+      return;
+    default:
+      return;
+  }
+}
+
+void Download::TimedOut() {
+  wait_.End();
+  if (phase_ == Phase::kAskingCompression) {
+    // No answer to "94": plain blocks, not an error.
+    phase_ = Phase::kSending;
+    SendNextBlock();
+    return;
+  }
+  Fail();
+}
+
+void Download::SendNextBlock() {
+  std::string command;
+  if (compressed_) {
+    const CompressedBlock block = CompressBlock(image_, next_);
+    if (block.hasRun) {
+      saved_ += block.runCounts;
+      Show(view.compressionText, SizeText() + "  数据压缩=" + KiloText(saved_) + "K");
+    }
+    command = "93 " + BytesToHex(block.encoded);
+    next_ += block.consumed;
+    done_ += block.consumed;
+  } else {
+    const std::size_t count = std::min(kPlainBlock, image_.size() - next_);
+    const auto first = image_.begin() + static_cast<std::ptrdiff_t>(next_);
+    command = "92 " + BytesToHex(Bytes(first, first + static_cast<std::ptrdiff_t>(count)));
+    next_ += count;
+    done_ += kPlainBlock;  // counted as 200 also for the shorter last block
+  }
+  console_.link.QueueCommand(command);
+  ++blocks_;
+  BeginWait("下载中", kBlockMs);
+}
+
+void Download::Progress(const std::string& text, std::size_t total, std::size_t done) {
+  Show(view.stepText, text + std::to_string(ProgressPercent(total, done)) + "%");
+  if (view.progressBar) view.progressBar(total, done);
+}
+
+void Download::Succeed() {
+  console_.link.QueueCommand("98 ");
+  Show(view.stepText, "下载成功！");
+  Progress("下载成功！", 100, 100);
+  if (view.buttonShown) view.buttonShown(true);
+  if (!restartAfter) {
+    End(true);
+    return;
+  }
+  // The restart clears the link: let "98" leave first.
+  finishTarget_ = console_.link.framesSent + console_.link.Queue().size();
+  phase_ = Phase::kFinishing;
+  pause_.Start(console_.clock, kFinishMs);
+}
+
+void Download::Fail() {
+  wait_.End();
+  phase_ = Phase::kIdle;
+  console_.downloadState = 0;
+  Progress("下载失败！", 1, 0);
+  if (view.buttonShown) view.buttonShown(true);
+  console_.dialogs.Inform("下载失败！");
+  if (onFinished) onFinished(false);
+}
+
+void Download::End(bool ok) {
+  phase_ = Phase::kIdle;
+  console_.downloadState = 0;
+  if (onFinished) onFinished(ok);
+}
+
+void InstallDownloadEntry(Console& console, Download& download, std::function<void()> before,
+                          std::function<void(bool ok)> after) {
+  console.startDownload = [&console, &download, before = std::move(before),
+                           after = std::move(after)](DeferredCommand& command) {
+    console.downloadState = 1;
+    download.onFinished = [&command, after](bool ok) {
+      if (after) after(ok);
+      command.Finish();
+    };
+    if (before) before();
+    if (!download.Start()) {
+      console.downloadState = 0;
+      download.onFinished = nullptr;
+      if (after) after(false);
+      command.Finish();
+    }
+  };
+}
+
+}  // namespace v860

@@ -1,0 +1,155 @@
+#include "device/upload.h"
+
+#include "app/key_value.h"
+#include "device/firmware.h"
+#include "device/transfer_text.h"
+#include "project/image_buffer.h"
+#include "project/image_reader.h"
+
+namespace v860 {
+
+Upload::Upload(Console& console) : console_(console) {
+  console_.link.SetReplyHandler(ReplySlot::kUpload, [this](const Reply& reply) { OnReply(reply); });
+  console_.scheduler.Add(Tier::k10ms, [this] { Tick(); });
+  loadImage = [this](const Bytes& image) {
+    const ImageVerdict verdict = LoadImage(console_.project, image);
+    if (verdict == ImageVerdict::kAccepted) return true;
+    console_.dialogs.Inform(RefusalMessage(verdict));
+    return false;
+  };
+  resetBackupCounter = [this] { console_.autoBackup.counter = 0; };
+}
+
+Upload::~Upload() { console_.link.SetReplyHandler(ReplySlot::kUpload, nullptr); }
+
+std::filesystem::path Upload::FileName(const std::filesystem::path& folder, const LocalTime& t) {
+  auto two = [](int n) { return ZeroPad(std::to_string(n), 2); };
+  const std::string name = "上传文件 " + ZeroPad(std::to_string(t.year), 4) + "-" + two(t.month) + "-" + two(t.day) +
+                           " " + two(t.hour) + two(t.minute) + ".V01";
+  return folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+void Upload::Start() {
+  console_.LoadPasswords();
+  console_.activeEditorCode = 0;
+  console_.link.ClearLink();
+  wait_.End();
+  total_ = 0;
+  image_.clear();
+  repeats_ = 0;
+  phase_ = Phase::kPreparing;
+  pause_.Start(console_.clock, kPrepareMs);
+}
+
+void Upload::Ask(const char* command) {
+  console_.link.QueueCommand(command);
+  if (resetBackupCounter) resetBackupCounter();
+  wait_.Begin(console_.link, console_.clock, kNoReplyMs);
+}
+
+void Upload::Tick() {
+  switch (phase_) {
+    case Phase::kIdle:
+      return;
+    case Phase::kPreparing:
+      if (!pause_.Expired(console_.clock)) return;
+      pause_.Stop();
+      Line("准备上传");
+      status_ = kStatusRunning;
+      phase_ = Phase::kAwaitingLength;
+      Ask("B5 ");
+      return;
+    case Phase::kRepeatPause:
+      if (!pause_.Expired(console_.clock)) return;
+      pause_.Stop();
+      if (view.infoAppend) view.infoAppend("|");
+      if (status_ != kStatusRunning) {
+        Stop("", false);
+        return;
+      }
+      phase_ = Phase::kReceiving;
+      ++repeats_;
+      Ask("B7 ");
+      return;
+    default:
+      if (!wait_.Expired(console_.clock)) return;
+      // Silence after the user left the window is expected; otherwise say so.
+      Stop(status_ == kStatusRunning ? "上传失败！设备无应答" : "", false);
+      return;
+  }
+}
+
+void Upload::OnReply(const Reply& reply) {
+  if (reply.code != 0xB5 && reply.code != 0xB6 && reply.code != 0xB7) return;
+  // Replies nobody asked for (no upload running, or the request still queued) change nothing.
+  if (!wait_.Accepts(console_.link, console_.clock)) return;
+  if (reply.code == 0xB5) {
+    if (phase_ != Phase::kAwaitingLength) return;
+    wait_.End();
+    total_ = UploadLength(reply.data);
+    if (total_ == 0 || total_ > ImageBuffer::kCapacity) {
+      // The project stays as it is: nothing has been reset.
+      Stop("上传失败！文件长度错误", false);
+      return;
+    }
+    Line("文件总长度=" + std::to_string(total_) + "Byte  (" + KiloText(total_) + "K)");
+    Line("读取数据");
+    if (status_ != kStatusRunning) {
+      Stop("", false);
+      return;
+    }
+    phase_ = Phase::kReceiving;
+    Ask("B6 ");
+    return;
+  }
+  if (phase_ != Phase::kReceiving) return;
+  wait_.End();
+  BlockArrived(reply);
+}
+
+void Upload::BlockArrived(const Reply& reply) {
+  if (!UploadBlockValid(reply.data)) {
+    console_.link.ClearLink();
+    phase_ = Phase::kRepeatPause;
+    pause_.Start(console_.clock, kRepeatPauseMs);
+    return;
+  }
+  image_.insert(image_.end(), reply.data.begin(), reply.data.begin() + kUploadBlock);
+  if (view.infoAppend) view.infoAppend("-");
+  if (image_.size() >= total_) {
+    Complete();
+    return;
+  }
+  if (status_ != kStatusRunning) {
+    Stop("", false);
+    return;
+  }
+  Ask("B6 ");
+}
+
+void Upload::Complete() {
+  Line("！！！！！");
+  Line("上传成功！");
+  phase_ = Phase::kIdle;
+  status_.clear();
+  // Only now, with the whole image in hand, is the project replaced.
+  if (loadImage) loadImage(image_);
+  // The file keeps every byte received, the padding of the last block included; the reader
+  // has reported a refused image, the file is kept all the same.
+  const std::filesystem::path file = FileName(console_.programFolder, console_.clock.LocalNow());
+  const bool written =
+      WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(image_.data()), image_.size()));
+  if (!written) Line("上传文件保存失败！");
+  if (onFinished) onFinished(true, written ? file : std::filesystem::path());
+}
+
+void Upload::Stop(const std::string& why, bool ok) {
+  wait_.End();
+  pause_.Stop();
+  phase_ = Phase::kIdle;
+  status_.clear();
+  if (!why.empty()) Line(why);
+  if (onFinished) onFinished(ok, {});
+}
+
+}  // namespace v860

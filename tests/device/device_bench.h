@@ -1,0 +1,107 @@
+// A console wired to the simulated controller in-process, on a fake clock.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "app/user_dialogs.h"
+#include "link/link.h"
+#include "sim/device_model.h"
+#include "support/temp_folder.h"
+
+namespace v860::test {
+
+// Frames go to the device at once; replies come back in the poll's read half when due.
+// `tamper` may change a reply frame on its way (faults the device itself does not make).
+class SimWire : public Transport {
+ public:
+  SimWire(Link& link, sim::Device& device, const Clock& clock) : link_(link), device_(device), clock_(clock) {}
+  void Write(const Bytes& frame) override {
+    sent.push_back({clock_.NowMs(), BytesToHex(Bytes(frame.begin() + 7, frame.begin() + 8))});
+    if (open) device_.Receive(frame, clock_.NowMs());
+  }
+  void AfterSend() override {
+    Bytes due = device_.TakeDue(clock_.NowMs());
+    if (due.empty() || !open) return;
+    if (tamper) tamper(due);
+    link_.TakeReceived(due);
+  }
+  struct Sent {
+    std::int64_t atMs;
+    std::string code;
+  };
+  bool open = true;
+  std::function<void(Bytes&)> tamper;
+  std::vector<Sent> sent;
+
+ private:
+  Link& link_;
+  sim::Device& device_;
+  const Clock& clock_;
+};
+
+// Records what the console sends; the test delivers the replies itself.
+class RecordingWire : public Transport {
+ public:
+  void Write(const Bytes& frame) override { frames.push_back(frame); }
+  // Payload (code + data) of every frame, as hex.
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> out;
+    for (const Bytes& f : frames) out.push_back(BytesToHex(Bytes(f.begin() + 7, f.end() - 2)));
+    return out;
+  }
+  std::vector<Bytes> frames;
+};
+
+// A reply frame as the controller writes it: checksum = L + payload.
+inline Bytes ReplyFrame(std::uint8_t code, const Bytes& data = {}) {
+  const std::size_t length = data.size() + 5;
+  Bytes frame{0xAA, 0x55, 0xAA, 0x55, 0xA5, static_cast<std::uint8_t>(length >> 8),
+              static_cast<std::uint8_t>(length & 0xFF), code};
+  unsigned sum = static_cast<unsigned>(length) + code;
+  for (std::uint8_t b : data) sum += b;
+  frame.insert(frame.end(), data.begin(), data.end());
+  frame.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
+  frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+  return frame;
+}
+
+struct ConsoleBench {
+  explicit ConsoleBench(sim::Options options = {}) : device(options) {
+    console.StartUp();
+    console.link.SetTransport(&wire);
+  }
+
+  // The main timer: 5 ms steps.
+  void RunFor(std::int64_t ms) {
+    for (std::int64_t t = 0; t < ms; t += 5) Step();
+  }
+  // Runs until `done` holds; false after `limitMs` of fake time.
+  bool RunUntil(const std::function<bool()>& done, std::int64_t limitMs) {
+    for (std::int64_t t = 0; t <= limitMs; t += 5) {
+      if (done()) return true;
+      Step();
+    }
+    return done();
+  }
+  void Step() {
+    clock.Advance(5);
+    console.scheduler.Tick();
+  }
+  void Connect() {
+    console.link.connected = true;
+    console.linkStatus = "[已连接-Wifi]";
+  }
+
+  TempFolder folder;
+  FakeClock clock;
+  ScriptedDialogs dialogs;
+  Console console{clock, dialogs, folder.path()};
+  sim::Device device;
+  SimWire wire{console.link, device, clock};
+};
+
+}  // namespace v860::test

@@ -1,0 +1,317 @@
+#include "device/download.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "device/compression.h"
+#include "device/transfer_text.h"
+#include "device_bench.h"
+
+namespace v860 {
+namespace {
+
+using test::ConsoleBench;
+using test::RecordingWire;
+using test::ReplyFrame;
+
+Bytes Pattern(std::size_t n) {
+  Bytes out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  return out;
+}
+
+// Bytes shaped like a project image: long zero stretches between short records.
+Bytes Sparse(std::size_t n) {
+  Bytes out(n, 0);
+  for (std::size_t i = 0; i < n; i += 97) out[i] = static_cast<std::uint8_t>(i / 97 + 1);
+  return out;
+}
+
+struct DownloadBench : ConsoleBench {
+  explicit DownloadBench(sim::Options options = {}, Bytes image = Pattern(450)) : ConsoleBench(options) {
+    Connect();
+    download.buildImage = [this] { return std::optional<Bytes>(this->image); };
+    this->image = std::move(image);
+    download.view.stepText = [this](const std::string& t) { steps.push_back(t); };
+    download.view.compressionText = [this](const std::string& t) { compression = t; };
+    download.view.progressBar = [this](std::size_t, std::size_t done) { doneSeen.push_back(done); };
+    download.view.buttonShown = [this](bool shown) { buttonShown = shown; };
+    InstallDownloadEntry(
+        console, download, [this] { menusShown = false; },
+        [this](bool ok) {
+          menusShown = true;
+          outcome = ok;
+          endedAtMs = clock.now;
+        });
+  }
+  bool Ended() const { return outcome.has_value(); }
+  // Raises the menu command and runs until the download has ended.
+  bool Run(std::int64_t limitMs = 60000) {
+    console.pendingDownload.Raise();
+    const bool ended = RunUntil([this] { return Ended(); }, limitMs);
+    RunFor(300);  // what was queued last leaves
+    return ended;
+  }
+  std::vector<std::string> Codes() const {
+    std::vector<std::string> out;
+    for (const std::string& c : device.Commands()) out.push_back(c.substr(0, 2));
+    return out;
+  }
+
+  Bytes image;
+  Download download{console};
+  std::vector<std::string> steps;
+  std::vector<std::size_t> doneSeen;
+  std::string compression;
+  bool buttonShown = true;
+  bool menusShown = true;
+  std::optional<bool> outcome;
+  std::int64_t endedAtMs = 0;
+};
+
+TEST(Download, PlainBlocksProgressAndTheImageInTheController) {
+  DownloadBench bench;
+  ASSERT_TRUE(bench.Run());
+  EXPECT_EQ(bench.outcome, true);
+  // 450 bytes: blocks of 200, 200 and 50; done counts 200 per block.
+  const auto& commands = bench.device.Commands();
+  ASSERT_EQ(commands.size(), 6u);
+  EXPECT_EQ(commands[0], "9000");
+  EXPECT_EQ(commands[1], "9100");
+  EXPECT_EQ(commands[2].size(), 2 + 400u);
+  EXPECT_EQ(commands[3].size(), 2 + 400u);
+  EXPECT_EQ(commands[4].size(), 2 + 100u);
+  EXPECT_EQ(commands[5], "98");
+  EXPECT_EQ(bench.doneSeen, (std::vector<std::size_t>{200, 400, 600, 100}));
+  const std::vector<std::string> expectedSteps = {"正在准备...", "正在擦除...", "下载 44%", "下载 89%",
+                                                  "下载 100%",   "下载成功！", "下载成功！100%"};
+  EXPECT_EQ(bench.steps, expectedSteps);
+  EXPECT_TRUE(bench.device.DownloadComplete());
+  EXPECT_EQ(bench.device.Image(), bench.image);
+  EXPECT_EQ(bench.console.downloadState, 0);
+  EXPECT_TRUE(bench.buttonShown);
+  EXPECT_TRUE(bench.menusShown);
+  EXPECT_TRUE(bench.dialogs.informed.empty());
+  EXPECT_FALSE(bench.console.pendingDownload.Pending());
+}
+
+TEST(Download, CompressedWhenTheControllerAgrees) {
+  DownloadBench bench({}, Sparse(20000));
+  bench.download.compress = true;
+  ASSERT_TRUE(bench.Run());
+  EXPECT_EQ(bench.outcome, true);
+  EXPECT_TRUE(bench.download.Compressed());
+  const auto codes = bench.Codes();
+  ASSERT_GE(codes.size(), 4u);
+  EXPECT_EQ(codes[2], "94");
+  EXPECT_EQ(codes[3], "93");
+  EXPECT_EQ(codes.back(), "98");
+  const std::size_t blocks = CompressImage(bench.image).size();
+  EXPECT_EQ(codes.size(), 4 + blocks);
+  EXPECT_LT(blocks, 20000u / 200u);
+  EXPECT_EQ(bench.device.Image(), bench.image);
+  EXPECT_EQ(bench.compression, "文件大小=19.5K  数据压缩=" + KiloText(bench.download.Saved()) + "K");
+  EXPECT_EQ(bench.doneSeen.back(), 100u);  // the success bar
+  EXPECT_EQ(bench.doneSeen[bench.doneSeen.size() - 2], 20000u);
+}
+
+TEST(Download, NoAnswerToTheCompressionQuestionMeansPlainBlocks) {
+  sim::Options options;
+  options.acceptCompressed = false;
+  DownloadBench bench(options, Sparse(1000));
+  bench.download.compress = true;
+  ASSERT_TRUE(bench.Run());
+  EXPECT_EQ(bench.outcome, true);
+  const auto codes = bench.Codes();
+  EXPECT_EQ(codes, (std::vector<std::string>{"90", "91", "94", "92", "92", "92", "92", "92", "98"}));
+  EXPECT_EQ(bench.compression, "");
+  EXPECT_EQ(bench.device.Image(), bench.image);
+}
+
+TEST(Download, MissingAcknowledgementFailsWithinItsDeadline) {
+  struct Case {
+    const char* name;
+    int droppedAck;
+    std::int64_t timeoutMs;
+    std::size_t framesSent;
+  };
+  // Acknowledgements: 1 = 90, 2 = 91, 3.. = blocks.
+  const Case cases[] = {
+      {"erase start", 1, Download::kEraseStartMs, 1},
+      {"erase done", 2, Download::kEraseDoneMs, 2},
+      {"second block", 4, Download::kBlockMs, 4},
+      {"last block", 5, Download::kBlockMs, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Options options;
+    options.faults.dropAck = c.droppedAck;
+    options.eraseMs = 0;
+    DownloadBench bench(options);
+    ASSERT_TRUE(bench.Run());
+    EXPECT_EQ(bench.outcome, false);
+    ASSERT_EQ(bench.wire.sent.size(), c.framesSent);  // nothing more after the missing answer
+    // The wait starts when the command is queued, up to one poll before it leaves.
+    const std::int64_t waited = bench.endedAtMs - bench.wire.sent.back().atMs;
+    EXPECT_GT(waited, c.timeoutMs - 15);
+    EXPECT_LE(waited, c.timeoutMs + 15);
+    EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{"下载失败！"});
+    EXPECT_EQ(bench.steps.back(), "下载失败！0%");
+    EXPECT_EQ(bench.console.downloadState, 0);
+    EXPECT_TRUE(bench.buttonShown);
+    EXPECT_TRUE(bench.menusShown);
+    EXPECT_FALSE(bench.device.DownloadComplete());
+  }
+}
+
+TEST(Download, ALateEraseIsWaitedForUpToSevenSeconds) {
+  for (int eraseMs : {6900, 7100}) {
+    SCOPED_TRACE(eraseMs);
+    sim::Options options;
+    options.eraseMs = eraseMs;
+    DownloadBench bench(options);
+    ASSERT_TRUE(bench.Run());
+    EXPECT_EQ(bench.outcome, eraseMs < 7000);
+  }
+}
+
+// Acknowledgement rules, with replies delivered by hand.
+struct ScriptedDownload : DownloadBench {
+  ScriptedDownload() {
+    console.link.SetTransport(&recorder);
+    console.pendingDownload.Raise();
+  }
+  void Reply(std::initializer_list<std::uint8_t> codes) {
+    Bytes bytes;
+    for (std::uint8_t c : codes) {
+      const Bytes f = ReplyFrame(c, {0x00});
+      bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    console.link.TakeReceived(bytes);
+  }
+  // Runs until the console has sent `count` frames.
+  bool UntilSent(std::size_t count) {
+    return RunUntil([&] { return recorder.frames.size() >= count; }, 20000);
+  }
+  RecordingWire recorder;
+};
+
+TEST(Download, AnyOfTheFiveCodesAcknowledgesThePendingWait) {
+  ScriptedDownload bench;
+  ASSERT_TRUE(bench.UntilSent(1));
+  bench.Reply({0x91});  // answers the erase start
+  ASSERT_TRUE(bench.UntilSent(2));
+  EXPECT_EQ(bench.recorder.Commands()[1], "9100");
+  bench.Reply({0x94});
+  ASSERT_TRUE(bench.UntilSent(3));
+  EXPECT_EQ(bench.recorder.Commands()[2].substr(0, 2), "92");
+  bench.Reply({0xCC, 0xB6, 0x98});  // other codes do not
+  bench.RunFor(Download::kBlockMs + 20);
+  EXPECT_EQ(bench.outcome, false);
+}
+
+TEST(Download, ASecondAcknowledgementInOneWaitNeitherFailsItNorAnswersTheNext) {
+  ScriptedDownload bench;
+  ASSERT_TRUE(bench.UntilSent(1));
+  bench.Reply({0x90, 0x90});  // both in one reception
+  ASSERT_TRUE(bench.UntilSent(2));
+  EXPECT_FALSE(bench.Ended());
+  // The surplus one did not answer "91 00": without its own reply the erase check fails.
+  bench.RunFor(Download::kEraseDoneMs - 100);
+  EXPECT_FALSE(bench.Ended());
+  bench.RunFor(200);
+  EXPECT_EQ(bench.outcome, false);
+  EXPECT_EQ(bench.recorder.frames.size(), 2u);
+}
+
+TEST(Download, AReplyBeforeTheCommandLeftIsNotItsAcknowledgement) {
+  ScriptedDownload bench;
+  // Still preparing: "90 00" is not even queued.
+  bench.RunFor(500);
+  bench.Reply({0x90});
+  ASSERT_TRUE(bench.UntilSent(1));
+  bench.RunFor(Download::kEraseStartMs + 20);
+  EXPECT_EQ(bench.outcome, false);
+}
+
+TEST(Download, RestartAfterDownloadSendsTheEndFirst) {
+  DownloadBench bench;
+  bench.download.restartAfter = true;
+  ASSERT_TRUE(bench.Run());
+  EXPECT_EQ(bench.outcome, true);
+  const auto codes = bench.Codes();
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(codes.end() - 3, codes.end()), (std::vector<std::string>{"98", "F4", "F4"}));
+  EXPECT_TRUE(bench.device.DownloadComplete());
+  EXPECT_EQ(bench.device.Restarts(), 2);
+  EXPECT_FALSE(bench.console.link.connected);
+  EXPECT_FALSE(bench.console.CaptionConnected());
+}
+
+TEST(Download, ARequestWhileRunningStartsNoSecondDownload) {
+  DownloadBench bench;
+  bench.console.pendingDownload.Raise();
+  bench.RunFor(1500);  // erasing
+  ASSERT_TRUE(bench.download.Running());
+  bench.console.pendingDownload.Raise();  // Command下载 is hidden, the menu entry too; still
+  ASSERT_TRUE(bench.RunUntil([&] { return bench.Ended(); }, 20000));
+  bench.RunFor(3000);
+  const auto codes = bench.Codes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "90"), 1);
+  EXPECT_FALSE(bench.console.pendingDownload.Pending());
+}
+
+TEST(Download, NotConnectedOrNoImageSendsNothing) {
+  {
+    DownloadBench bench;
+    bench.console.SetLinkStatus("[未连接]");
+    bench.console.pendingDownload.Raise();
+    bench.RunFor(2000);
+    EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{"未连接！"});
+    EXPECT_FALSE(bench.Ended());
+    EXPECT_TRUE(bench.wire.sent.empty());
+  }
+  {
+    DownloadBench bench;
+    bench.download.buildImage = [] { return std::optional<Bytes>(); };
+    ASSERT_TRUE(bench.Run());
+    EXPECT_EQ(bench.outcome, false);
+    EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{"下载失败！"});
+    bench.RunFor(2000);
+    EXPECT_TRUE(bench.wire.sent.empty());
+  }
+}
+
+TEST(Download, EachBlockLeavesAtThePollAfterItsAcknowledgement) {
+  // Replies due at once: every link poll after the erase sends the next block.
+  sim::Options options;
+  options.eraseMs = 0;
+  DownloadBench bench(options, Pattern(100 * 200));
+  std::vector<std::int64_t> polls;
+  bench.console.scheduler.Add(Tier::k10ms, [&] { polls.push_back(bench.clock.now); });
+  ASSERT_TRUE(bench.Run());
+  ASSERT_EQ(bench.outcome, true);
+  std::vector<std::int64_t> blocks;
+  for (const auto& s : bench.wire.sent) {
+    if (s.code == "92") blocks.push_back(s.atMs);
+  }
+  ASSERT_EQ(blocks.size(), 100u);
+  const auto inRange = std::count_if(polls.begin(), polls.end(),
+                                     [&](std::int64_t t) { return t >= blocks.front() && t <= blocks.back(); });
+  EXPECT_EQ(inRange, 100);
+}
+
+TEST(Download, ProjectImageByDefault) {
+  ConsoleBench bench;
+  bench.Connect();
+  Download download(bench.console);
+  InstallDownloadEntry(bench.console, download, nullptr, nullptr);
+  bench.console.pendingDownload.Raise();
+  ASSERT_TRUE(bench.RunUntil([&] { return bench.device.DownloadComplete(); }, 60000));
+  ASSERT_GT(bench.device.Image().size(), 88u);
+  EXPECT_EQ(BytesToHex(Bytes(bench.device.Image().begin(), bench.device.Image().begin() + 4)), "20160524");
+}
+
+}  // namespace
+}  // namespace v860
