@@ -1,0 +1,209 @@
+// The three links of the console against v860-sim running as a separate process, over a
+// real pseudo-terminal, TCP and UDP on loopback.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUdpSocket>
+#include <functional>
+#include <iostream>
+
+#include "app/ui/startup.h"
+#include "link/ui/link_windows.h"
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms) QTest::qWait(5);
+  return done();
+}
+
+class SimProcess {
+ public:
+  ~SimProcess() { Stop(); }
+  bool Start(const QStringList& args) {
+    process_.setProgram(QStringLiteral(V860_SIM_PATH));
+    process_.setArguments(args);
+    process_.start();
+    if (!process_.waitForStarted(5000)) return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!output_.contains(QStringLiteral("ready\n")) && timer.elapsed() < 5000) {
+      process_.waitForReadyRead(100);
+      output_ += QString::fromUtf8(process_.readAllStandardOutput());
+    }
+    return output_.contains(QStringLiteral("ready\n"));
+  }
+  // The port printed for "tcp 127.0.0.1:" or "udp ".
+  int Port(const QString& pattern) const {
+    const QRegularExpressionMatch m = QRegularExpression(pattern + QStringLiteral("(\\d+)")).match(output_);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+  }
+  void Stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) process_.kill();
+    process_.waitForFinished(1000);
+  }
+
+ private:
+  QProcess process_;
+  QString output_;
+};
+
+quint16 FreeUdpPort() {
+  QUdpSocket probe;
+  probe.bind(QHostAddress::AnyIPv4, 0);
+  return probe.localPort();
+}
+
+LinkWindows* Links(ConsoleApp& app) {
+  for (auto& owned : app.owned)
+    if (auto* links = dynamic_cast<LinkWindows*>(owned.get())) return links;
+  return nullptr;
+}
+
+struct LinkE2e : ::testing::Test {
+  void StartConsoleWith(const std::string& settings) {
+    dir.Write("set.ini", "版本=20161111\r\n" + settings);
+    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app->window->show();
+    links = Links(*app);
+    ASSERT_NE(links, nullptr);
+  }
+  QString Caption() const { return app->window->windowTitle(); }
+  bool CaptionBecomes(const char* status, int ms = 5000) {
+    return WaitFor([&] { return Caption() == Q("V-860 A29") + Q(status); }, ms);
+  }
+
+  test::TempFolder dir;
+  ScriptedDialogs dialogs;
+  SimProcess sim;
+  std::unique_ptr<ConsoleApp> app;
+  LinkWindows* links = nullptr;
+};
+
+TEST_F(LinkE2e, SerialOverPseudoTerminal) {
+  const std::string pty = (dir / "pty").string();
+  ASSERT_TRUE(sim.Start({QStringLiteral("--pty"), QString::fromStdString(pty)}));
+  StartConsoleWith("串口=1\r\n波特率=115200\r\nCOM1=" + pty + "\r\n");
+  app->window->MenuAction(Q("串口连接"))->trigger();
+  EXPECT_EQ(app->window->LastShown(), links->serialWindow.get());
+  ASSERT_TRUE(CaptionBecomes("[已连接-串口]")) << Caption().toStdString();
+  EXPECT_TRUE(app->console->link.connected);
+  EXPECT_EQ(links->serialWindow->Combo串口->currentText(), Q("1"));
+  EXPECT_EQ(links->serialWindow->Text串口显示->toPlainText(), Q("正在连接串口 1\n连接成功！"));
+  EXPECT_TRUE(WaitFor([&] { return !links->tcpipWindow->Label软件版本号->text().isEmpty(); }, 2000));
+  EXPECT_EQ(links->serialWindow->Label软件版本号->text(), Q("机器版本：V2.0"));
+
+  // The controller disappears: no crash, the caption says so, the console goes on.
+  sim.Stop();
+  EXPECT_TRUE(CaptionBecomes("[未连接]"));
+  EXPECT_FALSE(app->console->link.connected);
+  app->console->link.QueueCommand("90 00");
+  QTest::qWait(50);
+  EXPECT_TRUE(app->console->link.Queue().empty());
+}
+
+TEST_F(LinkE2e, WifiOverTcp) {
+  ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--variant"),
+                         QStringLiteral("9")}));
+  const int port = sim.Port(QStringLiteral("tcp 127.0.0.1:"));
+  ASSERT_GT(port, 0);
+  StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(port) + "\r\n");
+  app->window->MenuAction(Q("Wifi连接"))->trigger();
+  ASSERT_TRUE(CaptionBecomes("[已连接-Wifi]")) << Caption().toStdString();
+  EXPECT_EQ(links->wifiWindow->Text串口显示->toPlainText(), Q("正在连接设备 \n连接成功！"));
+  EXPECT_TRUE(WaitFor([&] { return app->console->link.controllerVariant == 9; }, 2000));
+
+  // The peer goes away.
+  sim.Stop();
+  EXPECT_TRUE(CaptionBecomes("[未连接]"));
+  EXPECT_TRUE(dialogs.informed.empty());
+}
+
+TEST_F(LinkE2e, TcpIpOverUdpBroadcast) {
+  const quint16 local = FreeUdpPort();
+  ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0:%1").arg(local)}));
+  const int simPort = sim.Port(QStringLiteral("udp "));
+  ASSERT_GT(simPort, 0);
+  StartConsoleWith("广播地址=127.255.255.255\r\n广播端口=" + std::to_string(simPort) + "\r\n本机端口=" +
+                   std::to_string(local) + "\r\n");
+  app->window->MenuAction(Q("TCP/IP连接"))->trigger();
+  ASSERT_TRUE(CaptionBecomes("[已连接-TCP/IP]")) << Caption().toStdString();
+  EXPECT_EQ(links->tcpipWindow->Text串口显示->toPlainText(), Q("正在连接设备 \n连接成功！"));
+  EXPECT_EQ(links->wifiWindow->Label软件版本号->text(), Q("机器版本：V2.0"));
+}
+
+TEST_F(LinkE2e, RefusedConnectionShowsTheSocketLayersBox) {
+  const quint16 closedPort = FreeUdpPort();  // nothing listens on it for TCP either, most likely
+  StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(closedPort) + "\r\n");
+  app->window->MenuAction(Q("Wifi连接"))->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.informed.empty(); }, 3000));
+  EXPECT_EQ(dialogs.titles, std::vector<std::string>{"CSocketMaster.PostSocket"});
+  EXPECT_EQ(dialogs.informed, std::vector<std::string>{"Connection refused."});
+  QTest::qWait(400);
+  EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
+}
+
+TEST_F(LinkE2e, NonLoopbackAddressIsNeverContacted) {
+  StartConsoleWith("IP=192.168.1.219\r\n端口=3219\r\n");
+  app->window->MenuAction(Q("Wifi连接"))->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.informed.empty(); }, 2000));
+  EXPECT_EQ(dialogs.informed, std::vector<std::string>{"Permission denied."});
+  EXPECT_TRUE(links->client.Idle());
+}
+
+// A stream of queued commands over TCP: one frame leaves per link poll.
+TEST_F(LinkE2e, QueuedStreamLeavesOneFramePerPoll) {
+  ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
+  const int port = sim.Port(QStringLiteral("tcp 127.0.0.1:"));
+  StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(port) + "\r\n");
+  app->window->MenuAction(Q("Wifi连接"))->trigger();
+  ASSERT_TRUE(CaptionBecomes("[已连接-Wifi]"));
+  QTest::qWait(300);
+
+  Console& console = *app->console;
+  int acks = 0;
+  console.link.SetReplyHandler(ReplySlot::kUpload, [&](const Reply& r) {
+    if (r.code == 0x92) ++acks;
+  });
+  int polls = 0;
+  std::uint64_t sentAtStart = 0;
+  bool counting = false;
+  console.scheduler.Add(Tier::k10ms, [&] {
+    if (counting) ++polls;
+  });
+  constexpr int kFrames = 200;
+  for (int i = 0; i < kFrames; ++i) console.link.QueueCommand("92 00");
+  sentAtStart = console.link.framesSent;
+  counting = true;
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_TRUE(WaitFor([&] { return console.link.framesSent - sentAtStart == kFrames; }, 20000));
+  const double seconds = timer.elapsed() / 1000.0;
+  const int pollsUsed = polls;
+  ASSERT_TRUE(WaitFor([&] { return acks == kFrames; }, 2000));
+  const double fps = kFrames / seconds;
+  const double perPoll = static_cast<double>(kFrames) / pollsUsed;
+  std::cout << "frames " << kFrames << " in " << seconds << " s: " << fps << " frames/s, ratio to 100/s ceiling "
+            << fps / 100.0 << ", frames per link poll " << perPoll << " (" << pollsUsed << " polls)\n";
+  RecordProperty("frames_per_second", std::to_string(fps));
+  RecordProperty("ratio_to_10ms_ceiling", std::to_string(fps / 100.0));
+  // Every poll while the queue holds commands sends one of them.
+  EXPECT_GE(perPoll, 0.95);
+}
+
+}  // namespace
+}  // namespace v860
