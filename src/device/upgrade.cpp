@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "project/image_buffer.h"
+#include "project/project_files.h"
 
 namespace v860 {
 
@@ -16,10 +17,9 @@ Upgrade::~Upgrade() { console_.link.SetReplyHandler(ReplySlot::kUpgrade, nullptr
 
 void Upgrade::PickFile() {
   if (Running()) return;
-  const auto path =
-      console_.dialogs.OpenFile("打开文件(Open)", "文件 (*.bin)", console_.programFolder.string());
-  if (!path || path->empty()) return;
-  StartFromFile(std::filesystem::path(std::u8string(path->begin(), path->end())));
+  const std::string path = OpenFileDialog(console_.dialogs, console_.programFolder, "bin");
+  if (path.empty()) return;
+  StartFromFile(std::filesystem::path(std::u8string(path.begin(), path.end())));
 }
 
 bool Upgrade::StartFromFile(const std::filesystem::path& file) {

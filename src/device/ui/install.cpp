@@ -1,8 +1,39 @@
 #include "app/ui/install.h"
+
 #include "app/ui/startup.h"
+#include "device/ui/device_windows.h"
 
 namespace v860 {
 
-void InstallDevice(ConsoleApp& app) { (void)app; }
+void InstallDevice(ConsoleApp& app) {
+  Console& console = *app.console;
+  MainWindow& window = *app.window;
+  auto downloadWindow = std::make_unique<Form下载上传>(console, window);
+  auto upgradeWindow = std::make_unique<Form升级>(console, window);
+  Form下载上传* d = downloadWindow.get();
+  Form升级* u = upgradeWindow.get();
+  d->hide();
+  u->hide();
+
+  // 下载到设备 raises the deferred download (main window); the console checks the link and
+  // hands over here. The menus stay hidden until the sequence ends.
+  InstallDownloadEntry(
+      console, d->download,
+      [d, &window] {
+        window.Fun_菜单enable(false);
+        d->Fun_Form下载上传_初始化();
+        window.ShowInMainWindow(d);
+      },
+      [&window](bool) { window.Fun_菜单enable(true); });
+
+  window.SetMenuHandler(QStringLiteral("测试升级"), [u] { u->Fun_进入界面(); });
+  // Showing another window stops an upload from asking for further blocks.
+  window.onShowWindow.push_back([u, &window] {
+    if (window.LastShown() != u) u->upload.StopAsking();
+  });
+
+  app.owned.push_back(std::move(downloadWindow));
+  app.owned.push_back(std::move(upgradeWindow));
+}
 
 }  // namespace v860

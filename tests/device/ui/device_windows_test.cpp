@@ -1,0 +1,148 @@
+#include "device/ui/device_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+
+#include "app/ui/main_window.h"
+#include "app/ui/startup.h"
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+// Answers every download step at once, as a controller on a fast link would.
+class AckingWire : public Transport {
+ public:
+  explicit AckingWire(Link& link) : link_(link) {}
+  void Write(const Bytes& frame) override {
+    const std::uint8_t code = frame[7];
+    codes.push_back(code);
+    if (code == 0x90 || code == 0x91 || code == 0x92) pending_.push_back(code);
+  }
+  void AfterSend() override {
+    for (std::uint8_t code : pending_) {
+      const Bytes reply{0xAA, 0x55, 0xAA, 0x55, 0xA5, 0x00, 0x06, code, 0x00, 0x00, static_cast<std::uint8_t>(6 + code)};
+      link_.TakeReceived(reply);
+    }
+    pending_.clear();
+  }
+  std::vector<std::uint8_t> codes;
+
+ private:
+  Link& link_;
+  std::vector<std::uint8_t> pending_;
+};
+
+struct Rig {
+  Rig() {
+    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    wire = std::make_unique<AckingWire>(app->console->link);
+    for (auto& object : app->owned) {
+      if (auto* d = qobject_cast<QWidget*>(object.get()); d && d->objectName() == Q("Form下载上传"))
+        download = static_cast<Form下载上传*>(d);
+      if (auto* u = qobject_cast<QWidget*>(object.get()); u && u->objectName() == Q("Form升级"))
+        upgrade = static_cast<Form升级*>(u);
+    }
+  }
+  void Connect() {
+    console().link.SetTransport(wire.get());
+    console().link.connected = true;
+    console().SetLinkStatus("[已连接-Wifi]");
+  }
+  void Trigger(const char* entry) {
+    QAction* a = app->window->MenuAction(Q(entry));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->isEnabled()) << entry;
+    a->trigger();
+  }
+  bool MenusVisible() const { return app->window->MenuAction(Q("测试升级"))->isVisible(); }
+  Console& console() { return *app->console; }
+
+  test::TempFolder dir;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<ConsoleApp> app;
+  Form下载上传* download = nullptr;
+  Form升级* upgrade = nullptr;
+  std::unique_ptr<AckingWire> wire;
+};
+
+TEST(DownloadWindow, MenuEntryRunsTheDownloadWithMenusHidden) {
+  auto rig = std::make_unique<Rig>();
+  ASSERT_NE(rig->download, nullptr);
+  rig->Connect();
+  rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
+  rig->Trigger("下载到设备");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig->download->download.Running(); }, 2000));
+  EXPECT_FALSE(rig->MenusVisible());
+  EXPECT_EQ(rig->app->window->LastShown(), rig->download);
+  EXPECT_TRUE(rig->download->Command下载->isHidden());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->download->download.Running(); }, 5000));
+  EXPECT_TRUE(rig->MenusVisible());
+  EXPECT_EQ(rig->download->Label显示->text(), Q("下载成功！100%"));
+  EXPECT_FALSE(rig->download->Command下载->isHidden());
+  EXPECT_EQ(rig->download->Picture进度->LastDrawn(), rig->download->Picture进度->width());
+  QTest::qWait(100);
+  EXPECT_EQ(rig->wire->codes, (std::vector<std::uint8_t>{0x90, 0x91, 0x92, 0x92, 0x92, 0x98}));
+  EXPECT_TRUE(rig->dialogs.informed.empty());
+}
+
+TEST(DownloadWindow, NotConnectedSaysSo) {
+  auto rig = std::make_unique<Rig>();
+  rig->Trigger("下载到设备");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->dialogs.informed.empty(); }, 2000));
+  EXPECT_EQ(rig->dialogs.informed, std::vector<std::string>{"未连接！"});
+  EXPECT_TRUE(rig->MenusVisible());
+}
+
+TEST(DownloadWindow, CheckBoxesFollowAndWriteTheSettings) {
+  auto rig = std::make_unique<Rig>();
+  rig->console().SetSetting("开启数据压缩", "1");
+  rig->console().SetSetting("下载后重启", "x");  // unreadable: box unchanged
+  rig->download->Check下载后重启->setChecked(true);
+  rig->download->Form_Load();
+  EXPECT_TRUE(rig->download->Check开启数据压缩->isChecked());
+  EXPECT_TRUE(rig->download->Check下载后重启->isChecked());
+  EXPECT_TRUE(rig->download->download.compress);
+  rig->download->Check下载后重启->click();
+  EXPECT_EQ(rig->console().Setting("下载后重启"), "0");
+  EXPECT_FALSE(rig->download->download.restartAfter);
+}
+
+TEST(UpgradeWindow, EntryHistoryAndKeyPanel) {
+  auto rig = std::make_unique<Rig>();
+  ASSERT_NE(rig->upgrade, nullptr);
+  rig->upgrade->Text信息->setPlainText(Q("old"));
+  rig->console().activeEditorCode = 10;
+  rig->Trigger("测试升级");
+  EXPECT_EQ(rig->app->window->LastShown(), rig->upgrade);
+  EXPECT_EQ(rig->console().activeEditorCode, 0);
+  EXPECT_TRUE(rig->upgrade->Text信息->toPlainText().isEmpty());
+
+  rig->upgrade->Command软件更新说明->click();
+  EXPECT_TRUE(rig->upgrade->Text信息->toPlainText().startsWith(Q(" \n>>>>>>>>>>>>>>>> 软件版本更新说明")));
+
+  auto* shake = rig->upgrade->findChild<QPushButton*>(Q("Command场景(35)"));
+  ASSERT_NE(shake, nullptr);
+  EXPECT_EQ(shake->text(), Q("摇麦"));
+  rig->console().link.connected = true;
+  shake->click();
+  ASSERT_FALSE(rig->console().link.Queue().empty());
+  EXPECT_EQ(rig->console().link.Queue().back(), "F0F4");
+}
+
+TEST(UpgradeWindow, UploadStopsAskingWhenAnotherWindowIsShown) {
+  auto rig = std::make_unique<Rig>();
+  rig->Trigger("测试升级");
+  rig->upgrade->Command上传参数->click();
+  QTest::qWait(400);
+  EXPECT_EQ(rig->upgrade->upload.Status(), Upload::kStatusRunning);
+  rig->app->window->ShowInMainWindow(rig->download);
+  EXPECT_EQ(rig->upgrade->upload.Status(), "");
+}
+
+}  // namespace
+}  // namespace v860
