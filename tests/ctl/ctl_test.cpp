@@ -1,0 +1,159 @@
+#include "ctl.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "project/image_reader.h"
+#include "project/image_writer.h"
+#include "project/project_files.h"
+#include "project/sample_project.h"
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+struct Rig {
+  Result Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--data-dir", dir.path().string()});
+    std::ostringstream out, err;
+    const int code = ctl::Run(args, out, err);
+    return {code, out.str(), err.str()};
+  }
+  std::string P(const std::string& name) const { return (dir / name).string(); }
+  void WriteProject(const std::string& name, Project& p) {
+    const WriteResult r = WriteImage(p, ImageStamp{u"/x", {2022, 9, 7, 9, 5, 30}});
+    ASSERT_TRUE(r.ok());
+    dir.Write(name, std::string(r.image.begin(), r.image.end()));
+  }
+  std::unique_ptr<Project> Load(const std::string& name) {
+    auto p = std::make_unique<Project>();
+    const std::string bytes = dir.Read(name);
+    p->identity.parameterPassword = "67AB";
+    EXPECT_EQ(LoadImage(*p, Bytes(bytes.begin(), bytes.end())), ImageVerdict::kAccepted);
+    return p;
+  }
+  test::TempFolder dir;
+};
+
+TEST(Ctl, ExportImportAndResaveKeepTheProject) {
+  Rig rig;
+  auto p = test::VariedProject();
+  p->fixtures[5].name = Text(u"lone \xD800 surrogate \"quoted\"\n");
+  rig.WriteProject("in.V01", *p);
+
+  const Result exported = rig.Run({"export", rig.P("in.V01")});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  EXPECT_NE(exported.out.find("\"name\": \"帕灯\""), std::string::npos);
+  rig.dir.Write("in.json", exported.out);
+
+  const Result imported = rig.Run({"import", rig.P("in.json"), rig.P("out.V01")});
+  ASSERT_EQ(imported.code, 0) << imported.err;
+  const Result resaved = rig.Run({"resave", rig.P("in.V01"), rig.P("again.V01")});
+  ASSERT_EQ(resaved.code, 0) << resaved.err;
+
+  auto in = rig.Load("in.V01");
+  for (const char* name : {"out.V01", "again.V01"}) {
+    auto got = rig.Load(name);
+    got->identity = in->identity;
+    EXPECT_TRUE(*got == *in) << name;
+  }
+  EXPECT_EQ(rig.Load("out.V01")->fixtures[5].name, p->fixtures[5].name);
+  EXPECT_EQ(rig.Run({"export", rig.P("out.V01")}).out, exported.out);
+}
+
+TEST(Ctl, RefusedInputsSayWhyAndWriteNothing) {
+  Rig rig;
+  Project theirs;
+  theirs.identity.parameterPassword = "0031";
+  rig.WriteProject("theirs.V01", theirs);
+  rig.dir.Write("junk.V01", "junk");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"resave", rig.P("theirs.V01"), rig.P("out.V01")}, "参数密码不符！请查看[set.ini]文件 [参数密码] 选项\n"},
+      {{"export", rig.P("junk.V01")}, " 文件非法！\n"},
+      {{"resave", rig.P("missing.V01"), rig.P("out.V01")}, "读取失败！文件无法打开：" + rig.P("missing.V01") + "\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = rig.Run(c.args);
+    EXPECT_EQ(r.code, 1) << c.args[0];
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_TRUE(r.out.empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(rig.dir / "out.V01"));
+
+  // The password comes from set.ini in the data folder, as in the console.
+  rig.dir.Write("set.ini", "参数密码=1\r\n");
+  EXPECT_EQ(rig.Run({"export", rig.P("theirs.V01")}).code, 0);
+}
+
+TEST(Ctl, BadJsonNamesTheFieldAndWritesNothing) {
+  Rig rig;
+  struct Case {
+    std::string json, message;
+  };
+  const Case cases[] = {
+      {"{\"format\": \"v860-project\",\n \"scenes\": [}", "line 2, column 13: unexpected character"},
+      {"{}", "format: expected \"v860-project\""},
+      {R"({"format": "v860-project", "fixtures": [{"fixture": 3, "unitAddress": [1, 32768]}]})",
+       "fixtures[3].unitAddress[2]: 32768 is outside 0..32767"},
+      {R"({"format": "v860-project", "fixtures": [{"fixture": 21}]})",
+       "fixtures[entry 1].fixture: 21 is outside 1..20"},
+      {R"({"format": "v860-project", "fixtures": [{"fixture": 2, "nmae": "x"}]})", "fixtures[2].nmae: unknown field"},
+      {R"({"format": "v860-project", "materials": [{"fixture": 1, "material": 2, "steps": [{"value": [[1, 300]]}]}]})",
+       "materials[1][2].steps[1].value[1][2]: 300 is outside 0..255"},
+      {R"({"format": "v860-project", "materials": [{"fixture": 1, "material": 2, "stepCount": 351}]})",
+       "materials[1][2].stepCount: 351 is outside 0..350"},
+      {R"({"format": "v860-project", "programs": [{"program": 4, "steps": [{"runTime": "5"}]}]})",
+       "programs[4].steps[1].runTime: expected an integer"},
+      {R"({"format": "v860-project", "settings": {"powerOnScene": 1.5}})",
+       "settings.powerOnScene: expected an integer"},
+      {R"({"format": "v860-project", "scenes": [{"scene": 1}, {"scene": 1}]})", "scenes[1]: listed twice"},
+  };
+  for (const Case& c : cases) {
+    rig.dir.Write("p.json", c.json);
+    const Result r = rig.Run({"import", rig.P("p.json"), rig.P("out.V01")});
+    EXPECT_EQ(r.code, 1) << c.json;
+    EXPECT_EQ(r.err, rig.P("p.json") + ": " + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / "out.V01"));
+  }
+  // Valid JSON whose project cannot become an image: 21 used channels on 20 units.
+  rig.dir.Write("p.json", R"({"format": "v860-project",
+    "fixtures": [{"fixture": 1, "channelCount": 21, "unitCount": 20}],
+    "materials": [{"fixture": 1, "material": 1, "channelUsed": [1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]}]})");
+  const Result r = rig.Run({"import", rig.P("p.json"), rig.P("out.V01")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("materials[1][1].addressCount"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(rig.dir / "out.V01"));
+}
+
+TEST(Ctl, UsageErrors) {
+  Rig rig;
+  const std::vector<std::string> cases[] = {
+      {},
+      {"frobnicate"},
+      {"resave", "a.V01"},
+      {"export", "a", "b"},
+      {"import", "--old-format", "a", "b"},
+      {"export", "--data-dir"},
+  };
+  for (const auto& args : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(ctl::Run(args, out, err), 2) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(err.str().find("usage: v860ctl"), std::string::npos);
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(ctl::Run({"--help"}, out, err), 0);
+  EXPECT_NE(out.str().find("resave"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace v860

@@ -1,0 +1,127 @@
+#include "ctl.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+
+#include "app/key_value.h"
+#include "project/image_reader.h"
+#include "project/project_files.h"
+
+namespace v860::ctl {
+
+namespace {
+
+void Usage(std::ostream& os) {
+  os << "usage: v860ctl [--data-dir DIR] COMMAND [OPTIONS] ARGS...\n\ncommands:\n";
+  for (const Command& c : Commands()) {
+    os << "  " << c.name << " " << c.operands;
+    for (const std::string& o : c.options) os << " [" << o << "]";
+    os << "\n      " << c.summary << "\n";
+  }
+  os << "\n--data-dir DIR  the program's folder (set.ini with the passwords); default: $V860_HOME,\n"
+        "                the executable's folder when writable, else ~/.local/share/v860-console\n"
+        "exit status: 0 done, 1 input refused or not done (reason on stderr), 2 usage error\n";
+}
+
+int UsageError(std::ostream& err, const std::string& message) {
+  err << "v860ctl: " << message << "\n";
+  Usage(err);
+  return kUsage;
+}
+
+}  // namespace
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* home = std::getenv("V860_HOME"); home && *home) return home;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && ::access(exe.parent_path().c_str(), W_OK) == 0) return exe.parent_path();
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "v860-console";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : ".") / ".local" / "share" / "v860-console";
+}
+
+void LoadPasswords(const std::filesystem::path& dataDir, ProjectIdentity& identity) {
+  std::string password = ReadKeyValue(dataDir / "set.ini", "参数密码");
+  if (password.empty()) password = "枫";
+  identity.parameterPassword = PasswordHex(Utf16(password));
+  identity.otherPassword = PasswordHex(Utf16(ReadKeyValue(dataDir / "set.ini", "别人的参数密码")));
+}
+
+bool ReadImageFile(Context& ctx, const std::string& file, Project& project) {
+  Bytes image;
+  if (!ReadProjectFile(file, image)) {
+    ctx.err << "读取失败！文件无法打开：" << file << "\n";
+    return false;
+  }
+  LoadPasswords(ctx.dataDir, project.identity);
+  project.identity.oldFormatRead = ctx.flags.count("--old-format") > 0;
+  const ImageVerdict verdict = LoadImage(project, image);
+  if (verdict != ImageVerdict::kAccepted) {
+    ctx.err << RefusalMessage(verdict) << "\n";
+    return false;
+  }
+  project.identity.fileNameText = FileNameText(file);
+  return true;
+}
+
+bool WriteImageFile(Context& ctx, const std::string& file, Project& project) {
+  LoadPasswords(ctx.dataDir, project.identity);
+  project.identity.fileNameText = FileNameText(file);
+  const SteadyClock clock;
+  const WriteResult result = WriteImage(project, ImageStamp{Utf16(ctx.dataDir.string()), clock.LocalNow()});
+  if (!result.ok()) {
+    ctx.err << "the project cannot be written as an image: " << DescribeWriteError(result) << "\n";
+    return false;
+  }
+  if (!WriteProjectFile(file, result.image)) {
+    ctx.err << "保存失败！文件无法写入：" << file << "\n";
+    return false;
+  }
+  return true;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::filesystem::path dataDir;
+  bool dataDirGiven = false;
+  const Command* command = nullptr;
+  std::vector<std::string> operands;
+  std::set<std::string> flags;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--data-dir" || a.rfind("--data-dir=", 0) == 0) {
+      if (a == "--data-dir") {
+        if (i + 1 >= args.size()) return UsageError(err, "--data-dir needs a folder");
+        dataDir = args[++i];
+      } else {
+        dataDir = a.substr(11);
+      }
+      if (dataDir.empty()) return UsageError(err, "--data-dir needs a folder");
+      dataDirGiven = true;
+    } else if (a == "-h" || a == "--help" || (a == "help" && !command)) {
+      Usage(out);
+      return kSuccess;
+    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
+      flags.insert(a);
+    } else if (!command) {
+      for (const Command& c : Commands())
+        if (a == c.name) command = &c;
+      if (!command) return UsageError(err, "unknown command '" + a + "'");
+    } else {
+      operands.push_back(a);
+    }
+  }
+  if (!command) return UsageError(err, "no command given");
+  for (const std::string& f : flags)
+    if (std::find(command->options.begin(), command->options.end(), f) == command->options.end())
+      return UsageError(err, "unknown option '" + f + "' for " + command->name);
+  if (operands.size() < command->minArgs || operands.size() > command->maxArgs)
+    return UsageError(err, std::string(command->name) + " takes " + command->operands);
+  Context ctx{dataDirGiven ? dataDir : DefaultDataDir(), std::move(operands), std::move(flags), out, err};
+  return command->run(ctx);
+}
+
+}  // namespace v860::ctl

@@ -1,0 +1,56 @@
+// v860ctl: inspect, convert and transfer projects headless with the console's own core.
+// Each command is one row of the table in commands.cpp.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "project/project.h"
+
+namespace v860::ctl {
+
+enum Exit : int {
+  kSuccess = 0,
+  kRefused = 1,  // the input was refused or the work could not be done; the reason is on stderr
+  kUsage = 2,
+};
+
+struct Context {
+  std::filesystem::path dataDir;  // the program's folder: set.ini, backups, uploads
+  std::vector<std::string> args;  // the command's operands
+  std::set<std::string> flags;    // the command's options that were given, e.g. "--old-format"
+  std::ostream& out;
+  std::ostream& err;
+};
+
+struct Command {
+  const char* name;
+  const char* operands;  // for the usage text, e.g. "IN.V01 OUT.V01"
+  const char* summary;
+  std::size_t minArgs, maxArgs;
+  std::vector<std::string> options;  // accepted flags
+  int (*run)(Context&);
+};
+
+std::span<const Command> Commands();
+
+// The whole program: arguments without the program name.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// --data-dir DIR if given, else $V860_HOME, else the executable's folder when writable,
+// else the user's data folder.
+std::filesystem::path DefaultDataDir();
+
+// Both passwords from set.ini in the data folder, as the console loads them (without
+// writing the default password back).
+void LoadPasswords(const std::filesystem::path& dataDir, ProjectIdentity& identity);
+
+// Shared steps of the commands; each reports on err and returns false when refused.
+bool ReadImageFile(Context& ctx, const std::string& file, Project& project);
+bool WriteImageFile(Context& ctx, const std::string& file, Project& project);
+
+}  // namespace v860::ctl
