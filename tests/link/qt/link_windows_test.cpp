@@ -1,0 +1,228 @@
+// The link windows in-process: a pseudo-terminal stands in for the serial port, a UDP
+// listener on loopback for the controller of the broadcast link.
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTest>
+#include <QUdpSocket>
+#include <functional>
+
+#include "app/ui/startup.h"
+#include "link/datagram.h"
+#include "link/ui/link_windows.h"
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms) QTest::qWait(5);
+  return done();
+}
+
+Bytes B(std::string_view hex) {
+  Bytes out;
+  HexToBytes(hex, out);
+  return out;
+}
+
+// A pseudo-terminal: the console opens `path`, the test reads and writes `master`.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    path = name;
+  }
+  ~PseudoTerminal() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  // Everything the console wrote so far.
+  std::string ReadHex() {
+    Bytes all;
+    std::uint8_t buf[4096];
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) all.insert(all.end(), buf, buf + n);
+    return BytesToHex(all);
+  }
+  void Write(const Bytes& bytes) { (void)!write(master, bytes.data(), bytes.size()); }
+
+  int master = -1, slave = -1;
+  std::string path;
+};
+
+const std::string kHandshakeFrame = "AA55AA55A50007CCC2C00255";
+
+struct LinkWindowsTest : ::testing::Test {
+  void Start(const std::string& settings) {
+    dir.Write("set.ini", "版本=20161111\r\n" + settings);
+    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    for (auto& owned : app->owned)
+      if (auto* l = dynamic_cast<LinkWindows*>(owned.get())) links = l;
+    ASSERT_NE(links, nullptr);
+  }
+  Console& console() { return *app->console; }
+  QString Caption() const { return app->window->windowTitle(); }
+
+  test::TempFolder dir;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<ConsoleApp> app;
+  LinkWindows* links = nullptr;
+};
+
+TEST(SerialPortMapping, NumbersPathsAndSettings) {
+  const auto configured = [](int n) { return n == 3 ? QStringLiteral("/dev/ttyUSB7") : QString(); };
+  EXPECT_EQ(DeviceForPort(QStringLiteral("/tmp/pty"), configured), QStringLiteral("/tmp/pty"));
+  EXPECT_EQ(DeviceForPort(QStringLiteral("3"), configured), QStringLiteral("/dev/ttyUSB7"));
+  const QStringList machine{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS0")};
+  EXPECT_EQ(DeviceForPort(QStringLiteral("2"), configured, &machine), QStringLiteral("/dev/ttyS0"));
+  EXPECT_EQ(DeviceForPort(QStringLiteral("4"), configured, &machine), QString());
+  for (const char* bad : {"0", "31", "COM1", ""}) EXPECT_EQ(DeviceForPort(Q(bad), configured), QString()) << bad;
+}
+
+TEST_F(LinkWindowsTest, SerialWindowLoadShowsSettings) {
+  Start("串口=27\r\n");
+  links->serialWindow->EnsureLoaded();
+  EXPECT_EQ(links->serialWindow->Combo串口->currentText(), Q("27"));
+  EXPECT_EQ(links->serialWindow->Combo波特率->currentText(), Q("9600"));
+  QStringList bauds;
+  for (int i = 0; i < links->serialWindow->Combo波特率->count(); ++i) bauds << links->serialWindow->Combo波特率->itemText(i);
+  EXPECT_EQ(bauds, (QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "115200"}));
+}
+
+TEST_F(LinkWindowsTest, SerialConnectSendsHandshakesAndKeepsThePortOfTheFirstConnect) {
+  PseudoTerminal pty;
+  ASSERT_FALSE(pty.path.empty());
+  Start("串口=1\r\n波特率=9600\r\nCOM1=" + pty.path + "\r\n");
+  app->window->MenuAction(Q("串口连接"))->trigger();
+  EXPECT_EQ(links->serial.DeviceName(), QString::fromStdString(pty.path));
+  EXPECT_EQ(links->serial.BaudRate(), 9600);
+  // Two handshakes, 50 ms and 350 ms after the click.
+  std::string sent;
+  ASSERT_TRUE(WaitFor([&] { return (sent += pty.ReadHex()).size() >= 2 * kHandshakeFrame.size(); }, 3000));
+  EXPECT_EQ(sent, kHandshakeFrame + kHandshakeFrame);
+  EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
+
+  links->serialWindow->Combo波特率->setEditText(Q("115200"));
+  links->serialWindow->Command串口连接_Click();
+  EXPECT_EQ(links->serial.BaudRate(), 9600);
+
+  pty.Write(B("00" + kHandshakeFrame));
+  ASSERT_TRUE(WaitFor([&] { return Caption() == Q("V-860 A29[已连接-串口]"); }, 2000));
+  EXPECT_TRUE(console().link.connected);
+}
+
+TEST_F(LinkWindowsTest, HandshakeCountsOnlyForTheActiveLink) {
+  Start("");
+  console().activeLink = "Wifi";
+  console().link.TakeReceivedHex(kHandshakeFrame);
+  EXPECT_TRUE(links->serialWindow->Text串口显示->toPlainText().isEmpty());
+  EXPECT_EQ(console().linkStatus, "[已连接-Wifi]");
+}
+
+TEST_F(LinkWindowsTest, VersionRepliesServeAllThreeWindows) {
+  Start("3继电器常开=1\r\n");
+  // A1 "V2.0", then A0 10 (variant unchanged), A0 09.
+  console().link.TakeReceivedHex("AA55AA55A5 0009 A1 56322E30 0190");
+  for (QLabel* label : {links->serialWindow->Label软件版本号, links->wifiWindow->Label软件版本号,
+                        links->tcpipWindow->Label软件版本号})
+    EXPECT_EQ(label->text(), Q("机器版本：V2.0"));
+  ASSERT_EQ(console().link.Queue().size(), 1u);
+  const std::string& blank = console().link.Queue().front();
+  EXPECT_EQ(blank.size(), 2u + 533 * 2);
+  EXPECT_EQ(blank.substr(2 + 514 * 2, 2), "FF");  // relay 3 kept on
+  console().link.TakeReceivedHex("AA55AA55A5 0006 A0 10 00B6");
+  EXPECT_EQ(console().link.controllerVariant, 0);
+  console().link.TakeReceivedHex("AA55AA55A5 0006 A0 09 00AF");
+  EXPECT_EQ(console().link.controllerVariant, 9);
+}
+
+TEST_F(LinkWindowsTest, RestartLogsQueuesAndClosesThePortLater) {
+  PseudoTerminal pty;
+  Start("串口=1\r\nCOM1=" + pty.path + "\r\n");
+  links->serialWindow->Command串口连接_Click();
+  console().link.connected = true;
+  console().SetLinkStatus("[已连接-串口]");
+  app->window->CD重启设备_Click();
+  EXPECT_EQ(links->serialWindow->Text串口显示->toPlainText(), Q("重启设备"));
+  EXPECT_EQ(links->wifiWindow->Text串口显示->toPlainText(), Q("重启设备"));
+  EXPECT_EQ(console().link.QueueText(), "<000002>F4<000002>F4");
+  EXPECT_FALSE(console().link.connected);
+  EXPECT_TRUE(links->serial.MarkedOpen());
+  // Both restarts leave before the port closes 600 ms later.
+  std::string sent;
+  ASSERT_TRUE(WaitFor([&] { return !links->serial.MarkedOpen(); }, 2000));
+  sent = pty.ReadHex();
+  EXPECT_NE(sent.find("AA55AA55A50005F400F9AA55AA55A50005F400F9"), std::string::npos) << sent;
+}
+
+TEST_F(LinkWindowsTest, ExitReopensTheSerialPortAt115200) {
+  PseudoTerminal pty;
+  Start("串口=1\r\n波特率=9600\r\nCOM1=" + pty.path + "\r\n");
+  console().activeLink = "串口";
+  dialogs.answers = {false};
+  app->window->close();
+  EXPECT_TRUE(links->serial.HasHandle());
+  EXPECT_EQ(links->serial.BaudRate(), 115200);
+}
+
+TEST_F(LinkWindowsTest, SceneTestWifiVariantSendsOnceWithTheLastKey) {
+  PseudoTerminal pty;
+  // Nothing listens on the Wi-Fi port: the refused connection is shown, the serial port still gets it.
+  Start("串口=1\r\nCOM1=" + pty.path + "\r\nIP=127.0.0.1\r\n端口=9\r\n");
+  console().link.SendSceneTest("05");
+  console().link.SendSceneTest("0a");
+  EXPECT_TRUE(links->serial.HasHandle());
+  std::string sent;
+  QTest::qWait(700);
+  sent = pty.ReadHex();
+  EXPECT_EQ(sent, "AA55AA55A533445566C088550A");
+}
+
+TEST_F(LinkWindowsTest, SceneTestTcpIpVariantBroadcastsAtOnce) {
+  QUdpSocket controller;
+  ASSERT_TRUE(controller.bind(QHostAddress::AnyIPv4, 0));
+  Start("广播地址=127.255.255.255\r\n广播端口=" + std::to_string(controller.localPort()) + "\r\n本机端口=0\r\n");
+  console().activeLink = "TCPIP";
+  console().link.SendSceneTest("F4");
+  ASSERT_TRUE(WaitFor([&] { return controller.hasPendingDatagrams(); }, 2000));
+  const QByteArray data = controller.receiveDatagram().data();
+  const Bytes bytes(data.begin(), data.end());
+  EXPECT_EQ(UnwrapDatagram(bytes, Sender::kConsole), SceneTestMessage("F4"));
+}
+
+TEST_F(LinkWindowsTest, QueuedCommandIsBroadcastAsOneDatagram) {
+  QUdpSocket controller;
+  ASSERT_TRUE(controller.bind(QHostAddress::AnyIPv4, 0));
+  Start("广播地址=127.255.255.255\r\n广播端口=" + std::to_string(controller.localPort()) + "\r\n本机端口=0\r\n");
+  app->window->MenuAction(Q("TCP/IP连接"))->trigger();
+  // The handshake goes first; this test is about the next command.
+  ASSERT_TRUE(WaitFor([&] { return !links->tcpipWindow->steps.Running() && console().link.Queue().empty(); }, 2000));
+  QTest::qWait(20);
+  while (controller.hasPendingDatagrams()) controller.receiveDatagram();
+  console().link.QueueCommand("90 00");
+  ASSERT_TRUE(WaitFor([&] { return controller.hasPendingDatagrams(); }, 2000));
+  const QByteArray data = controller.receiveDatagram().data();
+  EXPECT_EQ(data.size(), 27);
+  EXPECT_EQ(BytesToHex(Bytes(data.begin(), data.end())),
+            BytesToHex(Bytes(kNetworkTag, kNetworkTag + 10)) + "002100008051AA55AA55A50006900000" "96");
+}
+
+}  // namespace
+}  // namespace v860
