@@ -165,6 +165,30 @@ TEST_F(LinkE2e, NonLoopbackAddressIsNeverContacted) {
   EXPECT_TRUE(links->client.Idle());
 }
 
+TEST_F(LinkE2e, ControllerClosingAfterTheHandshakeLeavesTheConsoleNotConnected) {
+  ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--close-after"),
+                         QStringLiteral("1")}));
+  const int port = sim.Port(QStringLiteral("tcp 127.0.0.1:"));
+  StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(port) + "\r\n");
+  app->window->MenuAction(Q("Wifi连接"))->trigger();
+  ASSERT_TRUE(WaitFor([&] { return links->wifiWindow->Text串口显示->toPlainText().contains(Q("连接已断开")); }, 5000));
+  EXPECT_TRUE(links->wifiWindow->Text串口显示->toPlainText().contains(Q("连接成功！")))
+      << links->wifiWindow->Text串口显示->toPlainText().toStdString();
+  EXPECT_TRUE(CaptionBecomes("[未连接]", 1000));
+  EXPECT_FALSE(app->console->link.connected);
+}
+
+TEST(Simulator, RefusesAddressesOutsideLoopback) {
+  for (const QStringList& args : {QStringList{"--tcp", "192.168.1.219:3219"}, QStringList{"--udp", "0.0.0.0:6800:6801"},
+                                  QStringList{"--udp", "255.255.255.255:6800:6801"}, QStringList{"--tcp", "localhost:1"}}) {
+    QProcess sim;
+    sim.start(QStringLiteral(V860_SIM_PATH), args);
+    ASSERT_TRUE(sim.waitForFinished(5000)) << args.join(' ').toStdString();
+    EXPECT_EQ(sim.exitCode(), 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(sim.readAllStandardError().contains("refused")) << args.join(' ').toStdString();
+  }
+}
+
 // A stream of queued commands over TCP: one frame leaves per link poll.
 TEST_F(LinkE2e, QueuedStreamLeavesOneFramePerPoll) {
   ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
