@@ -11,20 +11,34 @@ namespace v860 {
 
 int SocketErrorNumber(QAbstractSocket::SocketError error) {
   switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return 10061;
-    case QAbstractSocket::RemoteHostClosedError: return 10054;
-    case QAbstractSocket::HostNotFoundError: return 11001;
-    case QAbstractSocket::SocketAccessError: return 10013;
-    case QAbstractSocket::SocketResourceError: return 10055;
-    case QAbstractSocket::SocketTimeoutError: return 10060;
-    case QAbstractSocket::DatagramTooLargeError: return 10040;
-    case QAbstractSocket::NetworkError: return 10051;
-    case QAbstractSocket::AddressInUseError: return 10048;
-    case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
-    case QAbstractSocket::UnsupportedSocketOperationError: return 10045;
-    case QAbstractSocket::UnfinishedSocketOperationError: return 10036;
-    case QAbstractSocket::OperationError: return 10022;
-    default: return 0;
+    case QAbstractSocket::ConnectionRefusedError:
+      return 10061;
+    case QAbstractSocket::RemoteHostClosedError:
+      return 10054;
+    case QAbstractSocket::HostNotFoundError:
+      return 11001;
+    case QAbstractSocket::SocketAccessError:
+      return 10013;
+    case QAbstractSocket::SocketResourceError:
+      return 10055;
+    case QAbstractSocket::SocketTimeoutError:
+      return 10060;
+    case QAbstractSocket::DatagramTooLargeError:
+      return 10040;
+    case QAbstractSocket::NetworkError:
+      return 10051;
+    case QAbstractSocket::AddressInUseError:
+      return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+      return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+      return 10045;
+    case QAbstractSocket::UnfinishedSocketOperationError:
+      return 10036;
+    case QAbstractSocket::OperationError:
+      return 10022;
+    default:
+      return 0;
   }
 }
 
@@ -95,9 +109,8 @@ UdpLinkTransport::UdpLinkTransport() {
       const QNetworkDatagram datagram = receiver_.receiveDatagram();
       const QByteArray data = datagram.data();
       if (data.isEmpty()) continue;
-      const std::optional<Bytes> frame = UnwrapDatagram(
-          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                        static_cast<std::size_t>(data.size())));
+      const std::optional<Bytes> frame = UnwrapDatagram(std::span<const std::uint8_t>(
+          reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
       if (frame && onReceived) onReceived(*frame);
     }
   });

@@ -20,7 +20,9 @@ TEST(Datagram, WrapsAFrameBehindTheHeader) {
   const Bytes datagram = WrapDatagram(frame);
   ASSERT_EQ(datagram.size(), 27u);
   EXPECT_EQ(std::string(datagram.begin(), datagram.begin() + 10), "TALVIR-NET");
-  EXPECT_EQ(BytesToHex(Bytes(datagram.begin() + 10, datagram.end())), "002100008051AA55AA55A50006900000" "96");
+  EXPECT_EQ(BytesToHex(Bytes(datagram.begin() + 10, datagram.end())),
+            "002100008051AA55AA55A50006900000"
+            "96");
   EXPECT_TRUE(HasNetworkTag(datagram));
 }
 
@@ -36,7 +38,8 @@ TEST(Datagram, UnwrapAcceptsOnlyTheControllersHeader) {
     std::uint8_t value;
   };
   const Case broken[] = {
-      {"tag", 3, 'x'}, {"byte 10", 10, 0x01}, {"byte 11", 11, 0x20}, {"own echo 80 51", 14, 0x80}, {"byte 15", 15, 0x50},
+      {"tag", 3, 'x'},       {"byte 10", 10, 0x01}, {"byte 11", 11, 0x20}, {"own echo 80 51", 14, 0x80},
+      {"byte 15", 15, 0x50},
   };
   for (const Case& c : broken) {
     Bytes d = good;

@@ -142,8 +142,7 @@ TEST_F(LinkFixture, ReceiveTable) {
     SCOPED_TRACE(c.name);
     Link fresh(clock);
     std::vector<std::string> got;
-    fresh.SetReplyHandler(ReplySlot::kUpload,
-                          [&](const Reply& r) { got.push_back(r.CodeHex() + ":" + r.DataHex()); });
+    fresh.SetReplyHandler(ReplySlot::kUpload, [&](const Reply& r) { got.push_back(r.CodeHex() + ":" + r.DataHex()); });
     for (const std::string& piece : c.pieces) fresh.TakeReceivedHex(piece);
     EXPECT_EQ(got, c.replies);
     EXPECT_EQ(fresh.ReceivedCount(), c.left);

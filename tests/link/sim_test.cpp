@@ -132,7 +132,8 @@ TEST_F(SimFixture, FirmwareIsCheckedAgainstTheHandshake) {
     link.QueueCommand(handshake(checksum));
     for (std::size_t at = 0; at < firmware.size(); at += 512)
       link.QueueCommand("C9" + BytesToHex(Bytes(firmware.begin() + static_cast<std::ptrdiff_t>(at),
-                                                firmware.begin() + static_cast<std::ptrdiff_t>(std::min(at + 512, firmware.size())))));
+                                                firmware.begin() +
+                                                    static_cast<std::ptrdiff_t>(std::min(at + 512, firmware.size())))));
     link.QueueCommand("CA");
     Run(60);
   };

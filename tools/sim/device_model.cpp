@@ -159,8 +159,7 @@ std::optional<std::int64_t> Device::NextDueMs() const {
   if (output_.empty()) return std::nullopt;
   const Chunk& chunk = output_.front();
   std::int64_t dueUs = chunk.startUs;
-  if (options_.faults.baud > 0)
-    dueUs += (static_cast<std::int64_t>(chunk.sent) + 1) * 10000000 / options_.faults.baud;
+  if (options_.faults.baud > 0) dueUs += (static_cast<std::int64_t>(chunk.sent) + 1) * 10000000 / options_.faults.baud;
   return (dueUs + 999) / 1000;
 }
 
@@ -309,7 +308,8 @@ void Device::Handle(const Bytes& payload, std::int64_t atUs) {
     }
     case 0x51:
       LiveFrame(data);
-      if (testMode_) Send(0x53, {static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())}, atUs);
+      if (testMode_)
+        Send(0x53, {static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())}, atUs);
       break;
     case 0x65: {
       std::string line;
@@ -339,7 +339,8 @@ void Device::Handle(const Bytes& payload, std::int64_t atUs) {
     case 0x75: {
       // A moving pattern from the external console.
       Bytes frame(518, 0);
-      for (int c = 1; c <= 512; ++c) frame[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c + recordingFrame_ * 8);
+      for (int c = 1; c <= 512; ++c)
+        frame[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c + recordingFrame_ * 8);
       ++recordingFrame_;
       Answer(0x75, frame, atUs);
       break;

@@ -16,8 +16,8 @@
 namespace v860::sim {
 
 struct Faults {
-  int dropAck = 0;       // the Nth acknowledgement (1-based) is never sent; 0 = none
-  int delayAck = 0;      // the Nth acknowledgement leaves delayMs late
+  int dropAck = 0;   // the Nth acknowledgement (1-based) is never sent; 0 = none
+  int delayAck = 0;  // the Nth acknowledgement leaves delayMs late
   int delayMs = 0;
   int corruptEvery = 0;  // every Nth reply frame carries a wrong checksum
   int baud = 0;          // wire time of a serial line at this rate (10 bits a byte); 0 = none
@@ -62,7 +62,7 @@ class Device {
   const std::array<std::uint8_t, 18>& RelayCommand() const { return relayCommand_; }
   bool ConsoleRelay() const { return consoleRelay_; }
   int Restarts() const { return restarts_; }
-  const std::vector<std::string>& Keys() const { return keys_; }            // F0 key codes
+  const std::vector<std::string>& Keys() const { return keys_; }              // F0 key codes
   const std::vector<std::string>& SceneTests() const { return sceneTests_; }  // unframed key messages
   // Payload of every frame received, as hex text, in order.
   const std::vector<std::string>& Commands() const { return commands_; }

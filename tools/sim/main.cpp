@@ -114,7 +114,7 @@ struct Pty {
     cfmakeraw(&t);
     tcsetattr(slave, TCSANOW, &t);
     SetNonBlocking(master);
-    struct stat st{};
+    struct stat st {};
     if (lstat(link.c_str(), &st) == 0) {
       if (!S_ISLNK(st.st_mode)) {
         std::fprintf(stderr, "v860-sim: %s exists and is not a symbolic link\n", link.c_str());
@@ -157,20 +157,34 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     std::string v;
-    if (a == "--pty") ok = value(ptyPath);
-    else if (a == "--tcp") ok = value(tcpSpec);
-    else if (a == "--udp") ok = value(udpSpec);
-    else if (a == "--variant") ok = number(options.variant);
-    else if (a == "--version") ok = value(options.version);
-    else if (a == "--erase-ms") ok = number(options.eraseMs);
-    else if (a == "--no-compress") options.acceptCompressed = false;
-    else if (a == "--image-out") ok = value(imageOut);
-    else if (a == "--firmware-out") ok = value(firmwareOut);
-    else if (a == "--monitor") monitor = true;
-    else if (a == "--drop-ack") ok = number(options.faults.dropAck);
-    else if (a == "--corrupt-every") ok = number(options.faults.corruptEvery);
-    else if (a == "--baud") ok = number(options.faults.baud);
-    else if (a == "--close-after") ok = number(options.faults.closeAfter);
+    if (a == "--pty")
+      ok = value(ptyPath);
+    else if (a == "--tcp")
+      ok = value(tcpSpec);
+    else if (a == "--udp")
+      ok = value(udpSpec);
+    else if (a == "--variant")
+      ok = number(options.variant);
+    else if (a == "--version")
+      ok = value(options.version);
+    else if (a == "--erase-ms")
+      ok = number(options.eraseMs);
+    else if (a == "--no-compress")
+      options.acceptCompressed = false;
+    else if (a == "--image-out")
+      ok = value(imageOut);
+    else if (a == "--firmware-out")
+      ok = value(firmwareOut);
+    else if (a == "--monitor")
+      monitor = true;
+    else if (a == "--drop-ack")
+      ok = number(options.faults.dropAck);
+    else if (a == "--corrupt-every")
+      ok = number(options.faults.corruptEvery);
+    else if (a == "--baud")
+      ok = number(options.faults.baud);
+    else if (a == "--close-after")
+      ok = number(options.faults.closeAfter);
     else if (a == "--delay-ack") {
       ok = value(v);
       const auto colon = v.find(':');
@@ -236,7 +250,8 @@ int main(int argc, char** argv) {
   if (!tcpSpec.empty()) {
     const auto colon = tcpSpec.rfind(':');
     int port = 0;
-    const std::optional<in_addr> address = colon == std::string::npos ? std::nullopt : LoopbackAddress(tcpSpec.substr(0, colon));
+    const std::optional<in_addr> address =
+        colon == std::string::npos ? std::nullopt : LoopbackAddress(tcpSpec.substr(0, colon));
     if (!address || !ParseInt(tcpSpec.substr(colon + 1), port) || port > 65535) {
       std::fprintf(stderr, "v860-sim: --tcp needs 127.x.x.x:PORT, refused %s\n", tcpSpec.c_str());
       return 2;
@@ -328,7 +343,8 @@ int main(int argc, char** argv) {
     add(udpChannel.fd, POLLIN);
     int timeout = 200;
     if (const auto due = device.NextDueMs()) timeout = static_cast<int>(std::max<std::int64_t>(0, *due - NowMs()));
-    if (reopenAt >= 0) timeout = std::min<int>(timeout, static_cast<int>(std::max<std::int64_t>(0, reopenAt - NowMs())));
+    if (reopenAt >= 0)
+      timeout = std::min<int>(timeout, static_cast<int>(std::max<std::int64_t>(0, reopenAt - NowMs())));
     poll(fds.data(), fds.size(), timeout);
 
     for (const pollfd& p : fds) {
@@ -348,8 +364,10 @@ int main(int argc, char** argv) {
           if (line == "quit") g_stop = 1;
           if (line.rfind("ir ", 0) == 0) {
             Bytes code;
-            if (v860::HexToBytes(line.substr(3), code).value_or(0) > 0) device.InjectInfrared(code, NowMs());
-            else std::fprintf(stderr, "v860-sim: ir needs hex digits\n");
+            if (v860::HexToBytes(line.substr(3), code).value_or(0) > 0)
+              device.InjectInfrared(code, NowMs());
+            else
+              std::fprintf(stderr, "v860-sim: ir needs hex digits\n");
           }
         }
         if (stdinLine.size() > 4096) stdinLine.clear();
@@ -435,7 +453,7 @@ int main(int argc, char** argv) {
   }
 
   if (!ptyPath.empty()) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(ptyPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(ptyPath.c_str());
   }
   pty.Close();

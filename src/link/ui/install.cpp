@@ -30,8 +30,10 @@ void InstallLink(ConsoleApp& app) {
   });
 
   window.reconnectForExit = [l, &console] {
-    if (console.activeLink == kLinkWifi) l->wifiWindow->fun_重新连接();
-    else if (console.activeLink == kLinkSerial) l->serialWindow->fun_重新连接();
+    if (console.activeLink == kLinkWifi)
+      l->wifiWindow->fun_重新连接();
+    else if (console.activeLink == kLinkSerial)
+      l->serialWindow->fun_重新连接();
   };
   window.closeSerialPort = [l] { l->serial.Close(); };
   console.onRestart.push_back([l] {

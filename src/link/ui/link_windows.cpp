@@ -60,8 +60,7 @@ void AppendLog(QPlainTextEdit* box, const QString& text) {
 
 // ---------------------------------------------------------------- serial
 
-Form串口::Form串口(Console& console, LinkWindows& links)
-    : steps(console.clock), console_(console), links_(links) {
+Form串口::Form串口(Console& console, LinkWindows& links) : steps(console.clock), console_(console), links_(links) {
   setObjectName(QStringLiteral("Form串口"));
   Frame串口 = new QGroupBox(this);
   Frame串口->setObjectName(QStringLiteral("Frame串口"));
@@ -88,16 +87,16 @@ Form串口::Form串口(Console& console, LinkWindows& links)
   layout->addStretch();
   Frame串口->setMinimumWidth(360);
 
-  connect(Combo串口, &QComboBox::activated, this, [this](int index) {
-    console_.SetSetting("串口", Combo串口->itemText(index).toStdString());
-  });
+  connect(Combo串口, &QComboBox::activated, this,
+          [this](int index) { console_.SetSetting("串口", Combo串口->itemText(index).toStdString()); });
   connect(Command串口连接, &QPushButton::clicked, this, [this] { Command串口连接_Click(); });
 }
 
 void Form串口::EnsureLoaded() {
   if (loaded_) return;
   loaded_ = true;
-  const QStringList ports = links_.serial.ListPorts([this](int n) { return Q(console_.Setting("COM" + std::to_string(n))); });
+  const QStringList ports =
+      links_.serial.ListPorts([this](int n) { return Q(console_.Setting("COM" + std::to_string(n))); });
   Combo串口->clear();
   Combo串口->addItems(ports);
   Combo串口->setEditText(Q(console_.Setting("串口")));
@@ -108,7 +107,8 @@ void Form串口::EnsureLoaded() {
 }
 
 QString Form串口::ShownDevice() const {
-  return DeviceForPort(Combo串口->currentText(), [this](int n) { return Q(console_.Setting("COM" + std::to_string(n))); });
+  return DeviceForPort(Combo串口->currentText(),
+                       [this](int n) { return Q(console_.Setting("COM" + std::to_string(n))); });
 }
 
 void Form串口::Command串口连接_Click() {
@@ -206,7 +206,8 @@ void FormSocket::Fun_显示软件版本号(const Reply& reply) {
                           links_.tcpipWindow->Label软件版本号})
       label->setText(Q(*caption));
     std::array<bool, 12> keptOn{};
-    for (int r = 1; r <= 12; ++r) keptOn[static_cast<std::size_t>(r - 1)] = console_.Setting(std::to_string(r) + "继电器常开") == "1";
+    for (int r = 1; r <= 12; ++r)
+      keptOn[static_cast<std::size_t>(r - 1)] = console_.Setting(std::to_string(r) + "继电器常开") == "1";
     console_.link.QueueCommand(BlankFrameCommand(keptOn));
   }
   console_.link.controllerVariant = VariantAfter(reply, console_.link.controllerVariant);

@@ -1,11 +1,12 @@
 // The link windows in-process: a pseudo-terminal stands in for the serial port, a UDP
 // listener on loopback for the controller of the broadcast link.
+#include "link/ui/link_windows.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 
 #include "app/ui/startup.h"
 #include "link/datagram.h"
-#include "link/ui/link_windows.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -102,7 +102,8 @@ TEST_F(LinkWindowsTest, SerialWindowLoadShowsSettings) {
   EXPECT_EQ(links->serialWindow->Combo串口->currentText(), Q("27"));
   EXPECT_EQ(links->serialWindow->Combo波特率->currentText(), Q("9600"));
   QStringList bauds;
-  for (int i = 0; i < links->serialWindow->Combo波特率->count(); ++i) bauds << links->serialWindow->Combo波特率->itemText(i);
+  for (int i = 0; i < links->serialWindow->Combo波特率->count(); ++i)
+    bauds << links->serialWindow->Combo波特率->itemText(i);
   EXPECT_EQ(bauds, (QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "115200"}));
 }
 
@@ -140,8 +141,8 @@ TEST_F(LinkWindowsTest, VersionRepliesServeAllThreeWindows) {
   Start("3继电器常开=1\r\n");
   // A1 "V2.0", then A0 10 (variant unchanged), A0 09.
   console().link.TakeReceivedHex("AA55AA55A5 0009 A1 56322E30 0190");
-  for (QLabel* label : {links->serialWindow->Label软件版本号, links->wifiWindow->Label软件版本号,
-                        links->tcpipWindow->Label软件版本号})
+  for (QLabel* label :
+       {links->serialWindow->Label软件版本号, links->wifiWindow->Label软件版本号, links->tcpipWindow->Label软件版本号})
     EXPECT_EQ(label->text(), Q("机器版本：V2.0"));
   ASSERT_EQ(console().link.Queue().size(), 1u);
   const std::string& blank = console().link.Queue().front();
@@ -220,8 +221,9 @@ TEST_F(LinkWindowsTest, QueuedCommandIsBroadcastAsOneDatagram) {
   ASSERT_TRUE(WaitFor([&] { return controller.hasPendingDatagrams(); }, 2000));
   const QByteArray data = controller.receiveDatagram().data();
   EXPECT_EQ(data.size(), 27);
-  EXPECT_EQ(BytesToHex(Bytes(data.begin(), data.end())),
-            BytesToHex(Bytes(kNetworkTag, kNetworkTag + 10)) + "002100008051AA55AA55A50006900000" "96");
+  EXPECT_EQ(BytesToHex(Bytes(data.begin(), data.end())), BytesToHex(Bytes(kNetworkTag, kNetworkTag + 10)) +
+                                                             "002100008051AA55AA55A50006900000"
+                                                             "96");
 }
 
 }  // namespace

@@ -117,8 +117,8 @@ TEST_F(LinkE2e, SerialOverPseudoTerminal) {
 }
 
 TEST_F(LinkE2e, WifiOverTcp) {
-  ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--variant"),
-                         QStringLiteral("9")}));
+  ASSERT_TRUE(sim.Start(
+      {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--variant"), QStringLiteral("9")}));
   const int port = sim.Port(QStringLiteral("tcp 127.0.0.1:"));
   ASSERT_GT(port, 0);
   StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(port) + "\r\n");
@@ -138,8 +138,8 @@ TEST_F(LinkE2e, TcpIpOverUdpBroadcast) {
   ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0:%1").arg(local)}));
   const int simPort = sim.Port(QStringLiteral("udp "));
   ASSERT_GT(simPort, 0);
-  StartConsoleWith("广播地址=127.255.255.255\r\n广播端口=" + std::to_string(simPort) + "\r\n本机端口=" +
-                   std::to_string(local) + "\r\n");
+  StartConsoleWith("广播地址=127.255.255.255\r\n广播端口=" + std::to_string(simPort) +
+                   "\r\n本机端口=" + std::to_string(local) + "\r\n");
   app->window->MenuAction(Q("TCP/IP连接"))->trigger();
   ASSERT_TRUE(CaptionBecomes("[已连接-TCP/IP]")) << Caption().toStdString();
   EXPECT_EQ(links->tcpipWindow->Text串口显示->toPlainText(), Q("正在连接设备 \n连接成功！"));
@@ -166,8 +166,8 @@ TEST_F(LinkE2e, NonLoopbackAddressIsNeverContacted) {
 }
 
 TEST_F(LinkE2e, ControllerClosingAfterTheHandshakeLeavesTheConsoleNotConnected) {
-  ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--close-after"),
-                         QStringLiteral("1")}));
+  ASSERT_TRUE(sim.Start(
+      {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--close-after"), QStringLiteral("1")}));
   const int port = sim.Port(QStringLiteral("tcp 127.0.0.1:"));
   StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(port) + "\r\n");
   app->window->MenuAction(Q("Wifi连接"))->trigger();
@@ -179,8 +179,9 @@ TEST_F(LinkE2e, ControllerClosingAfterTheHandshakeLeavesTheConsoleNotConnected) 
 }
 
 TEST(Simulator, RefusesAddressesOutsideLoopback) {
-  for (const QStringList& args : {QStringList{"--tcp", "192.168.1.219:3219"}, QStringList{"--udp", "0.0.0.0:6800:6801"},
-                                  QStringList{"--udp", "255.255.255.255:6800:6801"}, QStringList{"--tcp", "localhost:1"}}) {
+  for (const QStringList& args :
+       {QStringList{"--tcp", "192.168.1.219:3219"}, QStringList{"--udp", "0.0.0.0:6800:6801"},
+        QStringList{"--udp", "255.255.255.255:6800:6801"}, QStringList{"--tcp", "localhost:1"}}) {
     QProcess sim;
     sim.start(QStringLiteral(V860_SIM_PATH), args);
     ASSERT_TRUE(sim.waitForFinished(5000)) << args.join(' ').toStdString();
