@@ -56,6 +56,8 @@ class Upload {
   const std::string& Status() const { return status_; }
   std::uint32_t TotalLength() const { return total_; }
   std::size_t Received() const { return image_.size(); }
+  // Every byte received so far (whole blocks, so possibly more than the length).
+  const Bytes& Image() const { return image_; }
   std::size_t Repeats() const { return repeats_; }
   // "上传文件 2017-03-09 1405.V01" in the program's folder, for the time given.
   static std::filesystem::path FileName(const std::filesystem::path& folder, const LocalTime& time);

@@ -18,12 +18,22 @@ void Usage(std::ostream& os) {
   os << "usage: v860ctl [--data-dir DIR] COMMAND [OPTIONS] ARGS...\n\ncommands:\n";
   for (const Command& c : Commands()) {
     os << "  " << c.name << " " << c.operands;
+    for (const std::string& o : c.valueOptions) os << " " << o << " VALUE";
     for (const std::string& o : c.options) os << " [" << o << "]";
     os << "\n      " << c.summary << "\n";
   }
   os << "\n--data-dir DIR  the program's folder (set.ini with the passwords); default: $V860_HOME,\n"
         "                the executable's folder when writable, else ~/.local/share/v860-console\n"
+        "--link LINK     for download, upload, upgrade: serial:DEVICE, wifi:HOST:PORT or\n"
+        "                tcpip:ADDR:PORT:LOCALPORT (the connect handshake comes first)\n"
         "exit status: 0 done, 1 input refused or not done (reason on stderr), 2 usage error\n";
+}
+
+// An option some command takes with a value ("--link serial:/dev/ttyUSB0").
+bool IsValueOption(const std::string& name) {
+  for (const Command& c : Commands())
+    if (std::find(c.valueOptions.begin(), c.valueOptions.end(), name) != c.valueOptions.end()) return true;
+  return false;
 }
 
 int UsageError(std::ostream& err, const std::string& message) {
@@ -90,6 +100,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   const Command* command = nullptr;
   std::vector<std::string> operands;
   std::set<std::string> flags;
+  std::map<std::string, std::string> values;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--data-dir" || a.rfind("--data-dir=", 0) == 0) {
@@ -104,6 +115,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else if (a == "-h" || a == "--help" || (a == "help" && !command)) {
       Usage(out);
       return kSuccess;
+    } else if (const std::string name = a.substr(0, a.find('=')); IsValueOption(name)) {
+      if (a.size() > name.size()) {
+        values[name] = a.substr(name.size() + 1);
+      } else {
+        if (i + 1 >= args.size()) return UsageError(err, name + " needs a value");
+        values[name] = args[++i];
+      }
     } else if (a.size() > 1 && a[0] == '-' && a != "--") {
       flags.insert(a);
     } else if (!command) {
@@ -120,7 +138,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return UsageError(err, "unknown option '" + f + "' for " + command->name);
   if (operands.size() < command->minArgs || operands.size() > command->maxArgs)
     return UsageError(err, std::string(command->name) + " takes " + command->operands);
+  for (const auto& [name, value] : values)
+    if (std::find(command->valueOptions.begin(), command->valueOptions.end(), name) == command->valueOptions.end())
+      return UsageError(err, "unknown option '" + name + "' for " + command->name);
   Context ctx{dataDirGiven ? dataDir : DefaultDataDir(), std::move(operands), std::move(flags), out, err};
+  ctx.values = std::move(values);
   return command->run(ctx);
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@ struct Context {
   std::set<std::string> flags;    // the command's options that were given, e.g. "--old-format"
   std::ostream& out;
   std::ostream& err;
+  std::map<std::string, std::string> values = {};  // options with a value, e.g. "--link"
 };
 
 struct Command {
@@ -34,6 +36,7 @@ struct Command {
   std::size_t minArgs, maxArgs;
   std::vector<std::string> options;  // accepted flags
   int (*run)(Context&);
+  std::vector<std::string> valueOptions = {};  // options that take the next argument, e.g. "--link"
 };
 
 std::span<const Command> Commands();

@@ -1,0 +1,219 @@
+// v860ctl download, upload and upgrade against v860-sim as separate processes, over a
+// pseudo-terminal, TCP and UDP on loopback, with the simulator's faults switched on.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUdpSocket>
+#include <fstream>
+#include <random>
+
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class SimProcess {
+ public:
+  ~SimProcess() { Stop(); }
+  bool Start(const QStringList& args) {
+    process_.setProgram(QStringLiteral(V860_SIM_PATH));
+    process_.setArguments(args);
+    process_.start();
+    if (!process_.waitForStarted(5000)) return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!output_.contains(QStringLiteral("ready\n")) && timer.elapsed() < 5000) {
+      process_.waitForReadyRead(100);
+      output_ += QString::fromUtf8(process_.readAllStandardOutput());
+    }
+    return output_.contains(QStringLiteral("ready\n"));
+  }
+  int Port(const QString& pattern) const {
+    const auto m = QRegularExpression(pattern + QStringLiteral("(\\d+)")).match(output_);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+  }
+  void Stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) process_.kill();
+    process_.waitForFinished(1000);
+  }
+
+ private:
+  QProcess process_;
+  QString output_;
+};
+
+struct CtlResult {
+  int exitCode = -1;
+  std::string out, err;
+  qint64 ms = 0;
+};
+
+quint16 FreeUdpPort() {
+  QUdpSocket probe;
+  probe.bind(QHostAddress::AnyIPv4, 0);
+  return probe.localPort();
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+enum class LinkKind { kSerial, kWifi, kTcpip };
+
+struct Transfers : ::testing::TestWithParam<LinkKind> {
+  // Starts the simulator on the link under test, with extra options (faults).
+  void StartSim(QStringList extra = {}) {
+    QStringList args;
+    switch (GetParam()) {
+      case LinkKind::kSerial:
+        args << QStringLiteral("--pty") << Q((dir / "pty").string());
+        break;
+      case LinkKind::kWifi:
+        args << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0");
+        break;
+      case LinkKind::kTcpip:
+        localPort = FreeUdpPort();
+        args << QStringLiteral("--udp") << QStringLiteral("127.0.0.1:0:%1").arg(localPort);
+        break;
+    }
+    args << QStringLiteral("--erase-ms") << QStringLiteral("200") << extra;
+    ASSERT_TRUE(sim.Start(args));
+  }
+  std::string LinkOption() const {
+    switch (GetParam()) {
+      case LinkKind::kSerial:
+        return "serial:" + (dir / "pty").string();
+      case LinkKind::kWifi:
+        return "wifi:127.0.0.1:" + std::to_string(sim.Port(QStringLiteral("tcp 127.0.0.1:")));
+      case LinkKind::kTcpip:
+        return "tcpip:127.255.255.255:" + std::to_string(sim.Port(QStringLiteral("udp "))) + ":" +
+               std::to_string(localPort);
+    }
+    return {};
+  }
+  CtlResult Ctl(const QStringList& args) {
+    QProcess ctl;
+    QStringList all{QStringLiteral("--data-dir"), Q(dir.path().string())};
+    all << args << QStringLiteral("--link") << Q(LinkOption());
+    QElapsedTimer timer;
+    timer.start();
+    ctl.start(QStringLiteral(V860_CTL_PATH), all);
+    CtlResult r;
+    if (!ctl.waitForFinished(120000)) {
+      ctl.kill();
+      ctl.waitForFinished(1000);
+      return r;
+    }
+    r.ms = timer.elapsed();
+    r.exitCode = ctl.exitCode();
+    r.out = ctl.readAllStandardOutput().toStdString();
+    r.err = ctl.readAllStandardError().toStdString();
+    return r;
+  }
+  // A project file made by v860ctl itself.
+  std::string ProjectFile() {
+    dir.Write("p.json", "{\"format\":\"v860-project\"}");
+    QProcess ctl;
+    ctl.start(QStringLiteral(V860_CTL_PATH), {QStringLiteral("--data-dir"), Q(dir.path().string()),
+                                              QStringLiteral("import"), Q((dir / "p.json").string()),
+                                              Q((dir / "room.V01").string())});
+    EXPECT_TRUE(ctl.waitForFinished(10000));
+    EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
+    return (dir / "room.V01").string();
+  }
+  std::string Firmware(std::size_t n) {
+    std::string bytes(n, '\0');
+    std::mt19937 rng(5);
+    for (char& c : bytes) c = static_cast<char>(rng());
+    bytes.replace(300, 20, "V-860biaoji123456789");
+    dir.Write("fw.bin", bytes);
+    return bytes;
+  }
+
+  test::TempFolder dir;
+  SimProcess sim;
+  quint16 localPort = 0;
+};
+
+TEST_P(Transfers, DownloadThenUploadGivesTheImageBack) {
+  const std::string image = (dir / "sim.img").string();
+  StartSim({QStringLiteral("--image-out"), Q(image)});
+  const std::string project = ProjectFile();
+  const CtlResult down = Ctl({QStringLiteral("download"), Q(project), QStringLiteral("--compress")});
+  ASSERT_EQ(down.exitCode, 0) << down.err;
+  EXPECT_NE(down.err.find("连接成功！"), std::string::npos);
+  EXPECT_NE(down.err.find("数据压缩="), std::string::npos) << down.err;
+  EXPECT_EQ(down.out, "下载成功！\n");
+  ASSERT_TRUE(std::filesystem::exists(image));
+  const std::string sent = ReadFile(image);
+
+  const CtlResult up = Ctl({QStringLiteral("upload"), Q((dir / "up.V01").string())});
+  ASSERT_EQ(up.exitCode, 0) << up.err;
+  EXPECT_NE(up.err.find("上传成功！"), std::string::npos);
+  const std::string got = ReadFile(dir / "up.V01");
+  ASSERT_EQ(got.size(), (sent.size() + 254) / 255 * 255);
+  EXPECT_EQ(got.substr(0, sent.size()), sent);
+}
+
+TEST_P(Transfers, DroppedBlockAcknowledgementFailsTheDownload) {
+  // Acknowledgements: 1 = the handshake, 2 = 90, 3 = 91, 4 = 94, 5.. = blocks.
+  StartSim({QStringLiteral("--drop-ack"), QStringLiteral("6")});
+  const CtlResult r = Ctl({QStringLiteral("download"), Q(ProjectFile()), QStringLiteral("--compress")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("下载失败！"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  // Connect, 1 s of preparation, the erase, two blocks and the 2 s block wait, with slack.
+  EXPECT_LT(r.ms, 1000 + 200 + 1000 + 2000 + 3000);
+}
+
+TEST_P(Transfers, FirmwareBlockWithoutAcknowledgementFailsTheUpgrade) {
+  // 1 = the handshake, 2 = C8, 3 = the first block, 4 = the second.
+  StartSim({QStringLiteral("--drop-ack"), QStringLiteral("4")});
+  Firmware(2000);
+  const CtlResult r = Ctl({QStringLiteral("upgrade"), Q((dir / "fw.bin").string())});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("->升级失败！！！"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("校验成功"), std::string::npos);
+}
+
+TEST_P(Transfers, FirmwareUpgradeIsVerified) {
+  const std::string out = (dir / "fw.out").string();
+  StartSim({QStringLiteral("--firmware-out"), Q(out)});
+  const std::string firmware = Firmware(1300);
+  const CtlResult r = Ctl({QStringLiteral("upgrade"), Q((dir / "fw.bin").string())});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("->校验成功，进入重启！"), std::string::npos);
+  EXPECT_EQ(ReadFile(out), firmware);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Transfers, ::testing::Values(LinkKind::kSerial, LinkKind::kWifi, LinkKind::kTcpip),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case LinkKind::kSerial: return std::string("Serial");
+                             case LinkKind::kWifi: return std::string("Wifi");
+                             default: return std::string("Tcpip");
+                           }
+                         });
+
+TEST(TransfersOffline, NoControllerMeansNotConnected) {
+  test::TempFolder dir;
+  QProcess ctl;
+  const quint16 closed = FreeUdpPort();
+  ctl.start(QStringLiteral(V860_CTL_PATH),
+            {QStringLiteral("--data-dir"), Q(dir.path().string()), QStringLiteral("upload"),
+             Q((dir / "x.V01").string()), QStringLiteral("--link"), QStringLiteral("wifi:127.0.0.1:%1").arg(closed)});
+  ASSERT_TRUE(ctl.waitForFinished(20000));
+  EXPECT_EQ(ctl.exitCode(), 1);
+  EXPECT_TRUE(ctl.readAllStandardError().contains("未连接！"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.V01"));
+}
+
+}  // namespace
+}  // namespace v860

@@ -1,0 +1,383 @@
+// download, upload, upgrade: the device operations of the windows, run headless over a real
+// link. The console's scheduler is ticked by a 5 ms timer, as in the GUI; the connect
+// handshake comes first.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "app/clock.h"
+#include "app/console.h"
+#include "app/key_value.h"
+#include "ctl.h"
+#include "device/download.h"
+#include "device/upgrade.h"
+#include "device/upload.h"
+#include "link/link_replies.h"
+#include "platform/serial_port.h"
+#include "platform/socket_transports.h"
+#include "project/image_reader.h"
+#include "project/project_files.h"
+
+namespace v860::ctl {
+
+namespace {
+
+// What the windows would show in message boxes goes to stderr.
+class StderrDialogs : public UserDialogs {
+ public:
+  explicit StderrDialogs(std::ostream& err) : err_(err) {}
+  bool AskYesNo(const std::string& text) override {
+    err_ << text << " (否)\n";
+    return false;
+  }
+  void Inform(const std::string& text) override {
+    err_ << text << "\n";
+    informed.push_back(text);
+  }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::vector<std::string> informed;
+
+ private:
+  std::ostream& err_;
+};
+
+struct LinkSpec {
+  std::string kind;  // 串口, Wifi or TCPIP
+  QString device, host;
+  quint16 port = 0, localPort = 0;
+};
+
+std::optional<quint16> PortNumber(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int n = std::stoi(text);
+  if (n < 1 || n > 65535) return std::nullopt;
+  return static_cast<quint16>(n);
+}
+
+// serial:DEVICE, wifi:HOST:PORT, tcpip:ADDR:PORT:LOCALPORT
+std::optional<LinkSpec> ParseLink(const std::string& spec) {
+  LinkSpec link;
+  const auto colon = spec.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string kind = spec.substr(0, colon), rest = spec.substr(colon + 1);
+  if (kind == "serial") {
+    if (rest.empty()) return std::nullopt;
+    link.kind = kLinkSerial;
+    link.device = QString::fromStdString(rest);
+    return link;
+  }
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const auto next = rest.find(':', start);
+    parts.push_back(rest.substr(start, next - start));
+    if (next == std::string::npos) break;
+    start = next + 1;
+  }
+  if (kind == "wifi" && parts.size() == 2 && !parts[0].empty()) {
+    const auto port = PortNumber(parts[1]);
+    if (!port) return std::nullopt;
+    link.kind = kLinkWifi;
+    link.host = QString::fromStdString(parts[0]);
+    link.port = *port;
+    return link;
+  }
+  if (kind == "tcpip" && parts.size() == 3 && !parts[0].empty()) {
+    const auto port = PortNumber(parts[1]), local = PortNumber(parts[2]);
+    if (!port || !local) return std::nullopt;
+    link.kind = kLinkTcpip;
+    link.host = QString::fromStdString(parts[0]);
+    link.port = *port;
+    link.localPort = *local;
+    return link;
+  }
+  return std::nullopt;
+}
+
+// One console over one real link, driven by a Qt event loop until the work says it is done.
+class Session {
+ public:
+  static constexpr std::int64_t kConnectMs = 3000;
+
+  Session(Context& ctx, const LinkSpec& spec)
+      : ctx_(ctx), spec_(spec), dialogs_(ctx.err), console_(std::make_unique<Console>(clock_, dialogs_, ctx.dataDir)) {
+    LoadPasswords(ctx.dataDir, console_->project.identity);
+    console_->project.identity.versionText = kVersionText;
+    console_->activeLink = spec.kind;
+    Link& link = console_->link;
+    const ReplySlot slot = spec.kind == kLinkSerial ? ReplySlot::kSerial
+                           : spec.kind == kLinkWifi ? ReplySlot::kWifi
+                                                    : ReplySlot::kTcpip;
+    link.SetReplyHandler(slot, [this, own = spec.kind](const Reply& reply) {
+      if (!IsHandshakeFor(reply, console_->activeLink, own) || console_->link.connected) return;
+      console_->link.connected = true;
+      console_->SetLinkStatus(ConnectedStatus(own));
+      connectedAt_ = clock_.NowMs();
+      ctx_.err << "连接成功！\n";
+    });
+    link.SetReplyHandler(ReplySlot::kVersion, [this](const Reply& reply) {
+      console_->link.controllerVariant = VariantAfter(reply, console_->link.controllerVariant);
+      if (auto version = VersionCaption(reply)) ctx_.err << *version << "\n";
+    });
+  }
+
+  Console& console() { return *console_; }
+
+  // Opens the link, shakes hands, then runs `start` and ticks until `done` holds.
+  // False when the link could not be opened or the controller did not answer.
+  bool Run(const std::function<void()>& start, const std::function<bool()>& done) {
+    if (!Open()) return false;
+    bool started = false, failed = false;
+    const std::int64_t begin = clock_.NowMs();
+    std::int64_t sentHandshakes = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      console_->scheduler.Tick();
+      const std::int64_t now = clock_.NowMs();
+      if (!started) {
+        // The handshake leaves at 100 ms and, unanswered, again at 400 ms.
+        const std::int64_t due = sentHandshakes == 0 ? 100 : 400;
+        if (sentHandshakes < 2 && now - begin >= due && linkUp_ && !console_->link.connected) {
+          console_->link.QueueCommand("CC C2 C0");
+          ++sentHandshakes;
+        }
+        // The controller's variant (A0 09) follows the handshake answer.
+        if (console_->link.connected && now - connectedAt_ >= 300) {
+          started = true;
+          start();
+        } else if (now - begin > kConnectMs || linkFailed_) {
+          failed = true;
+          QCoreApplication::quit();
+        }
+        return;
+      }
+      if (done()) QCoreApplication::quit();
+    });
+    timer.start();
+    QCoreApplication::exec();
+    timer.stop();
+    Close();
+    if (failed) dialogs_.Inform("未连接！");
+    return !failed;
+  }
+
+ private:
+  bool Open() {
+    Link& link = console_->link;
+    if (spec_.kind == kLinkSerial) {
+      serial_ = std::make_unique<SerialPortModule>();
+      serial_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
+      serial_->onLost = [this] { linkFailed_ = true; };
+      // The rate of the serial window's setting, else the controller's usual 115200.
+      int baud = 115200;
+      const std::string b = ReadKeyValue(ctx_.dataDir / "set.ini", "波特率");
+      if (!b.empty() && b.size() <= 7 && b.find_first_not_of("0123456789") == std::string::npos) baud = std::stoi(b);
+      if (baud <= 0) baud = 115200;
+      if (!serial_->Open(spec_.device, baud) || !serial_->HasHandle()) {
+        ctx_.err << "串口打开失败：" << spec_.device.toStdString() << "\n";
+        dialogs_.Inform("未连接！");
+        return false;
+      }
+      link.SetTransport(serial_.get());
+      linkUp_ = true;
+      return true;
+    }
+    if (spec_.kind == kLinkWifi) {
+      tcp_ = std::make_unique<TcpClientTransport>();
+      tcp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
+      tcp_->onConnected = [this] { linkUp_ = true; };
+      tcp_->onError = [this](int number, const std::string& text) {
+        ctx_.err << "socket error " << number << ": " << text << "\n";
+        linkFailed_ = true;
+      };
+      tcp_->onClosedByPeer = [this] {
+        ctx_.err << "connection closed by the controller\n";
+        linkFailed_ = true;
+      };
+      link.SetTransport(tcp_.get());
+      tcp_->Connect(spec_.host, spec_.port);
+      return true;
+    }
+    udp_ = std::make_unique<UdpLinkTransport>();
+    udp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
+    std::string error;
+    if (!udp_->Open(spec_.host, spec_.port, spec_.localPort, &error)) {
+      ctx_.err << "UDP: " << error << "\n";
+      dialogs_.Inform("未连接！");
+      return false;
+    }
+    link.SetTransport(udp_.get());
+    linkUp_ = true;
+    return true;
+  }
+
+  void Close() {
+    console_->link.SetTransport(nullptr);
+    if (serial_) serial_->Close();
+    if (tcp_) tcp_->Close();
+    if (udp_) udp_->Close();
+  }
+
+  Context& ctx_;
+  LinkSpec spec_;
+  SteadyClock clock_;
+  StderrDialogs dialogs_;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<SerialPortModule> serial_;
+  std::unique_ptr<TcpClientTransport> tcp_;
+  std::unique_ptr<UdpLinkTransport> udp_;
+  bool linkUp_ = false;
+  bool linkFailed_ = false;
+  std::int64_t connectedAt_ = 0;
+};
+
+// Qt's event loop needs an application object; v860ctl has none until a transfer runs.
+std::unique_ptr<QCoreApplication> EnsureApplication() {
+  if (QCoreApplication::instance()) return nullptr;
+  static int argc = 1;
+  static char name[] = "v860ctl";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+std::optional<LinkSpec> LinkOption(Context& ctx) {
+  const auto it = ctx.values.find("--link");
+  if (it == ctx.values.end()) {
+    ctx.err << "v860ctl: --link serial:DEVICE | wifi:HOST:PORT | tcpip:ADDR:PORT:LOCALPORT is required\n";
+    return std::nullopt;
+  }
+  auto spec = ParseLink(it->second);
+  if (!spec) ctx.err << "v860ctl: cannot use the link '" << it->second << "'\n";
+  return spec;
+}
+
+// Prints the step texts of the download window; percentages every 10 %.
+class DownloadPrinter {
+ public:
+  explicit DownloadPrinter(std::ostream& err) : err_(err) {}
+  void Step(const std::string& text) {
+    const bool percent = !text.empty() && text.back() == '%';
+    if (percent && text.rfind("下载 ", 0) == 0) {
+      const int value = std::atoi(text.c_str() + std::string("下载 ").size());
+      if (value / 10 == lastTenth_) return;
+      lastTenth_ = value / 10;
+    }
+    err_ << text << "\n";
+  }
+
+ private:
+  std::ostream& err_;
+  int lastTenth_ = -1;
+};
+
+}  // namespace
+
+int TransferDownload(Context& ctx) {
+  const auto spec = LinkOption(ctx);
+  if (!spec) return kUsage;
+  auto app = EnsureApplication();
+  Session session(ctx, *spec);
+  Console& console = session.console();
+  if (!ReadImageFile(ctx, ctx.args[0], console.project)) return kRefused;
+  Download download(console);
+  download.compress = ctx.flags.count("--compress") > 0;
+  download.restartAfter = ctx.flags.count("--restart") > 0;
+  DownloadPrinter printer(ctx.err);
+  std::string compression;
+  download.view.stepText = [&](const std::string& t) { printer.Step(t); };
+  download.view.compressionText = [&](const std::string& t) {
+    if (!t.empty()) compression = t;
+  };
+  std::optional<bool> outcome;
+  download.onFinished = [&](bool ok) { outcome = ok; };
+  const bool linked = session.Run(
+      [&] {
+        console.downloadState = 1;
+        download.Start();
+      },
+      // With a restart the F4 commands must leave before the link closes.
+      [&] { return outcome.has_value() && console.link.Queue().empty() && !console.link.Holding(); });
+  if (!compression.empty()) ctx.err << compression << "\n";
+  if (!linked || !outcome || !*outcome) return kRefused;
+  ctx.out << "下载成功！\n";
+  return kSuccess;
+}
+
+int TransferUpload(Context& ctx) {
+  const auto spec = LinkOption(ctx);
+  if (!spec) return kUsage;
+  auto app = EnsureApplication();
+  Session session(ctx, *spec);
+  Console& console = session.console();
+  Upload upload(console);
+  bool lineOpen = false;
+  upload.view.infoLine = [&](const std::string& t) {
+    if (lineOpen) ctx.err << "\n";
+    lineOpen = false;
+    ctx.err << t << "\n";
+  };
+  upload.view.infoAppend = [&](const std::string& t) {
+    ctx.err << t;
+    lineOpen = true;
+  };
+  // The project is read here only to check the image; the file gets the bytes as received.
+  bool accepted = false;
+  upload.loadImage = [&](const Bytes& image) {
+    const ImageVerdict verdict = LoadImage(console.project, image);
+    if (verdict != ImageVerdict::kAccepted) console.dialogs.Inform(RefusalMessage(verdict));
+    accepted = verdict == ImageVerdict::kAccepted;
+    return accepted;
+  };
+  std::optional<bool> outcome;
+  upload.onFinished = [&](bool ok, const std::filesystem::path&) { outcome = ok; };
+  const bool linked = session.Run([&] { upload.Start(); }, [&] { return outcome.has_value(); });
+  if (!linked || !outcome || !*outcome) return kRefused;
+  if (!WriteProjectFile(ctx.args[0], upload.Image())) {
+    ctx.err << "保存失败！文件无法写入：" << ctx.args[0] << "\n";
+    return kRefused;
+  }
+  ctx.out << ctx.args[0] << "\n";
+  return accepted ? kSuccess : kRefused;
+}
+
+int TransferUpgrade(Context& ctx) {
+  const auto spec = LinkOption(ctx);
+  if (!spec) return kUsage;
+  auto app = EnsureApplication();
+  Session session(ctx, *spec);
+  Console& console = session.console();
+  Upgrade upgrade(console);
+  bool lineOpen = false;
+  upgrade.view.line = [&](const std::string& t) {
+    if (lineOpen) ctx.err << "\n";
+    lineOpen = false;
+    ctx.err << t << "\n";
+  };
+  upgrade.view.append = [&](const std::string& t) {
+    ctx.err << t;
+    lineOpen = true;
+  };
+  std::optional<bool> outcome;
+  upgrade.onFinished = [&](bool ok, const std::string&) { outcome = ok; };
+  const std::filesystem::path file(std::u8string(ctx.args[0].begin(), ctx.args[0].end()));
+  const bool linked = session.Run(
+      [&] {
+        if (!upgrade.StartFromFile(file)) outcome = false;
+      },
+      [&] { return outcome.has_value() && console.link.Queue().empty() && !console.link.Holding(); });
+  if (!linked || !outcome || !*outcome) return kRefused;
+  return kSuccess;
+}
+
+}  // namespace v860::ctl
