@@ -1,0 +1,60 @@
+// Project images from anywhere (files, uploads): the reader must stay inside the input and
+// the model's capacities, a refused image must leave the project as it was, and whatever
+// it accepts must write and read back to the same image.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+#include "project/image_reader.h"
+#include "project/image_writer.h"
+
+namespace {
+
+// A little of everything, so that a refusal that touched the project shows.
+const v860::Project& Base() {
+  static const auto base = [] {
+    auto p = std::make_unique<v860::Project>();
+    p->identity.parameterPassword = "0061";
+    p->identity.otherPassword = "0062";
+    p->fixtures[2].name = u"base";
+    p->fixtures[2].channelCount = 3;
+    p->fixtures[2].unitCount = 2;
+    p->MaterialAt(2, 5).stepCount = 2;
+    p->MaterialAt(2, 5).SetValue(2, 2, 3, 7);
+    p->programs[9].stepCount = 1;
+    p->programs[9].bassStep = 1;
+    p->scenes[4].micEffect = 3;
+    p->items[200] = 5;
+    p->reservedOffsets[2] = 8;
+    return p;
+  }();
+  return *base;
+}
+
+const v860::ImageStamp kStamp{u"/fuzz", {2022, 9, 7, 9, 5, 30}};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  auto project = std::make_unique<v860::Project>(Base());
+  // The old fixture layout for inputs ending in an odd byte.
+  project->identity.oldFormatRead = size > 0 && (data[size - 1] & 1) != 0;
+  const v860::ProjectIdentity identity = project->identity;
+  if (v860::LoadImage(*project, bytes) != v860::ImageVerdict::kAccepted) {
+    project->identity.oldFormatRead = false;
+    if (!(*project == Base())) std::abort();
+    return 0;
+  }
+  const v860::WriteResult first = v860::WriteImage(*project, kStamp);
+  if (!first.ok()) return 0;
+  auto again = std::make_unique<v860::Project>(Base());
+  again->identity = identity;
+  again->identity.oldFormatRead = false;
+  if (v860::LoadImage(*again, first.image) != v860::ImageVerdict::kAccepted) std::abort();
+  const v860::WriteResult second = v860::WriteImage(*again, kStamp);
+  if (!second.ok() || second.image != first.image) std::abort();
+  return 0;
+}
