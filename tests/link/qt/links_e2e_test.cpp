@@ -4,11 +4,13 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 #include <functional>
 #include <iostream>
@@ -22,10 +24,18 @@ namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
+// Runs the event loop as the application does (QTest::qWait sleeps between passes, which
+// would slow the 5 ms timer down) until `done` or `ms` have passed.
 bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) QTest::qWait(5);
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  check.start(1);
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
   return done();
 }
 
