@@ -1,0 +1,1 @@
+target_link_libraries(transfer_bench PRIVATE v860platform v860sim_model)
