@@ -1,6 +1,7 @@
 #include "project/image_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,28 @@ class Cursor {
       out[i] = static_cast<char16_t>((hi << 8) | U8());
     }
     return out;
+  }
+  // Bytes into `out`; those past the image but inside the buffer are 0.
+  void Read(std::span<std::uint8_t> out) {
+    if (!ok_ || pos_ + out.size() > kImageCapacity) {
+      ok_ = false;
+      return;
+    }
+    const std::size_t inImage = pos_ < data_.size() ? std::min(out.size(), data_.size() - pos_) : 0;
+    if (inImage > 0) std::memcpy(out.data(), data_.data() + pos_, inImage);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(inImage), out.end(), std::uint8_t{0});
+    pos_ += out.size();
+  }
+  // `count` bytes: a view into the image, or a copy in `scratch` when they run past its end.
+  std::span<const std::uint8_t> Take(std::size_t count, std::vector<std::uint8_t>& scratch) {
+    if (ok_ && pos_ + count <= data_.size()) {
+      const auto view = data_.subspan(pos_, count);
+      pos_ += count;
+      return view;
+    }
+    scratch.resize(count);
+    Read(scratch);
+    return scratch;
   }
   void Skip(std::size_t count) {
     if (!ok_ || pos_ + count > kImageCapacity) {
@@ -191,29 +214,42 @@ bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const
       if (mat.channelUsed[static_cast<std::size_t>(ch)] > 0)
         cells.push_back(static_cast<std::size_t>(u - 1) * kChannels + static_cast<std::size_t>(ch - 1));
 
-  // Steps are stored only when they hold something, so that an image of few channels
-  // stays small in memory.
-  std::vector<std::uint8_t> values(cells.size());
-  for (int s = 1; s <= steps; ++s) {
-    bool any = times[static_cast<std::size_t>(s - 1)] != 0 || separators[static_cast<std::size_t>(s - 1)] != 0;
-    for (auto& v : values) {
-      v = c.U8();
-      any = any || v != 0;
-    }
-    if (!c.ok()) return false;
-    if (!any) continue;
+  // Values and fade marks are taken in place from the image; the steps are then stored in
+  // one allocation up to the last one that holds anything.
+  const std::size_t perStep = cells.size();
+  const std::size_t total = static_cast<std::size_t>(steps) * perStep;
+  std::vector<std::uint8_t> valueCopy, fadeCopy;
+  const std::span<const std::uint8_t> values = c.Take(total, valueCopy);
+  const bool faded = c.U8() > 0;
+  const std::span<const std::uint8_t> fades = faded ? c.Take(total, fadeCopy) : std::span<const std::uint8_t>();
+  if (!c.ok()) return false;
+  // 255 marks a position without fade; the targets themselves are not kept.
+  auto holds = [&](int s) {
+    const std::size_t at = static_cast<std::size_t>(s - 1);
+    if (times[at] != 0 || separators[at] != 0) return true;
+    const auto v = values.subspan(at * perStep, perStep);
+    if (std::any_of(v.begin(), v.end(), [](std::uint8_t x) { return x != 0; })) return true;
+    if (!faded) return false;
+    const auto f = fades.subspan(at * perStep, perStep);
+    return std::any_of(f.begin(), f.end(), [](std::uint8_t x) { return x != 255; });
+  };
+  int last = steps;
+  while (last > 0 && !holds(last)) --last;
+  if (last == 0) return true;
+  mat.StepAt(last);
+  for (int s = 1; s <= last; ++s) {
+    const std::size_t at = static_cast<std::size_t>(s - 1);
     MaterialStep& st = mat.StepAt(s);
-    st.stepTime = times[static_cast<std::size_t>(s - 1)];
-    st.stepSeparator = separators[static_cast<std::size_t>(s - 1)];
-    for (std::size_t k = 0; k < cells.size(); ++k) st.value[cells[k]] = values[k];
+    st.stepTime = times[at];
+    st.stepSeparator = separators[at];
+    const std::uint8_t* v = values.data() + at * perStep;
+    for (std::size_t k = 0; k < perStep; ++k) st.value[cells[k]] = v[k];
+    if (faded) {
+      const std::uint8_t* f = fades.data() + at * perStep;
+      for (std::size_t k = 0; k < perStep; ++k) st.fade[cells[k]] = f[k] != 255 ? 1 : 0;
+    }
   }
-  if (c.U8() > 0) {
-    for (int s = 1; s <= steps; ++s)
-      for (std::size_t cell : cells)
-        // 255 marks a position without fade; the targets themselves are not kept.
-        if (c.U8() != 255 && c.ok()) mat.StepAt(s).fade[cell] = 1;
-  }
-  return c.ok();
+  return true;
 }
 
 void ReadMaterials(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct MaterialStep {
   std::uint8_t stepTime = 0;
   std::uint8_t stepSeparator = 0;
   std::array<std::uint8_t, kUnits * kChannels> value{};
-  std::array<std::uint8_t, kUnits * kChannels> fade{};
+  std::bitset<kUnits * kChannels> fade;  // one bit per cell: half the memory of a step
   bool operator==(const MaterialStep&) const = default;
   bool IsZero() const { return *this == MaterialStep{}; }
 };

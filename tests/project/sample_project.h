@@ -172,7 +172,7 @@ inline std::unique_ptr<Project> LargeProject(std::size_t limit) {
   // A material of S steps takes S x 400 values, as many fade targets, and its header.
   const std::size_t perStep = 2 + 2 * 400;
   const std::size_t fixed = 2 + 1 + 1 + 2 + 400 * 2 + 1;
-  std::size_t budget = limit > 60000 ? limit - 60000 : 0;  // the rest of the image
+  std::size_t budget = limit > 64000 ? limit - 64000 : 0;  // the rest of the image
   for (int f = 4; f <= kFixtures && budget > fixed + perStep; ++f) {
     Fixture& fx = p->fixtures[static_cast<std::size_t>(f)];
     fx.name = u"Fixture " + Utf16(std::to_string(f));
