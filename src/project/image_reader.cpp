@@ -280,12 +280,27 @@ bool ReadProgram(std::span<const std::uint8_t> data, std::uint32_t start, Progra
   for (int f = 1; f <= kFixtures; ++f)
     for (int k = 1; k <= kProgramSlots; ++k)
       prog.globalMaterialSlot[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] = c.U8();
-  for (int s = 1; s <= prog.stepCount; ++s) {
-    prog.SetRunTime(s, c.U8());
-    for (int f = 1; f <= kFixtures; ++f)
-      for (int k = 1; k <= kProgramSlots; ++k) prog.SetStepMaterialSlot(s, f, k, c.U8());
+  // Each step: its run time, then 20 fixtures x 5 material slots.
+  constexpr std::size_t kStepBytes = 1 + kFixtures * kProgramSlots;
+  std::vector<std::uint8_t> copy;
+  const auto body = c.Take(static_cast<std::size_t>(prog.stepCount) * kStepBytes, copy);
+  if (!c.ok()) return false;
+  int last = prog.stepCount;
+  while (last > 0) {
+    const auto step = body.subspan(static_cast<std::size_t>(last - 1) * kStepBytes, kStepBytes);
+    if (std::any_of(step.begin(), step.end(), [](std::uint8_t b) { return b != 0; })) break;
+    --last;
   }
-  return c.ok();
+  if (last > 0) prog.StepAt(last);
+  for (int s = 1; s <= last; ++s) {
+    const std::uint8_t* b = body.data() + static_cast<std::size_t>(s - 1) * kStepBytes;
+    ProgramStep& st = prog.StepAt(s);
+    st.runTime = *b++;
+    for (int f = 1; f <= kFixtures; ++f)
+      for (int k = 1; k <= kProgramSlots; ++k)
+        st.materialSlot[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] = *b++;
+  }
+  return true;
 }
 
 void ReadPrograms(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
