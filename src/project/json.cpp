@@ -11,8 +11,8 @@ std::optional<std::int64_t> Json::IntegerAt(std::size_t i) const {
 }
 
 const Json* Json::Find(std::string_view key) const {
-  for (const auto& [k, v] : members)
-    if (k == key) return &v;
+  for (const JsonMember& m : members)
+    if (m.key == key) return &m.value;
   return nullptr;
 }
 
@@ -112,7 +112,7 @@ class Parser {
       SkipSpace();
       Json value;
       if (!Value(value, depth + 1)) return false;
-      out.members.emplace_back(Utf8(key), std::move(value));
+      out.members.push_back(JsonMember{Utf8(key), std::move(value)});
       SkipSpace();
       if (Take('}')) return true;
       if (!Take(',')) return Failed("expected ',' or '}'");

@@ -14,6 +14,8 @@
 
 namespace v860 {
 
+struct JsonMember;
+
 struct Json {
   enum class Kind { kNull, kBool, kInteger, kNumber, kString, kArray, kObject };
 
@@ -25,7 +27,7 @@ struct Json {
   // An array holds either only integers (packed) or nodes.
   std::vector<std::int64_t> integers;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<JsonMember> members;
 
   bool IsArray() const { return kind == Kind::kArray; }
   std::size_t Size() const { return integers.empty() ? items.size() : integers.size(); }
@@ -34,6 +36,11 @@ struct Json {
   // Element i of an array of nodes; nullptr for a packed array.
   const Json* ItemAt(std::size_t i) const { return i < items.size() ? &items[i] : nullptr; }
   const Json* Find(std::string_view key) const;
+};
+
+struct JsonMember {
+  std::string key;
+  Json value;
 };
 
 struct JsonError {

@@ -289,7 +289,9 @@ std::string Slot(const char* list, int i) { return std::string(list) + "[" + std
 bool ImportSettings(Importer& in, const Json& v, Project& p) {
   const std::string path = "settings";
   if (!in.Object(v, path)) return false;
-  for (const auto& [key, value] : v.members) {
+  for (const JsonMember& member : v.members) {
+    const std::string& key = member.key;
+    const Json& value = member.value;
     const std::string at = Sub(path, key);
     const auto field = std::find_if(std::begin(kSettingFields), std::end(kSettingFields),
                                     [&](const SettingField& f) { return key == f.name; });
@@ -329,7 +331,9 @@ bool ImportFixtures(Importer& in, const Json& list, Project& p) {
     if (seen[Z(f)]) return in.Fail(path, "listed twice");
     seen[Z(f)] = true;
     Fixture& fx = p.fixtures[Z(f)];
-    for (const auto& [key, value] : entry->members) {
+    for (const JsonMember& member : entry->members) {
+      const std::string& key = member.key;
+      const Json& value = member.value;
       const std::string at = Sub(path, key);
       bool ok = true;
       if (key == "fixture") continue;
@@ -360,7 +364,9 @@ bool ImportFixtures(Importer& in, const Json& list, Project& p) {
 
 bool ImportStep(Importer& in, const Json& v, const std::string& path, Material& mat, int s) {
   if (!in.Object(v, path)) return false;
-  for (const auto& [key, value] : v.members) {
+  for (const JsonMember& member : v.members) {
+    const std::string& key = member.key;
+    const Json& value = member.value;
     const std::string at = Sub(path, key);
     std::uint8_t byte = 0;
     bool ok = true;
@@ -397,7 +403,9 @@ bool ImportMaterials(Importer& in, const Json& list, Project& p) {
     if (seen[Z(f * (kMaterialsPerFixture + 1) + m)]) return in.Fail(path, "listed twice");
     seen[Z(f * (kMaterialsPerFixture + 1) + m)] = true;
     Material& mat = p.MaterialAt(f, m);
-    for (const auto& [key, value] : entry->members) {
+    for (const JsonMember& member : entry->members) {
+      const std::string& key = member.key;
+      const Json& value = member.value;
       const std::string at = Sub(path, key);
       bool ok = true;
       if (key == "fixture" || key == "material") continue;
@@ -453,7 +461,9 @@ bool ImportPrograms(Importer& in, const Json& list, Project& p) {
     if (seen[Z(i)]) return in.Fail(path, "listed twice");
     seen[Z(i)] = true;
     Program& prog = p.programs[Z(i)];
-    for (const auto& [key, value] : entry->members) {
+    for (const JsonMember& member : entry->members) {
+      const std::string& key = member.key;
+      const Json& value = member.value;
       const std::string at = Sub(path, key);
       bool ok = true;
       if (key == "program") continue;
@@ -473,7 +483,9 @@ bool ImportPrograms(Importer& in, const Json& list, Project& p) {
             break;
           }
           ProgramStep st;
-          for (const auto& [k, v] : step->members) {
+          for (const JsonMember& member : step->members) {
+            const std::string& k = member.key;
+            const Json& v = member.value;
             const std::string fieldPath = Sub(stepPath, k);
             if (k == "runTime") {
               ok = in.Integer(v, fieldPath, 0, 255, st.runTime);
@@ -511,7 +523,9 @@ bool ImportScenes(Importer& in, const Json& list, Project& p) {
     if (seen[Z(s)]) return in.Fail(path, "listed twice");
     seen[Z(s)] = true;
     Scene& sc = p.scenes[Z(s)];
-    for (const auto& [key, value] : entry->members) {
+    for (const JsonMember& member : entry->members) {
+      const std::string& key = member.key;
+      const Json& value = member.value;
       const std::string at = Sub(path, key);
       auto ints = [&](auto& array, std::size_t count) {
         return in.Integers(value, at, count, 0, 255, [&](int k, std::int64_t x) { array[Z(k)] = static_cast<int>(x); });
@@ -592,7 +606,9 @@ bool ProjectFromJson(std::string_view text, Project& p, std::string& error) {
   const Json* format = doc->Find("format");
   if (!format || format->kind != Json::Kind::kString || format->string != Utf16(kProjectJsonFormat))
     return in.Fail("format", std::string("expected \"") + kProjectJsonFormat + "\"");
-  for (const auto& [key, value] : doc->members) {
+  for (const JsonMember& member : doc->members) {
+    const std::string& key = member.key;
+    const Json& value = member.value;
     bool ok = true;
     if (key == "format") continue;
     if (key == "version") {
