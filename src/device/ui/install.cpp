@@ -25,6 +25,15 @@ void InstallDevice(ConsoleApp& app) {
         window.ShowInMainWindow(d);
       },
       [&window](bool) { window.Fun_菜单enable(true); });
+  // A download would clear the link under a running firmware upgrade or upload: it waits,
+  // still pending, until that has ended.
+  console.startDownload = [u, start = std::move(console.startDownload)](DeferredCommand& command) {
+    if (u->upgrade.Running() || u->upload.Running()) {
+      command.Retry();
+      return;
+    }
+    start(command);
+  };
 
   window.SetMenuHandler(QStringLiteral("测试升级"), [u] { u->Fun_进入界面(); });
   // Showing another window stops an upload from asking for further blocks.

@@ -90,6 +90,21 @@ TEST(DownloadWindow, MenuEntryRunsTheDownloadWithMenusHidden) {
   EXPECT_TRUE(rig->dialogs.informed.empty());
 }
 
+TEST(DownloadWindow, WaitsWhileAFirmwareUpgradeRuns) {
+  auto rig = std::make_unique<Rig>();
+  rig->Connect();
+  rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(10, 0x11)); };
+  Bytes firmware(600, 1);
+  ASSERT_TRUE(rig->upgrade->upgrade.Start(firmware, 600));
+  rig->Trigger("下载到设备");
+  QTest::qWait(200);
+  EXPECT_FALSE(rig->download->download.Running());
+  EXPECT_TRUE(rig->console().pendingDownload.Pending());
+  // No C8 answer from this wire: the upgrade gives up after 3 s, then the download runs.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig->download->download.Running(); }, 5000));
+  EXPECT_FALSE(rig->upgrade->upgrade.Running());
+}
+
 TEST(DownloadWindow, NotConnectedSaysSo) {
   auto rig = std::make_unique<Rig>();
   rig->Trigger("下载到设备");
