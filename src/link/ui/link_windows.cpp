@@ -30,6 +30,8 @@ QPlainTextEdit* MakeLog(QWidget* parent) {
 QLabel* MakeVersionLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(QStringLiteral("Label软件版本号"));
+  // The version comes from the controller: shown as it is, never as markup.
+  label->setTextFormat(Qt::PlainText);
   return label;
 }
 
