@@ -39,7 +39,7 @@ std::unique_ptr<Project> RealisticProject(int materialsPerFixture, int steps) {
     const char16_t* name;
     int channels, units;
   };
-  const Kind kinds[] = {{u"摇头灯", 16, 4}, {u"帕灯", 7, 8}, {u"频闪", 4, 2}, {u"激光", 10, 1},
+  const Kind kinds[] = {{u"摇头灯", 16, 4}, {u"帕灯", 7, 8},   {u"频闪", 4, 2},  {u"激光", 10, 1},
                         {u"光束灯", 14, 4}, {u"染色灯", 9, 6}, {u"灯带", 3, 10}, {u"烟机", 2, 1}};
   int address = 1;
   for (int f = 1; f <= 8; ++f) {
@@ -246,7 +246,13 @@ void BM_DownloadOverTcp(benchmark::State& state) {
   state.counters["poll_interval_ms"] = phase.seconds * 1000.0 / static_cast<double>(phase.polls);
 }
 // Args: compressed, main timer in ms (5 as in the GUI; 2 shows what a finer timer would give).
-BENCHMARK(BM_DownloadOverTcp)->Args({0, 5})->Args({1, 5})->Args({0, 2})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadOverTcp)
+    ->Args({0, 5})
+    ->Args({1, 5})
+    ->Args({0, 2})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Image bytes over the bytes of the "93" blocks, and plain blocks over compressed blocks.
 void BM_CompressionRatio(benchmark::State& state) {
@@ -320,7 +326,14 @@ void BM_SerialRate115200(benchmark::State& state) {
   state.counters["ratio_to_wire_time"] = ratio;
 }
 // Args: upload, main timer in ms.
-BENCHMARK(BM_SerialRate115200)->Args({0, 5})->Args({1, 5})->Args({0, 2})->Args({1, 2})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialRate115200)
+    ->Args({0, 5})
+    ->Args({1, 5})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,9 +23,7 @@ class CommandWait {
   bool Sent(const Link& link) const { return link.framesSent >= sentTarget_; }
   bool Expired(const Clock& clock) const { return deadline_.Expired(clock); }
   // An acknowledgement arriving now satisfies the wait.
-  bool Accepts(const Link& link, const Clock& clock) const {
-    return Active() && !Expired(clock) && Sent(link);
-  }
+  bool Accepts(const Link& link, const Clock& clock) const { return Active() && !Expired(clock) && Sent(link); }
 
  private:
   Deadline deadline_;

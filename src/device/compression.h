@@ -27,10 +27,10 @@ inline constexpr std::size_t kMaxEncodedBlock = 2 * kBlockSpan;
 inline constexpr std::size_t kMaxExpandedBlock = kBlockSpan - 1 + kMaxRun;
 
 struct CompressedBlock {
-  Bytes encoded;             // the data of one "93" command
-  std::size_t consumed = 0;  // image bytes the block stands for
-  std::size_t runCounts = 0; // sum of the counts of its run tokens ("数据压缩")
-  bool hasRun = false;       // at least one run token (the statistics label is redrawn)
+  Bytes encoded;              // the data of one "93" command
+  std::size_t consumed = 0;   // image bytes the block stands for
+  std::size_t runCounts = 0;  // sum of the counts of its run tokens ("数据压缩")
+  bool hasRun = false;        // at least one run token (the statistics label is redrawn)
 };
 
 // Encodes the block starting at image[start]; start must be < image.size().

@@ -79,7 +79,11 @@ void Download::Tick() {
 
 void Download::OnReply(const Reply& reply) {
   switch (reply.code) {
-    case 0x90: case 0x91: case 0x92: case 0x93: case 0x94:
+    case 0x90:
+    case 0x91:
+    case 0x92:
+    case 0x93:
+    case 0x94:
       break;
     default:
       return;

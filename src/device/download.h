@@ -18,9 +18,9 @@ namespace v860 {
 struct DownloadView {
   std::function<void(const std::string&)> stepText;         // Label显示
   std::function<void(const std::string&)> compressionText;  // Label数据压缩
-  std::function<void()> clearProgress;                       // Picture进度 cleared
+  std::function<void()> clearProgress;                      // Picture进度 cleared
   std::function<void(std::size_t total, std::size_t done)> progressBar;
-  std::function<void(bool shown)> buttonShown;               // Command下载
+  std::function<void(bool shown)> buttonShown;  // Command下载
 };
 
 class Download {

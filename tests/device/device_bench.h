@@ -59,8 +59,9 @@ class RecordingWire : public Transport {
 // A reply frame as the controller writes it: checksum = L + payload.
 inline Bytes ReplyFrame(std::uint8_t code, const Bytes& data = {}) {
   const std::size_t length = data.size() + 5;
-  Bytes frame{0xAA, 0x55, 0xAA, 0x55, 0xA5, static_cast<std::uint8_t>(length >> 8),
-              static_cast<std::uint8_t>(length & 0xFF), code};
+  Bytes frame{
+      0xAA, 0x55, 0xAA, 0x55, 0xA5, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF),
+      code};
   unsigned sum = static_cast<unsigned>(length) + code;
   for (std::uint8_t b : data) sum += b;
   frame.insert(frame.end(), data.begin(), data.end());

@@ -84,8 +84,8 @@ TEST(Download, PlainBlocksProgressAndTheImageInTheController) {
   EXPECT_EQ(commands[4].size(), 2 + 100u);
   EXPECT_EQ(commands[5], "98");
   EXPECT_EQ(bench.doneSeen, (std::vector<std::size_t>{200, 400, 600, 100}));
-  const std::vector<std::string> expectedSteps = {"正在准备...", "正在擦除...", "下载 44%", "下载 89%",
-                                                  "下载 100%",   "下载成功！", "下载成功！100%"};
+  const std::vector<std::string> expectedSteps = {"正在准备...", "正在擦除...", "下载 44%",      "下载 89%",
+                                                  "下载 100%",   "下载成功！",  "下载成功！100%"};
   EXPECT_EQ(bench.steps, expectedSteps);
   EXPECT_TRUE(bench.device.DownloadComplete());
   EXPECT_EQ(bench.device.Image(), bench.image);

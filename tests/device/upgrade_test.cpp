@@ -62,9 +62,9 @@ TEST(Upgrade, FirmwareInBlocksVerifiedThenRestart) {
   EXPECT_TRUE(bench->device.FirmwareVerified());
   EXPECT_FALSE(bench->console.link.connected);
   const std::string path = (bench->folder / "fw.bin").string();
-  EXPECT_EQ(bench->info, "->读取文件\n->文件路径=" + path + "\n->" +
-                             FirmwareSummary(CheckFirmware(firmware, 0, 1 << 20)) +
-                             "\n->尝试握手\n->握手成功！\n->发送数据\n---【数据发送完毕】\n->数据校验\n->校验成功，进入重启！\n");
+  EXPECT_EQ(bench->info,
+            "->读取文件\n->文件路径=" + path + "\n->" + FirmwareSummary(CheckFirmware(firmware, 0, 1 << 20)) +
+                "\n->尝试握手\n->握手成功！\n->发送数据\n---【数据发送完毕】\n->数据校验\n->校验成功，进入重启！\n");
   ASSERT_EQ(bench->dialogs.fileRequests.size(), 1u);
   EXPECT_EQ(bench->dialogs.fileRequests[0].title, "打开文件(Open)");
   EXPECT_NE(bench->dialogs.fileRequests[0].filter.find("*.bin"), std::string::npos);

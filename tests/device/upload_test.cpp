@@ -18,14 +18,14 @@ using test::ReplyFrame;
 // A project with something in it (projects are large: kept off the stack).
 const Project& SampleProject() {
   static const Project sample = [] {
-  Project p;
-  p.fixtures[1].name = u"摇头灯";
-  p.fixtures[1].channelCount = 8;
-  p.fixtures[1].unitCount = 2;
-  p.fixtures[1].unitAddress[1] = 1;
-  p.fixtures[1].unitAddress[2] = 9;
-  p.scenes[3].smokeProgram = 12;
-  return p;
+    Project p;
+    p.fixtures[1].name = u"摇头灯";
+    p.fixtures[1].channelCount = 8;
+    p.fixtures[1].unitCount = 2;
+    p.fixtures[1].unitAddress[1] = 1;
+    p.fixtures[1].unitAddress[2] = 9;
+    p.scenes[3].smokeProgram = 12;
+    return p;
   }();
   return sample;
 }
@@ -165,10 +165,10 @@ TEST(Upload, FiveHundredBytesTakeTwoBlocks) {
 
 TEST(Upload, BadLengthLeavesTheProjectAlone) {
   const std::vector<Bytes> lengths = {
-      {0, 0, 1, 0xF4, 0, 0, 1, 0xF5},      // halves differ
-      {0, 0, 0, 0, 0, 0, 0, 0},            // nothing to upload
-      {0, 0, 1, 0xF4, 0, 0, 1},            // short
-      {0, 0x20, 0, 0, 0, 0x20, 0, 0},      // more than an image can hold
+      {0, 0, 1, 0xF4, 0, 0, 1, 0xF5},  // halves differ
+      {0, 0, 0, 0, 0, 0, 0, 0},        // nothing to upload
+      {0, 0, 1, 0xF4, 0, 0, 1},        // short
+      {0, 0x20, 0, 0, 0, 0x20, 0, 0},  // more than an image can hold
   };
   for (const Bytes& data : lengths) {
     SCOPED_TRACE(BytesToHex(data));

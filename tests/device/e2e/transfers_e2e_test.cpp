@@ -121,9 +121,9 @@ struct Transfers : ::testing::TestWithParam<LinkKind> {
   std::string ProjectFile() {
     dir.Write("p.json", "{\"format\":\"v860-project\"}");
     QProcess ctl;
-    ctl.start(QStringLiteral(V860_CTL_PATH), {QStringLiteral("--data-dir"), Q(dir.path().string()),
-                                              QStringLiteral("import"), Q((dir / "p.json").string()),
-                                              Q((dir / "room.V01").string())});
+    ctl.start(QStringLiteral(V860_CTL_PATH),
+              {QStringLiteral("--data-dir"), Q(dir.path().string()), QStringLiteral("import"),
+               Q((dir / "p.json").string()), Q((dir / "room.V01").string())});
     EXPECT_TRUE(ctl.waitForFinished(10000));
     EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
     return (dir / "room.V01").string();
@@ -196,9 +196,12 @@ TEST_P(Transfers, FirmwareUpgradeIsVerified) {
 INSTANTIATE_TEST_SUITE_P(Links, Transfers, ::testing::Values(LinkKind::kSerial, LinkKind::kWifi, LinkKind::kTcpip),
                          [](const auto& info) {
                            switch (info.param) {
-                             case LinkKind::kSerial: return std::string("Serial");
-                             case LinkKind::kWifi: return std::string("Wifi");
-                             default: return std::string("Tcpip");
+                             case LinkKind::kSerial:
+                               return std::string("Serial");
+                             case LinkKind::kWifi:
+                               return std::string("Wifi");
+                             default:
+                               return std::string("Tcpip");
                            }
                          });
 

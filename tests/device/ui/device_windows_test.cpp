@@ -25,7 +25,8 @@ class AckingWire : public Transport {
   }
   void AfterSend() override {
     for (std::uint8_t code : pending_) {
-      const Bytes reply{0xAA, 0x55, 0xAA, 0x55, 0xA5, 0x00, 0x06, code, 0x00, 0x00, static_cast<std::uint8_t>(6 + code)};
+      const Bytes reply{
+          0xAA, 0x55, 0xAA, 0x55, 0xA5, 0x00, 0x06, code, 0x00, 0x00, static_cast<std::uint8_t>(6 + code)};
       link_.TakeReceived(reply);
     }
     pending_.clear();
