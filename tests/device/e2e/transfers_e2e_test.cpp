@@ -2,9 +2,12 @@
 // pseudo-terminal, TCP and UDP on loopback, with the simulator's faults switched on.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 #include <fstream>
 #include <random>
@@ -204,6 +207,94 @@ INSTANTIATE_TEST_SUITE_P(Links, Transfers, ::testing::Values(LinkKind::kSerial, 
                                return std::string("Tcpip");
                            }
                          });
+
+// Sits between v860ctl and v860-sim on TCP and spoils the block checksum of the Nth upload
+// block (the frame itself stays valid), as a noisy line inside the controller would.
+class SpoilingProxy {
+ public:
+  SpoilingProxy(quint16 simPort, int spoilBlock) : simPort_(simPort), spoilBlock_(spoilBlock) {
+    server_.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      console_ = server_.nextPendingConnection();
+      sim_ = new QTcpSocket(console_);
+      sim_->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), simPort_);
+      QObject::connect(console_, &QTcpSocket::readyRead, [this] {
+        toSim_ += console_->readAll();
+        Forward();
+      });
+      QObject::connect(sim_, &QTcpSocket::connected, [this] { Forward(); });
+      QObject::connect(sim_, &QTcpSocket::readyRead, [this] {
+        fromSim_ += sim_->readAll();
+        FramesToConsole();
+      });
+    });
+  }
+  quint16 Port() const { return server_.serverPort(); }
+  int spoiled = 0;
+
+ private:
+  void Forward() {
+    if (sim_->state() != QAbstractSocket::ConnectedState || toSim_.isEmpty()) return;
+    sim_->write(toSim_);
+    toSim_.clear();
+  }
+  void FramesToConsole() {
+    while (fromSim_.size() >= 7) {
+      const auto length = static_cast<int>((static_cast<quint8>(fromSim_[5]) << 8) | static_cast<quint8>(fromSim_[6]));
+      if (fromSim_.size() < length + 5) return;
+      QByteArray frame = fromSim_.left(length + 5);
+      fromSim_.remove(0, length + 5);
+      if (static_cast<quint8>(frame[7]) == 0xB6 && length == 261 && ++blocks_ == spoilBlock_) {
+        frame[8 + 255] = static_cast<char>(static_cast<quint8>(frame[8 + 255]) + 1);  // block checksum
+        unsigned sum = static_cast<unsigned>(length);
+        for (int i = 7; i <= length + 2; ++i) sum += static_cast<quint8>(frame[i]);
+        frame[length + 3] = static_cast<char>((sum >> 8) & 0xFF);
+        frame[length + 4] = static_cast<char>(sum & 0xFF);
+        ++spoiled;
+      }
+      console_->write(frame);
+    }
+  }
+
+  quint16 simPort_;
+  int spoilBlock_;
+  int blocks_ = 0;
+  QTcpServer server_;
+  QTcpSocket* console_ = nullptr;
+  QTcpSocket* sim_ = nullptr;
+  QByteArray toSim_, fromSim_;
+};
+
+TEST(TransfersOverTcp, SpoiledUploadBlockIsAskedAgainAndTheFileIsExact) {
+  test::TempFolder dir;
+  SimProcess sim;
+  // The controller serves a known image of 20 blocks.
+  std::string image(5000, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + 3);
+  image.replace(0, 4, std::string("\x20\x16\x05\x24", 4));
+  dir.Write("in.img", image);
+  ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--image-in"),
+                         Q((dir / "in.img").string())}));
+  SpoilingProxy proxy(static_cast<quint16>(sim.Port(QStringLiteral("tcp 127.0.0.1:"))), 3);
+  QProcess ctl;
+  ctl.start(
+      QStringLiteral(V860_CTL_PATH),
+      {QStringLiteral("--data-dir"), Q(dir.path().string()), QStringLiteral("upload"), Q((dir / "up.V01").string()),
+       QStringLiteral("--link"), QStringLiteral("wifi:127.0.0.1:%1").arg(proxy.Port())});
+  QElapsedTimer timer;
+  timer.start();
+  while (ctl.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ctl.waitForFinished(5);
+  }
+  const std::string err = ctl.readAllStandardError().toStdString();
+  EXPECT_EQ(proxy.spoiled, 1);
+  EXPECT_NE(err.find("--|-"), std::string::npos) << err;  // the bad block, then B7
+  const std::string got = ReadFile(dir / "up.V01");
+  ASSERT_EQ(got.size(), 20u * 255u) << err;
+  EXPECT_EQ(got.substr(0, image.size()), image);
+  EXPECT_NE(err.find("上传成功！"), std::string::npos);
+}
 
 TEST(TransfersOffline, NoControllerMeansNotConnected) {
   test::TempFolder dir;
