@@ -242,11 +242,12 @@ bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const
     MaterialStep& st = mat.StepAt(s);
     st.stepTime = times[at];
     st.stepSeparator = separators[at];
+    st.ReserveUnits(std::clamp(fx.unitCount, 0, kUnits));
     const std::uint8_t* v = values.data() + at * perStep;
-    for (std::size_t k = 0; k < perStep; ++k) st.value[cells[k]] = v[k];
+    for (std::size_t k = 0; k < perStep; ++k) st.SetValueAt(cells[k], v[k]);
     if (faded) {
       const std::uint8_t* f = fades.data() + at * perStep;
-      for (std::size_t k = 0; k < perStep; ++k) st.fade[cells[k]] = f[k] != 255 ? 1 : 0;
+      for (std::size_t k = 0; k < perStep; ++k) st.SetFadeAt(cells[k], f[k] != 255 ? 1 : 0);
     }
   }
   return true;

@@ -194,8 +194,8 @@ void WriteMaterial(Writer& w, const Fixture& fx, const Material& mat, int f, int
   for (int s = 1; s <= steps && !w.failed(); ++s) {
     const MaterialStep* st = mat.FindStep(s);
     for (std::size_t c : cells) {
-      w.Raw(st ? st->value[c] : 0);
-      if (st && st->fade[c] != 0) anyFade = true;
+      w.Raw(st ? st->ValueAt(c) : 0);
+      if (st && st->FadeAt(c) != 0) anyFade = true;
     }
   }
   w.Raw(anyFade ? 1 : 0);
@@ -204,8 +204,8 @@ void WriteMaterial(Writer& w, const Fixture& fx, const Material& mat, int f, int
     const MaterialStep* st = mat.FindStep(s);
     const MaterialStep* next = mat.FindStep(s == steps ? 1 : s + 1);
     for (std::size_t c : cells) {
-      if (st && st->fade[c] != 0) {
-        const std::uint8_t target = next ? next->value[c] : 0;
+      if (st && st->FadeAt(c) != 0) {
+        const std::uint8_t target = next ? next->ValueAt(c) : 0;
         w.Raw(target == 255 ? 254 : target);
       } else {
         w.Raw(255);

@@ -27,6 +27,39 @@ bool StepsEqual(const std::vector<Step>& a, const std::vector<Step>& b) {
 
 }  // namespace
 
+// ---- MaterialStep ----
+
+void MaterialStep::ReserveUnits(int units) {
+  const std::size_t size = static_cast<std::size_t>(std::clamp(units, 0, kUnits)) * kRow;
+  if (cells_.size() < size) cells_.resize(size, 0);
+}
+
+void MaterialStep::Set(std::size_t cell, std::size_t part, std::uint8_t v) {
+  if (cell >= static_cast<std::size_t>(kUnits * kChannels)) return;
+  const std::size_t at = (cell / kChannels) * kRow + part + cell % kChannels;
+  if (at >= cells_.size()) {
+    if (v == 0) return;
+    cells_.resize((cell / kChannels + 1) * kRow, 0);
+  }
+  cells_[at] = v;
+}
+
+bool MaterialStep::operator==(const MaterialStep& o) const {
+  if (stepTime != o.stepTime || stepSeparator != o.stepSeparator) return false;
+  const std::size_t n = std::max(cells_.size(), o.cells_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t a = i < cells_.size() ? cells_[i] : 0;
+    const std::uint8_t b = i < o.cells_.size() ? o.cells_[i] : 0;
+    if (a != b) return false;
+  }
+  return true;
+}
+
+bool MaterialStep::IsZero() const {
+  return stepTime == 0 && stepSeparator == 0 &&
+         std::all_of(cells_.begin(), cells_.end(), [](std::uint8_t c) { return c == 0; });
+}
+
 // ---- Material ----
 
 const MaterialStep* Material::FindStep(int step) const {
@@ -50,11 +83,11 @@ std::uint8_t Material::StepSeparator(int step) const {
 }
 std::uint8_t Material::Value(int step, int unit, int channel) const {
   const auto* s = FindStep(step);
-  return s && ValidCell(unit, channel) ? s->value[Cell(unit, channel)] : 0;
+  return s && ValidCell(unit, channel) ? s->ValueAt(Cell(unit, channel)) : 0;
 }
 std::uint8_t Material::Fade(int step, int unit, int channel) const {
   const auto* s = FindStep(step);
-  return s && ValidCell(unit, channel) ? s->fade[Cell(unit, channel)] : 0;
+  return s && ValidCell(unit, channel) ? s->FadeAt(Cell(unit, channel)) : 0;
 }
 void Material::SetStepTime(int step, std::uint8_t v) {
   if (step >= 1 && step <= kMaterialSteps && (v != 0 || FindStep(step))) StepAt(step).stepTime = v;
@@ -64,11 +97,11 @@ void Material::SetStepSeparator(int step, std::uint8_t v) {
 }
 void Material::SetValue(int step, int unit, int channel, std::uint8_t v) {
   if (step >= 1 && step <= kMaterialSteps && ValidCell(unit, channel) && (v != 0 || FindStep(step)))
-    StepAt(step).value[Cell(unit, channel)] = v;
+    StepAt(step).SetValueAt(Cell(unit, channel), v);
 }
 void Material::SetFade(int step, int unit, int channel, std::uint8_t v) {
   if (step >= 1 && step <= kMaterialSteps && ValidCell(unit, channel) && (v != 0 || FindStep(step)))
-    StepAt(step).fade[Cell(unit, channel)] = v;
+    StepAt(step).SetFadeAt(Cell(unit, channel), v);
 }
 void Material::TrimSteps(int steps) {
   if (steps < 0) steps = 0;

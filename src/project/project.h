@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -34,14 +33,33 @@ struct Fixture {
   bool operator==(const Fixture&) const = default;
 };
 
-// One step of a material: values and fade marks of every unit and channel.
-struct MaterialStep {
+// One step of a material: values and fade marks of every unit and channel. Rows are
+// stored only up to the highest unit that holds anything, so a one-lamp fixture's step
+// costs 80 bytes, not a full 20 x 40 grid. Cells are (unit - 1) * 40 + (channel - 1).
+class MaterialStep {
+ public:
   std::uint8_t stepTime = 0;
   std::uint8_t stepSeparator = 0;
-  std::array<std::uint8_t, kUnits * kChannels> value{};
-  std::bitset<kUnits * kChannels> fade;  // one bit per cell: half the memory of a step
-  bool operator==(const MaterialStep&) const = default;
-  bool IsZero() const { return *this == MaterialStep{}; }
+
+  std::uint8_t ValueAt(std::size_t cell) const { return Get(cell, 0); }
+  std::uint8_t FadeAt(std::size_t cell) const { return Get(cell, kChannels); }
+  void SetValueAt(std::size_t cell, std::uint8_t v) { Set(cell, 0, v); }
+  void SetFadeAt(std::size_t cell, std::uint8_t v) { Set(cell, kChannels, v); }
+  // Room for units 1..units at once, for readers that fill a whole step.
+  void ReserveUnits(int units);
+  std::size_t StoredUnits() const { return cells_.size() / kRow; }
+
+  bool operator==(const MaterialStep& other) const;
+  bool IsZero() const;
+
+ private:
+  static constexpr std::size_t kRow = 2 * kChannels;  // 40 values, then 40 fade marks
+  std::uint8_t Get(std::size_t cell, std::size_t part) const {
+    const std::size_t at = (cell / kChannels) * kRow + part + cell % kChannels;
+    return at < cells_.size() ? cells_[at] : 0;
+  }
+  void Set(std::size_t cell, std::size_t part, std::uint8_t v);
+  std::vector<std::uint8_t> cells_;
 };
 
 struct Material {

@@ -192,8 +192,8 @@ inline std::unique_ptr<Project> LargeProject(std::size_t limit) {
         for (int u = 1; u <= 20; ++u)
           for (int ch = 1; ch <= 20; ++ch) {
             const std::size_t cell = static_cast<std::size_t>((u - 1) * kChannels + ch - 1);
-            st.value[cell] = static_cast<std::uint8_t>(s * 7 + u * 13 + ch * 3 + mi);
-            st.fade[cell] = static_cast<std::uint8_t>(s % 2);
+            st.SetValueAt(cell, static_cast<std::uint8_t>(s * 7 + u * 13 + ch * 3 + mi));
+            st.SetFadeAt(cell, static_cast<std::uint8_t>(s % 2));
           }
       }
     }
