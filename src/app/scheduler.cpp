@@ -11,7 +11,9 @@ void Scheduler::Add(Tier tier, std::function<void()> work) {
 void Scheduler::Tick() {
   for (std::size_t i = 0; i < kPeriods.size(); ++i) {
     const std::int64_t now = clock_.NowMs();
-    if (now - stamps_[i] <= kPeriods[i]) continue;
+    // At least a whole period, counted in milliseconds: with a 5 ms tick a stricter "more
+    // than" would stretch the 10 ms link poll to 15 ms.
+    if (now - stamps_[i] < kPeriods[i]) continue;
     // Stamp first: work that opens a dialog lets the timer tick again meanwhile.
     stamps_[i] = now;
     for (std::size_t k = 0; k < work_[i].size(); ++k) work_[i][k]();

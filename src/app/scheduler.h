@@ -1,5 +1,5 @@
-// All periodic work runs from one fast tick: each tier runs when more than its period has
-// passed since its own last run, in the order of the tiers.
+// All periodic work runs from one fast tick: each tier runs once its period has passed
+// since its own last run, in the order of the tiers.
 #pragma once
 
 #include <array>

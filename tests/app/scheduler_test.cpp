@@ -5,7 +5,7 @@
 namespace v860 {
 namespace {
 
-TEST(Scheduler, TiersRunWhenMoreThanTheirPeriodHasPassed) {
+TEST(Scheduler, TiersRunOnceTheirPeriodHasPassed) {
   FakeClock clock;
   Scheduler s(clock);
   std::vector<std::string> log;
@@ -19,10 +19,10 @@ TEST(Scheduler, TiersRunWhenMoreThanTheirPeriodHasPassed) {
     s.Tick();
     for (auto& l : log) (l == "10" ? runs10 : l == "110" ? runs110 : runs1000)++;
   }
-  // Strictly more than the period: every 15 ms on a 5 ms tick, every 115, every 1005.
-  EXPECT_EQ(runs10, 2000 / 15);
-  EXPECT_EQ(runs110, 2000 / 115);
-  EXPECT_EQ(runs1000, 1);
+  // On a 5 ms tick: every 10 ms, every 110 ms, every 1000 ms.
+  EXPECT_EQ(runs10, 2000 / 10);
+  EXPECT_EQ(runs110, 2000 / 110);
+  EXPECT_EQ(runs1000, 2);
 }
 
 TEST(Scheduler, TiersRunInTableOrder) {
@@ -33,9 +33,12 @@ TEST(Scheduler, TiersRunInTableOrder) {
   s.Add(Tier::k200ms, [&] { order += "c"; });
   s.Add(Tier::k10ms, [&] { order += "a"; });
   s.Add(Tier::k10ms, [&] { order += "b"; });
-  clock.Advance(1001);
+  clock.Advance(1000);
   s.Tick();
   EXPECT_EQ(order, "abcd");
+  clock.Advance(9);
+  s.Tick();
+  EXPECT_EQ(order, "abcd");  // not yet a whole period
 }
 
 TEST(DeferredCommand, NotEnteredTwiceWhileItRuns) {
