@@ -237,12 +237,17 @@ bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const
   while (last > 0 && !holds(last)) --last;
   if (last == 0) return true;
   mat.StepAt(last);
+  int usedUnits = 0, usedChannels = 0;
+  for (std::size_t cell : cells) {
+    usedUnits = std::max(usedUnits, static_cast<int>(cell / kChannels) + 1);
+    usedChannels = std::max(usedChannels, static_cast<int>(cell % kChannels) + 1);
+  }
   for (int s = 1; s <= last; ++s) {
     const std::size_t at = static_cast<std::size_t>(s - 1);
     MaterialStep& st = mat.StepAt(s);
     st.stepTime = times[at];
     st.stepSeparator = separators[at];
-    st.ReserveUnits(std::clamp(fx.unitCount, 0, kUnits));
+    st.Reserve(usedUnits, usedChannels);
     const std::uint8_t* v = values.data() + at * perStep;
     for (std::size_t k = 0; k < perStep; ++k) st.SetValueAt(cells[k], v[k]);
     if (faded) {

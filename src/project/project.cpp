@@ -29,29 +29,44 @@ bool StepsEqual(const std::vector<Step>& a, const std::vector<Step>& b) {
 
 // ---- MaterialStep ----
 
-void MaterialStep::ReserveUnits(int units) {
-  const std::size_t size = static_cast<std::size_t>(std::clamp(units, 0, kUnits)) * kRow;
-  if (cells_.size() < size) cells_.resize(size, 0);
+void MaterialStep::Resize(std::size_t rows, std::size_t cols) {
+  if (rows <= rows_ && cols <= cols_) return;
+  rows = std::max<std::size_t>(rows, rows_);
+  cols = std::max<std::size_t>(cols, cols_);
+  std::vector<std::uint8_t> cells(rows * 2 * cols, 0);
+  for (std::size_t r = 0; r < rows_; ++r)
+    for (std::size_t c = 0; c < cols_; ++c) {
+      cells[r * 2 * cols + c] = cells_[r * 2 * cols_ + c];
+      cells[r * 2 * cols + cols + c] = cells_[r * 2 * cols_ + cols_ + c];
+    }
+  cells_ = std::move(cells);
+  rows_ = static_cast<std::uint8_t>(rows);
+  cols_ = static_cast<std::uint8_t>(cols);
 }
 
-void MaterialStep::Set(std::size_t cell, std::size_t part, std::uint8_t v) {
+void MaterialStep::Reserve(int units, int channels) {
+  Resize(static_cast<std::size_t>(std::clamp(units, 0, kUnits)),
+         static_cast<std::size_t>(std::clamp(channels, 0, kChannels)));
+}
+
+void MaterialStep::Set(std::size_t cell, bool fade, std::uint8_t v) {
   if (cell >= static_cast<std::size_t>(kUnits * kChannels)) return;
-  const std::size_t at = (cell / kChannels) * kRow + part + cell % kChannels;
-  if (at >= cells_.size()) {
+  const std::size_t r = cell / kChannels, c = cell % kChannels;
+  if (r >= rows_ || c >= cols_) {
     if (v == 0) return;
-    cells_.resize((cell / kChannels + 1) * kRow, 0);
+    Resize(r + 1, c + 1);
   }
-  cells_[at] = v;
+  cells_[r * 2 * cols_ + (fade ? cols_ : 0) + c] = v;
 }
 
 bool MaterialStep::operator==(const MaterialStep& o) const {
   if (stepTime != o.stepTime || stepSeparator != o.stepSeparator) return false;
-  const std::size_t n = std::max(cells_.size(), o.cells_.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t a = i < cells_.size() ? cells_[i] : 0;
-    const std::uint8_t b = i < o.cells_.size() ? o.cells_[i] : 0;
-    if (a != b) return false;
-  }
+  const std::size_t rows = std::max(rows_, o.rows_), cols = std::max(cols_, o.cols_);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) {
+      const std::size_t cell = r * kChannels + c;
+      if (ValueAt(cell) != o.ValueAt(cell) || FadeAt(cell) != o.FadeAt(cell)) return false;
+    }
   return true;
 }
 

@@ -33,32 +33,36 @@ struct Fixture {
   bool operator==(const Fixture&) const = default;
 };
 
-// One step of a material: values and fade marks of every unit and channel. Rows are
-// stored only up to the highest unit that holds anything, so a one-lamp fixture's step
-// costs 80 bytes, not a full 20 x 40 grid. Cells are (unit - 1) * 40 + (channel - 1).
+// One step of a material: values and fade marks of every unit and channel. A step stores
+// only the block of units and channels it has touched, so a one-channel fixture's step
+// costs a few bytes, not a full 20 x 40 grid. Cells are (unit - 1) * 40 + (channel - 1).
 class MaterialStep {
  public:
   std::uint8_t stepTime = 0;
   std::uint8_t stepSeparator = 0;
 
-  std::uint8_t ValueAt(std::size_t cell) const { return Get(cell, 0); }
-  std::uint8_t FadeAt(std::size_t cell) const { return Get(cell, kChannels); }
-  void SetValueAt(std::size_t cell, std::uint8_t v) { Set(cell, 0, v); }
-  void SetFadeAt(std::size_t cell, std::uint8_t v) { Set(cell, kChannels, v); }
-  // Room for units 1..units at once, for readers that fill a whole step.
-  void ReserveUnits(int units);
-  std::size_t StoredUnits() const { return cells_.size() / kRow; }
+  std::uint8_t ValueAt(std::size_t cell) const { return Get(cell, false); }
+  std::uint8_t FadeAt(std::size_t cell) const { return Get(cell, true); }
+  void SetValueAt(std::size_t cell, std::uint8_t v) { Set(cell, false, v); }
+  void SetFadeAt(std::size_t cell, std::uint8_t v) { Set(cell, true, v); }
+  // Room for units 1..units and channels 1..channels at once, for readers that fill a step.
+  void Reserve(int units, int channels);
+  std::size_t StoredCells() const { return static_cast<std::size_t>(rows_) * cols_; }
 
   bool operator==(const MaterialStep& other) const;
   bool IsZero() const;
 
  private:
-  static constexpr std::size_t kRow = 2 * kChannels;  // 40 values, then 40 fade marks
-  std::uint8_t Get(std::size_t cell, std::size_t part) const {
-    const std::size_t at = (cell / kChannels) * kRow + part + cell % kChannels;
-    return at < cells_.size() ? cells_[at] : 0;
+  // Row r holds cols_ values, then cols_ fade marks.
+  std::uint8_t Get(std::size_t cell, bool fade) const {
+    const std::size_t r = cell / kChannels, c = cell % kChannels;
+    if (r >= rows_ || c >= cols_) return 0;
+    return cells_[r * 2 * cols_ + (fade ? cols_ : 0) + c];
   }
-  void Set(std::size_t cell, std::size_t part, std::uint8_t v);
+  void Set(std::size_t cell, bool fade, std::uint8_t v);
+  void Resize(std::size_t rows, std::size_t cols);
+  std::uint8_t rows_ = 0;
+  std::uint8_t cols_ = 0;
   std::vector<std::uint8_t> cells_;
 };
 

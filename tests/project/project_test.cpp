@@ -158,3 +158,34 @@ TEST(ImageBuffer, BoundedOperations) {
 
 }  // namespace
 }  // namespace v860
+
+namespace v860 {
+namespace {
+
+TEST(MaterialStepStorage, GrowsToTheTouchedBlockAndKeepsValues) {
+  MaterialStep st;
+  st.SetValueAt(0, 0);  // zero outside the stored block stores nothing
+  EXPECT_EQ(st.StoredCells(), 0u);
+  st.SetValueAt(2 * kChannels + 0, 7);  // unit 3, channel 1
+  st.SetFadeAt(2 * kChannels + 0, 1);
+  EXPECT_EQ(st.StoredCells(), 3u);
+  st.SetValueAt(0 * kChannels + 4, 9);  // unit 1, channel 5: the block widens
+  EXPECT_EQ(st.StoredCells(), 15u);
+  EXPECT_EQ(st.ValueAt(2 * kChannels + 0), 7);
+  EXPECT_EQ(st.FadeAt(2 * kChannels + 0), 1);
+  EXPECT_EQ(st.ValueAt(4), 9);
+  EXPECT_EQ(st.FadeAt(4), 0);
+  EXPECT_EQ(st.ValueAt(19 * kChannels + 39), 0);
+
+  MaterialStep same;
+  same.Reserve(20, 40);
+  same.SetValueAt(4, 9);
+  same.SetValueAt(2 * kChannels, 7);
+  same.SetFadeAt(2 * kChannels, 1);
+  EXPECT_EQ(same, st);  // equal whatever block each has stored
+  same.SetFadeAt(4, 1);
+  EXPECT_FALSE(same == st);
+}
+
+}  // namespace
+}  // namespace v860
