@@ -94,6 +94,7 @@ void Link::SendNextQueued() {
   if (!ok || payload.empty()) return;
   const Bytes frame = BuildFrame(payload);
   ++framesSent;
+  lastSendMs_ = clock_.NowMs();
   if (transport_) transport_->Write(frame);
 }
 
@@ -132,6 +133,9 @@ void Link::TakeReceived(const std::uint8_t* bytes, std::size_t count) {
     buffer_[count_++] = bytes[i];
   }
   ParsePass();
+  // Still at most one frame per poll period, but an acknowledged block need not wait for
+  // the poll's phase.
+  if (transport_ && !queue_.empty() && clock_.NowMs() - lastSendMs_ >= kPollPeriodMs) SendNextQueued();
 }
 
 void Link::SetReplyHandler(ReplySlot slot, ReplyHandler handler) {

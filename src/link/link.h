@@ -51,6 +51,7 @@ inline constexpr std::size_t kReceiveCapacity = 1999;
 inline constexpr int kMaxReceivedLength = 1200;  // largest L accepted on receive
 inline constexpr int kMaxSkipsPerPass = 499;
 inline constexpr std::int64_t kClearHoldMs = 100;
+inline constexpr std::int64_t kPollPeriodMs = 10;
 // L is a 16-bit field: payload + 4 must fit.
 inline constexpr std::size_t kMaxPayload = 0xFFFF - 4;
 
@@ -142,6 +143,9 @@ class Link {
   void ParsePass();
 
   const Clock& clock_;
+  // When the last frame left; a reply that queues a command sends it at once when a whole
+  // poll period has passed since then, instead of waiting for the next poll.
+  std::int64_t lastSendMs_ = -1000000;
   std::deque<std::string> queue_;
   Deadline hold_;
   Transport* transport_ = nullptr;

@@ -73,6 +73,11 @@ bool SerialPortModule::Open(const QString& device, int baud) {
   }
   ApplyLineSettings(*port_, baud);
   QSerialPort* raw = port_.get();
+  // Replies are taken as they arrive, not only in the read half of the next poll: an
+  // acknowledgement then lets the next block leave at the very next poll.
+  QObject::connect(raw, &QSerialPort::readyRead, raw, [this, raw] {
+    if (port_.get() == raw) AfterSend();
+  });
   QObject::connect(raw, &QSerialPort::errorOccurred, raw, [this, raw](QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError || port_.get() != raw) return;
     // The device is gone: let the next connect open it afresh.

@@ -177,7 +177,21 @@ TEST_F(LinkFixture, HandlerMayQueueAndReplaceItself) {
   });
   link.TakeReceivedHex(kAck + kAck);
   EXPECT_EQ(replies, std::vector<std::string>{"once:90"});
-  EXPECT_EQ(link.Queue().size(), 1u);
+  // Nothing left in the last poll period, so the queued reply goes out at once.
+  EXPECT_TRUE(link.Queue().empty());
+  EXPECT_EQ(wire.written, std::vector<std::string>{"AA 55 AA 55 A5 00 06 91 00 00 97 "});
+}
+
+TEST_F(LinkFixture, ReplyQueuedWithinAPollPeriodWaitsForThePoll) {
+  link.QueueCommand("90 00");
+  link.Poll();
+  link.SetReplyHandler(ReplySlot::kDownload, [this](const Reply&) { link.QueueCommand("91 00"); });
+  clock.Advance(9);
+  link.TakeReceivedHex(kAck);
+  EXPECT_EQ(link.Queue().size(), 1u);  // at most one frame per poll period
+  clock.Advance(1);
+  link.TakeReceivedHex(kAck);
+  EXPECT_EQ(wire.written.size(), 2u);
 }
 
 TEST_F(LinkFixture, BufferStaysBounded) {
