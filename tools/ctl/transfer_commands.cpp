@@ -51,7 +51,7 @@ class StderrDialogs : public UserDialogs {
   std::ostream& err_;
 };
 
-struct LinkSpec {
+struct LinkTarget {
   std::string kind;  // 串口, Wifi or TCPIP
   QString device, host;
   quint16 port = 0, localPort = 0;
@@ -65,11 +65,11 @@ std::optional<quint16> PortNumber(const std::string& text) {
 }
 
 // serial:DEVICE, wifi:HOST:PORT, tcpip:ADDR:PORT:LOCALPORT
-std::optional<LinkSpec> ParseLink(const std::string& spec) {
-  LinkSpec link;
-  const auto colon = spec.find(':');
+std::optional<LinkTarget> ParseLink(const std::string& target) {
+  LinkTarget link;
+  const auto colon = target.find(':');
   if (colon == std::string::npos) return std::nullopt;
-  const std::string kind = spec.substr(0, colon), rest = spec.substr(colon + 1);
+  const std::string kind = target.substr(0, colon), rest = target.substr(colon + 1);
   if (kind == "serial") {
     if (rest.empty()) return std::nullopt;
     link.kind = kLinkSerial;
@@ -108,16 +108,16 @@ class Session {
  public:
   static constexpr std::int64_t kConnectMs = 3000;
 
-  Session(Context& ctx, const LinkSpec& spec)
-      : ctx_(ctx), spec_(spec), dialogs_(ctx.err), console_(std::make_unique<Console>(clock_, dialogs_, ctx.dataDir)) {
+  Session(Context& ctx, const LinkTarget& target)
+      : ctx_(ctx), target_(target), dialogs_(ctx.err), console_(std::make_unique<Console>(clock_, dialogs_, ctx.dataDir)) {
     LoadPasswords(ctx.dataDir, console_->project.identity);
     console_->project.identity.versionText = kVersionText;
-    console_->activeLink = spec.kind;
+    console_->activeLink = target.kind;
     Link& link = console_->link;
-    const ReplySlot slot = spec.kind == kLinkSerial ? ReplySlot::kSerial
-                           : spec.kind == kLinkWifi ? ReplySlot::kWifi
+    const ReplySlot slot = target.kind == kLinkSerial ? ReplySlot::kSerial
+                           : target.kind == kLinkWifi ? ReplySlot::kWifi
                                                     : ReplySlot::kTcpip;
-    link.SetReplyHandler(slot, [this, own = spec.kind](const Reply& reply) {
+    link.SetReplyHandler(slot, [this, own = target.kind](const Reply& reply) {
       if (!IsHandshakeFor(reply, console_->activeLink, own) || console_->link.connected) return;
       console_->link.connected = true;
       console_->SetLinkStatus(ConnectedStatus(own));
@@ -175,7 +175,7 @@ class Session {
  private:
   bool Open() {
     Link& link = console_->link;
-    if (spec_.kind == kLinkSerial) {
+    if (target_.kind == kLinkSerial) {
       serial_ = std::make_unique<SerialPortModule>();
       serial_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
       serial_->onLost = [this] { linkFailed_ = true; };
@@ -184,8 +184,8 @@ class Session {
       const std::string b = ReadKeyValue(ctx_.dataDir / "set.ini", "波特率");
       if (!b.empty() && b.size() <= 7 && b.find_first_not_of("0123456789") == std::string::npos) baud = std::stoi(b);
       if (baud <= 0) baud = 115200;
-      if (!serial_->Open(spec_.device, baud) || !serial_->HasHandle()) {
-        ctx_.err << "串口打开失败：" << spec_.device.toStdString() << "\n";
+      if (!serial_->Open(target_.device, baud) || !serial_->HasHandle()) {
+        ctx_.err << "串口打开失败：" << target_.device.toStdString() << "\n";
         dialogs_.Inform("未连接！");
         return false;
       }
@@ -193,7 +193,7 @@ class Session {
       linkUp_ = true;
       return true;
     }
-    if (spec_.kind == kLinkWifi) {
+    if (target_.kind == kLinkWifi) {
       tcp_ = std::make_unique<TcpClientTransport>();
       tcp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
       tcp_->onConnected = [this] { linkUp_ = true; };
@@ -206,13 +206,13 @@ class Session {
         linkFailed_ = true;
       };
       link.SetTransport(tcp_.get());
-      tcp_->Connect(spec_.host, spec_.port);
+      tcp_->Connect(target_.host, target_.port);
       return true;
     }
     udp_ = std::make_unique<UdpLinkTransport>();
     udp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
     std::string error;
-    if (!udp_->Open(spec_.host, spec_.port, spec_.localPort, &error)) {
+    if (!udp_->Open(target_.host, target_.port, target_.localPort, &error)) {
       ctx_.err << "UDP: " << error << "\n";
       dialogs_.Inform("未连接！");
       return false;
@@ -230,7 +230,7 @@ class Session {
   }
 
   Context& ctx_;
-  LinkSpec spec_;
+  LinkTarget target_;
   SteadyClock clock_;
   StderrDialogs dialogs_;
   std::unique_ptr<Console> console_;
@@ -251,15 +251,15 @@ std::unique_ptr<QCoreApplication> EnsureApplication() {
   return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-std::optional<LinkSpec> LinkOption(Context& ctx) {
+std::optional<LinkTarget> LinkOption(Context& ctx) {
   const auto it = ctx.values.find("--link");
   if (it == ctx.values.end()) {
     ctx.err << "v860ctl: --link serial:DEVICE | wifi:HOST:PORT | tcpip:ADDR:PORT:LOCALPORT is required\n";
     return std::nullopt;
   }
-  auto spec = ParseLink(it->second);
-  if (!spec) ctx.err << "v860ctl: cannot use the link '" << it->second << "'\n";
-  return spec;
+  auto target = ParseLink(it->second);
+  if (!target) ctx.err << "v860ctl: cannot use the link '" << it->second << "'\n";
+  return target;
 }
 
 // Prints the step texts of the download window; percentages every 10 %.
@@ -284,10 +284,10 @@ class DownloadPrinter {
 }  // namespace
 
 int TransferDownload(Context& ctx) {
-  const auto spec = LinkOption(ctx);
-  if (!spec) return kUsage;
+  const auto target = LinkOption(ctx);
+  if (!target) return kUsage;
   auto app = EnsureApplication();
-  Session session(ctx, *spec);
+  Session session(ctx, *target);
   Console& console = session.console();
   if (!ReadImageFile(ctx, ctx.args[0], console.project)) return kRefused;
   Download download(console);
@@ -315,10 +315,10 @@ int TransferDownload(Context& ctx) {
 }
 
 int TransferUpload(Context& ctx) {
-  const auto spec = LinkOption(ctx);
-  if (!spec) return kUsage;
+  const auto target = LinkOption(ctx);
+  if (!target) return kUsage;
   auto app = EnsureApplication();
-  Session session(ctx, *spec);
+  Session session(ctx, *target);
   Console& console = session.console();
   Upload upload(console);
   bool lineOpen = false;
@@ -352,10 +352,10 @@ int TransferUpload(Context& ctx) {
 }
 
 int TransferUpgrade(Context& ctx) {
-  const auto spec = LinkOption(ctx);
-  if (!spec) return kUsage;
+  const auto target = LinkOption(ctx);
+  if (!target) return kUsage;
   auto app = EnsureApplication();
-  Session session(ctx, *spec);
+  Session session(ctx, *target);
   Console& console = session.console();
   Upgrade upgrade(console);
   bool lineOpen = false;

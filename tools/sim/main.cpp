@@ -141,7 +141,7 @@ struct Pty {
 
 int main(int argc, char** argv) {
   v860::sim::Options options;
-  std::string ptyPath, tcpSpec, udpSpec, imageOut, firmwareOut;
+  std::string ptyPath, tcpAddress, udpAddress, imageOut, firmwareOut;
   bool monitor = false;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -160,9 +160,9 @@ int main(int argc, char** argv) {
     if (a == "--pty")
       ok = value(ptyPath);
     else if (a == "--tcp")
-      ok = value(tcpSpec);
+      ok = value(tcpAddress);
     else if (a == "--udp")
-      ok = value(udpSpec);
+      ok = value(udpAddress);
     else if (a == "--variant")
       ok = number(options.variant);
     else if (a == "--version")
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (ptyPath.empty() && tcpSpec.empty() && udpSpec.empty()) {
+  if (ptyPath.empty() && tcpAddress.empty() && udpAddress.empty()) {
     Usage();
     return 2;
   }
@@ -247,13 +247,13 @@ int main(int argc, char** argv) {
   // TCP listener.
   int listener = -1;
   Channel tcpChannel;
-  if (!tcpSpec.empty()) {
-    const auto colon = tcpSpec.rfind(':');
+  if (!tcpAddress.empty()) {
+    const auto colon = tcpAddress.rfind(':');
     int port = 0;
     const std::optional<in_addr> address =
-        colon == std::string::npos ? std::nullopt : LoopbackAddress(tcpSpec.substr(0, colon));
-    if (!address || !ParseInt(tcpSpec.substr(colon + 1), port) || port > 65535) {
-      std::fprintf(stderr, "v860-sim: --tcp needs 127.x.x.x:PORT, refused %s\n", tcpSpec.c_str());
+        colon == std::string::npos ? std::nullopt : LoopbackAddress(tcpAddress.substr(0, colon));
+    if (!address || !ParseInt(tcpAddress.substr(colon + 1), port) || port > 65535) {
+      std::fprintf(stderr, "v860-sim: --tcp needs 127.x.x.x:PORT, refused %s\n", tcpAddress.c_str());
       return 2;
     }
     listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     socklen_t len = sizeof sa;
     getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
     SetNonBlocking(listener);
-    std::printf("tcp %s:%d\n", tcpSpec.substr(0, colon).c_str(), ntohs(sa.sin_port));
+    std::printf("tcp %s:%d\n", tcpAddress.substr(0, colon).c_str(), ntohs(sa.sin_port));
     std::fflush(stdout);
   }
 
@@ -279,15 +279,15 @@ int main(int argc, char** argv) {
   Channel udpChannel;
   udpChannel.datagram = true;
   sockaddr_in replyTo{};
-  if (!udpSpec.empty()) {
-    const auto first = udpSpec.find(':');
-    const auto second = udpSpec.find(':', first == std::string::npos ? 0 : first + 1);
+  if (!udpAddress.empty()) {
+    const auto first = udpAddress.find(':');
+    const auto second = udpAddress.find(':', first == std::string::npos ? 0 : first + 1);
     int port = 0, replyPort = 0;
     const std::optional<in_addr> address =
-        first == std::string::npos ? std::nullopt : LoopbackAddress(udpSpec.substr(0, first));
-    if (!address || second == std::string::npos || !ParseInt(udpSpec.substr(first + 1, second - first - 1), port) ||
-        !ParseInt(udpSpec.substr(second + 1), replyPort) || port > 65535 || replyPort < 1 || replyPort > 65535) {
-      std::fprintf(stderr, "v860-sim: --udp needs 127.x.x.x:PORT:REPLYPORT, refused %s\n", udpSpec.c_str());
+        first == std::string::npos ? std::nullopt : LoopbackAddress(udpAddress.substr(0, first));
+    if (!address || second == std::string::npos || !ParseInt(udpAddress.substr(first + 1, second - first - 1), port) ||
+        !ParseInt(udpAddress.substr(second + 1), replyPort) || port > 65535 || replyPort < 1 || replyPort > 65535) {
+      std::fprintf(stderr, "v860-sim: --udp needs 127.x.x.x:PORT:REPLYPORT, refused %s\n", udpAddress.c_str());
       return 2;
     }
     udpChannel.fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -305,7 +305,7 @@ int main(int argc, char** argv) {
     replyTo.sin_family = AF_INET;
     replyTo.sin_addr = *address;
     replyTo.sin_port = htons(static_cast<std::uint16_t>(replyPort));
-    std::printf("udp %d reply %s:%d\n", ntohs(sa.sin_port), udpSpec.substr(0, first).c_str(), replyPort);
+    std::printf("udp %d reply %s:%d\n", ntohs(sa.sin_port), udpAddress.substr(0, first).c_str(), replyPort);
     std::fflush(stdout);
   }
   std::printf("ready\n");
