@@ -7,14 +7,14 @@
 
 namespace v860 {
 
-namespace {
-
-int HexDigit(char c) {
+int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
+
+namespace {
 
 std::optional<std::string> Iconv(const char* to, const char* from, std::string_view in) {
   iconv_t cd = iconv_open(to, from);
@@ -84,7 +84,7 @@ std::optional<Text> HexToText(std::string_view hex) {
   for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
     unsigned code = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-      const int d = HexDigit(hex[i + k]);
+      const int d = HexDigitValue(hex[i + k]);
       if (d < 0) return std::nullopt;
       code = code * 16 + static_cast<unsigned>(d);
     }
@@ -110,8 +110,8 @@ std::optional<std::size_t> HexToBytes(std::string_view hex, Bytes& out) {
   Bytes bytes;
   bytes.reserve(clean.size() / 2);
   for (std::size_t i = 0; i < clean.size(); i += 2) {
-    const int hi = HexDigit(clean[i]);
-    const int lo = HexDigit(clean[i + 1]);
+    const int hi = HexDigitValue(clean[i]);
+    const int lo = HexDigitValue(clean[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
   }

@@ -26,6 +26,8 @@ std::int16_t JoinWord(std::uint8_t high, std::uint8_t low);
 std::string TextToHex(const Text& text);
 // nullopt when a group is not hex; a trailing partial group is ignored.
 std::optional<Text> HexToText(std::string_view hex);
+// 0-15 for a hex digit of either case, -1 for anything else.
+int HexDigitValue(char c);
 // Separators " , - 0x 0X" are dropped. Empty or odd length gives 0 and leaves out alone;
 // a pair that is not hex gives nullopt and leaves out alone.
 std::optional<std::size_t> HexToBytes(std::string_view hex, Bytes& out);

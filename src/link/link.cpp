@@ -2,23 +2,18 @@
 
 #include <cstring>
 
+#include "app/text.h"
+
 namespace v860 {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Pairs of hex digits, spaces ignored; false on anything else or an odd count.
 bool ParseHex(std::string_view hex, Bytes& out) {
   int high = -1;
   for (char c : hex) {
     if (c == ' ') continue;
-    const int d = HexDigit(c);
+    const int d = HexDigitValue(c);
     if (d < 0) return false;
     if (high < 0) {
       high = d;
@@ -37,7 +32,7 @@ std::optional<std::string> NormalizeCommand(std::string_view commandHex) {
   out.reserve(commandHex.size());
   for (char c : commandHex) {
     if (c == ' ') continue;
-    const int d = HexDigit(c);
+    const int d = HexDigitValue(c);
     if (d < 0) return std::nullopt;
     out.push_back("0123456789ABCDEF"[d]);
   }
@@ -108,7 +103,7 @@ void Link::TakeReceivedHex(std::string_view hex) {
   int high = -1;
   for (char c : hex) {
     if (c == ' ') continue;
-    const int d = HexDigit(c);
+    const int d = HexDigitValue(c);
     if (d < 0) break;
     if (high < 0) {
       high = d;
