@@ -30,4 +30,11 @@ class CommandWait {
   std::uint64_t sentTarget_ = 0;
 };
 
+// A pause that has run out is stopped and reported once; false while it still runs.
+inline bool PauseOver(Deadline& pause, const Clock& clock) {
+  if (!pause.Expired(clock)) return false;
+  pause.Stop();
+  return true;
+}
+
 }  // namespace v860

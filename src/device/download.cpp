@@ -56,8 +56,7 @@ void Download::Tick() {
     case Phase::kIdle:
       return;
     case Phase::kPreparing:
-      if (!pause_.Expired(console_.clock)) return;
-      pause_.Stop();
+      if (!PauseOver(pause_, console_.clock)) return;
       console_.link.QueueCommand("90 00");
       Show(view.stepText, "正在擦除...");
       if (view.clearProgress) view.clearProgress();

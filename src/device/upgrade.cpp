@@ -81,8 +81,7 @@ void Upgrade::SendBlock() {
 void Upgrade::Tick() {
   if (phase_ == Phase::kIdle) return;
   if (phase_ == Phase::kPreparing) {
-    if (!pause_.Expired(console_.clock)) return;
-    pause_.Stop();
+    if (!PauseOver(pause_, console_.clock)) return;
     console_.link.QueueCommand(FirmwareHandshake(firmware_.size(), checksum_));
     Arrow("尝试握手");
     phase_ = Phase::kHandshake;

@@ -52,16 +52,14 @@ void Upload::Tick() {
     case Phase::kIdle:
       return;
     case Phase::kPreparing:
-      if (!pause_.Expired(console_.clock)) return;
-      pause_.Stop();
+      if (!PauseOver(pause_, console_.clock)) return;
       Line("准备上传");
       status_ = kStatusRunning;
       phase_ = Phase::kAwaitingLength;
       Ask("B5 ");
       return;
     case Phase::kRepeatPause:
-      if (!pause_.Expired(console_.clock)) return;
-      pause_.Stop();
+      if (!PauseOver(pause_, console_.clock)) return;
       if (view.infoAppend) view.infoAppend("|");
       if (status_ != kStatusRunning) {
         Stop("", false);
