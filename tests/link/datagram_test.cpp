@@ -5,15 +5,12 @@
 #include "link/link.h"
 #include "link/link_replies.h"
 #include "link/socket_errors.h"
+#include "support/hex_bytes.h"
 
 namespace v860 {
 namespace {
 
-Bytes B(std::string_view hex) {
-  Bytes out;
-  HexToBytes(hex, out);
-  return out;
-}
+using test::B;
 
 TEST(Datagram, WrapsAFrameBehindTheHeader) {
   const Bytes frame = B("AA55AA55A5 0006 9000 0096");

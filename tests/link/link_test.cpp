@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "support/hex_bytes.h"
 
 namespace v860 {
 namespace {
 
-Bytes B(std::string_view hex) {
-  Bytes out;
-  HexToBytes(hex, out);
-  return out;
-}
+using test::B;
 
 // Records what the link hands to the transport.
 struct RecordingTransport : Transport {

@@ -5,63 +5,27 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUdpSocket>
 #include <fstream>
 #include <random>
 
+#include "support/sim_process.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
+using test::FreeUdpPort;
+using test::SimProcess;
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-class SimProcess {
- public:
-  ~SimProcess() { Stop(); }
-  bool Start(const QStringList& args) {
-    process_.setProgram(QStringLiteral(V860_SIM_PATH));
-    process_.setArguments(args);
-    process_.start();
-    if (!process_.waitForStarted(5000)) return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (!output_.contains(QStringLiteral("ready\n")) && timer.elapsed() < 5000) {
-      process_.waitForReadyRead(100);
-      output_ += QString::fromUtf8(process_.readAllStandardOutput());
-    }
-    return output_.contains(QStringLiteral("ready\n"));
-  }
-  int Port(const QString& pattern) const {
-    const auto m = QRegularExpression(pattern + QStringLiteral("(\\d+)")).match(output_);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-  }
-  void Stop() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) process_.kill();
-    process_.waitForFinished(1000);
-  }
-
- private:
-  QProcess process_;
-  QString output_;
-};
 
 struct CtlResult {
   int exitCode = -1;
   std::string out, err;
   qint64 ms = 0;
 };
-
-quint16 FreeUdpPort() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress::AnyIPv4, 0);
-  return probe.localPort();
-}
 
 std::string ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -9,43 +9,23 @@
 #include <unistd.h>
 
 #include <QAction>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QTest>
-#include <QTimer>
 #include <QUdpSocket>
-#include <functional>
 
 #include "app/ui/startup.h"
 #include "link/datagram.h"
+#include "support/hex_bytes.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 
 namespace v860 {
 namespace {
 
+using test::B;
+using test::WaitFor;
+
 QString Q(const char* s) { return QString::fromUtf8(s); }
-
-// Runs the event loop as the application does (QTest::qWait sleeps between passes, which
-// would slow the 5 ms timer down) until `done` or `ms` have passed.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  check.start(1);
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
-}
-
-Bytes B(std::string_view hex) {
-  Bytes out;
-  HexToBytes(hex, out);
-  return out;
-}
 
 // A pseudo-terminal: the console opens `path`, the test reads and writes `master`.
 struct PseudoTerminal {

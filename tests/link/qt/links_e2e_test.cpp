@@ -4,79 +4,26 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
-#include <QUdpSocket>
-#include <functional>
 #include <iostream>
 
 #include "app/ui/startup.h"
 #include "link/ui/link_windows.h"
+#include "support/sim_process.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 
 namespace v860 {
 namespace {
 
+using test::FreeUdpPort;
+using test::SimProcess;
+using test::WaitFor;
+
 QString Q(const char* s) { return QString::fromUtf8(s); }
-
-// Runs the event loop as the application does (QTest::qWait sleeps between passes, which
-// would slow the 5 ms timer down) until `done` or `ms` have passed.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  check.start(1);
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
-}
-
-class SimProcess {
- public:
-  ~SimProcess() { Stop(); }
-  bool Start(const QStringList& args) {
-    process_.setProgram(QStringLiteral(V860_SIM_PATH));
-    process_.setArguments(args);
-    process_.start();
-    if (!process_.waitForStarted(5000)) return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (!output_.contains(QStringLiteral("ready\n")) && timer.elapsed() < 5000) {
-      process_.waitForReadyRead(100);
-      output_ += QString::fromUtf8(process_.readAllStandardOutput());
-    }
-    return output_.contains(QStringLiteral("ready\n"));
-  }
-  // The port printed for "tcp 127.0.0.1:" or "udp ".
-  int Port(const QString& pattern) const {
-    const QRegularExpressionMatch m = QRegularExpression(pattern + QStringLiteral("(\\d+)")).match(output_);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-  }
-  void Stop() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) process_.kill();
-    process_.waitForFinished(1000);
-  }
-
- private:
-  QProcess process_;
-  QString output_;
-};
-
-quint16 FreeUdpPort() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress::AnyIPv4, 0);
-  return probe.localPort();
-}
 
 LinkWindows* Links(ConsoleApp& app) {
   for (auto& owned : app.owned)
