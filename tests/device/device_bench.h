@@ -33,6 +33,12 @@ class SimWire : public Transport {
     std::int64_t atMs;
     std::string code;
   };
+  // The command code of every frame sent, in order.
+  std::vector<std::string> Codes() const {
+    std::vector<std::string> out;
+    for (const Sent& s : sent) out.push_back(s.code);
+    return out;
+  }
   bool open = true;
   std::function<void(Bytes&)> tamper;
   std::vector<Sent> sent;

@@ -37,11 +37,6 @@ struct UpgradeBench : ConsoleBench {
     RunFor(300);  // the restart leaves
     return ended;
   }
-  std::vector<std::string> Codes() const {
-    std::vector<std::string> out;
-    for (const auto& s : wire.sent) out.push_back(s.code);
-    return out;
-  }
 
   Upgrade upgrade{console};
   std::string info;
@@ -54,7 +49,7 @@ TEST(Upgrade, FirmwareInBlocksVerifiedThenRestart) {
   const Bytes firmware = Firmware(1300);
   ASSERT_TRUE(bench->Run(firmware));
   EXPECT_EQ(bench->outcome, true);
-  EXPECT_EQ(bench->Codes(), (std::vector<std::string>{"C8", "C9", "C9", "C9", "CA", "F4", "F4"}));
+  EXPECT_EQ(bench->wire.Codes(), (std::vector<std::string>{"C8", "C9", "C9", "C9", "CA", "F4", "F4"}));
   const auto& commands = bench->device.Commands();
   EXPECT_EQ(commands[1].size(), 2 + 2 * 512u);
   EXPECT_EQ(commands[3].size(), 2 + 2 * 276u);
@@ -92,7 +87,7 @@ TEST(Upgrade, MissingAcknowledgementsEndTheExchange) {
     auto bench = std::make_unique<UpgradeBench>(options);
     ASSERT_TRUE(bench->Run(Firmware(1300)));
     EXPECT_EQ(bench->outcome, false);
-    EXPECT_EQ(bench->Codes(), c.codes);  // nothing after the missing answer, no restart
+    EXPECT_EQ(bench->wire.Codes(), c.codes);  // nothing after the missing answer, no restart
     EXPECT_EQ(bench->info.substr(bench->info.size() - c.lastLine.size() - 1), c.lastLine + "\n");
     EXPECT_TRUE(bench->console.link.connected);
   }

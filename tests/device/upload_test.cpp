@@ -44,11 +44,6 @@ struct UploadBench : ConsoleBench {
     upload.Start();
     return RunUntil([this] { return outcome.has_value(); }, limitMs);
   }
-  std::vector<std::string> Codes() const {
-    std::vector<std::string> out;
-    for (const auto& s : wire.sent) out.push_back(s.code);
-    return out;
-  }
 
   Upload upload{console};
   std::string info;
@@ -56,11 +51,20 @@ struct UploadBench : ConsoleBench {
   std::filesystem::path written;
 };
 
-Bytes ImageOf(const Project& project, const Console& console) {
-  auto copy = std::make_unique<Project>(project);
-  WriteResult result = WriteImage(*copy, StampFor(console));
+// The sample project's image as a console writes it.
+Bytes SampleImage() {
+  const auto bench = std::make_unique<UploadBench>();
+  auto copy = std::make_unique<Project>(SampleProject());
+  WriteResult result = WriteImage(*copy, StampFor(bench->console));
   EXPECT_TRUE(result.ok());
   return result.image;
+}
+
+// A bench whose controller holds `image`.
+std::unique_ptr<UploadBench> HoldingImage(const Bytes& image) {
+  sim::Options options;
+  options.imageIn = image;
+  return std::make_unique<UploadBench>(options);
 }
 
 Bytes ReadAll(const std::filesystem::path& file) {
@@ -70,10 +74,8 @@ Bytes ReadAll(const std::filesystem::path& file) {
 }
 
 TEST(Upload, WholeImageBecomesTheProjectAndAFile) {
-  const Bytes image = ImageOf(SampleProject(), std::make_unique<UploadBench>()->console);
-  sim::Options options;
-  options.imageIn = image;
-  auto owned = std::make_unique<UploadBench>(options);
+  const Bytes image = SampleImage();
+  auto owned = HoldingImage(image);
   UploadBench& run = *owned;
   run.clock.SetLocalTime({2017, 3, 9, 14, 5, 0});
   ASSERT_TRUE(run.Run());
@@ -87,17 +89,15 @@ TEST(Upload, WholeImageBecomesTheProjectAndAFile) {
   const std::size_t blocks = (image.size() + 254) / 255;
   ASSERT_EQ(file.size(), blocks * 255);
   EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(image.size())), image);
-  const auto codes = run.Codes();
+  const auto codes = run.wire.Codes();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "B6"), static_cast<long>(blocks));
   EXPECT_EQ(run.info, "准备上传\n文件总长度=" + std::to_string(image.size()) + "Byte  (" + KiloText(image.size()) +
                           "K)\n读取数据\n" + std::string(blocks, '-') + "！！！！！\n上传成功！\n");
 }
 
 TEST(Upload, DamagedBlockIsAskedAgainAndTheFileIsExact) {
-  const Bytes image = ImageOf(SampleProject(), std::make_unique<UploadBench>()->console);
-  sim::Options options;
-  options.imageIn = image;
-  auto owned = std::make_unique<UploadBench>(options);
+  const Bytes image = SampleImage();
+  auto owned = HoldingImage(image);
   UploadBench& bench = *owned;
   // The third block arrives with a wrong block checksum in a valid frame.
   int blocks = 0;
@@ -113,7 +113,7 @@ TEST(Upload, DamagedBlockIsAskedAgainAndTheFileIsExact) {
   ASSERT_TRUE(bench.Run());
   EXPECT_EQ(bench.outcome, true);
   EXPECT_EQ(bench.upload.Repeats(), 1u);
-  const auto codes = bench.Codes();
+  const auto codes = bench.wire.Codes();
   ASSERT_GE(codes.size(), 5u);
   EXPECT_EQ(codes[4], "B7");
   EXPECT_NE(bench.info.find("--|-"), std::string::npos);
