@@ -26,8 +26,10 @@ Console::Console(const Clock& c, UserDialogs& d, std::filesystem::path folder)
       return;
     }
     // The download operation finishes the command when it ends.
-    if (startDownload) startDownload(command);
-    else command.Finish();
+    if (startDownload)
+      startDownload(command);
+    else
+      command.Finish();
   });
   pendingLoad.SetBody([this](DeferredCommand& command) {
     LoadPasswords();

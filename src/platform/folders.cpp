@@ -16,12 +16,13 @@ QString ResolveProgramFolder(const QStringList& arguments, const QString& execut
   QString folder;
   for (int i = 0; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
-    if (a == QLatin1String("--data-dir") && i + 1 < arguments.size()) folder = arguments[i + 1];
-    else if (a.startsWith(QLatin1String("--data-dir="))) folder = a.mid(11);
+    if (a == QLatin1String("--data-dir") && i + 1 < arguments.size())
+      folder = arguments[i + 1];
+    else if (a.startsWith(QLatin1String("--data-dir=")))
+      folder = a.mid(11);
   }
   if (folder.isEmpty()) folder = qEnvironmentVariable("V860_HOME");
-  if (folder.isEmpty() && !executableFolder.isEmpty() && FolderWritable(executableFolder))
-    folder = executableFolder;
+  if (folder.isEmpty() && !executableFolder.isEmpty() && FolderWritable(executableFolder)) folder = executableFolder;
   if (folder.isEmpty()) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     folder = QDir(data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : data)

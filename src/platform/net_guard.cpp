@@ -11,8 +11,7 @@ bool AllowDestination(const QHostAddress& address) {
   bool isV4 = false;
   const quint32 v4 = address.toIPv4Address(&isV4);
   const bool loopback = isV4 ? (v4 >> 24) == 127 : address.isLoopback();
-  if (!loopback)
-    qWarning("V860_LOOPBACK_ONLY: refused destination %s", qPrintable(address.toString()));
+  if (!loopback) qWarning("V860_LOOPBACK_ONLY: refused destination %s", qPrintable(address.toString()));
   return loopback;
 }
 

@@ -127,9 +127,9 @@ void Material::TrimSteps(int steps) {
 }
 
 bool Material::operator==(const Material& o) const {
-  return name == o.name && channelUsed == o.channelUsed && stepCount == o.stepCount &&
-         triggerMode == o.triggerMode && callMode == o.callMode && addressCount == o.addressCount &&
-         addressList == o.addressList && StepsEqual(steps_, o.steps_);
+  return name == o.name && channelUsed == o.channelUsed && stepCount == o.stepCount && triggerMode == o.triggerMode &&
+         callMode == o.callMode && addressCount == o.addressCount && addressList == o.addressList &&
+         StepsEqual(steps_, o.steps_);
 }
 
 // ---- Program ----

@@ -1,6 +1,7 @@
+#include "app/key_value.h"
+
 #include <gtest/gtest.h>
 
-#include "app/key_value.h"
 #include "app/text.h"
 #include "support/temp_folder.h"
 

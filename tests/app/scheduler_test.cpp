@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/scheduler.h"
+
+#include <gtest/gtest.h>
 
 namespace v860 {
 namespace {

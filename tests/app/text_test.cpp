@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/text.h"
+
+#include <gtest/gtest.h>
 
 namespace v860 {
 namespace {
@@ -69,9 +69,9 @@ TEST(HexHelpers, Contains) {
 
 TEST(Encodings, Utf8ValidityAndGbk) {
   EXPECT_TRUE(IsValidUtf8("参数密码=枫"));
-  EXPECT_FALSE(IsValidUtf8("\xB7\xE3"));    // 枫 in GBK
-  EXPECT_FALSE(IsValidUtf8("\xC0\x80"));    // overlong
-  EXPECT_FALSE(IsValidUtf8("\xE6\x9E"));    // cut short
+  EXPECT_FALSE(IsValidUtf8("\xB7\xE3"));  // 枫 in GBK
+  EXPECT_FALSE(IsValidUtf8("\xC0\x80"));  // overlong
+  EXPECT_FALSE(IsValidUtf8("\xE6\x9E"));  // cut short
   EXPECT_EQ(GbkToUtf8("\xB7\xE3"), "枫");
   EXPECT_EQ(Utf8ToGbk("枫"), "\xB7\xE3");
   EXPECT_FALSE(GbkToUtf8("\xFF\xFF\xFF").has_value());

@@ -1,9 +1,10 @@
+#include "project/project.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "project/image_buffer.h"
-#include "project/project.h"
 
 namespace v860 {
 namespace {
@@ -63,13 +64,13 @@ TEST(ItemTable, ClampsOnTheWayOutAndBack) {
     int in, out, item;
   };
   const Case cases[] = {
-      {&GlobalSettings::micShakeTime, 251, 0, 1},    {&GlobalSettings::micShakeTime, 250, 250, 1},
-      {&GlobalSettings::micShakeMode, 2, 0, 2},      {&GlobalSettings::powerOnScene, 50, 0, 3},
-      {&GlobalSettings::powerOnScene, 49, 49, 3},    {&GlobalSettings::voiceDuration, 0, 20, 4},
-      {&GlobalSettings::voiceDuration, 256, 20, 4},  {&GlobalSettings::climaxDuration, 255, 255, 5},
+      {&GlobalSettings::micShakeTime, 251, 0, 1},        {&GlobalSettings::micShakeTime, 250, 250, 1},
+      {&GlobalSettings::micShakeMode, 2, 0, 2},          {&GlobalSettings::powerOnScene, 50, 0, 3},
+      {&GlobalSettings::powerOnScene, 49, 49, 3},        {&GlobalSettings::voiceDuration, 0, 20, 4},
+      {&GlobalSettings::voiceDuration, 256, 20, 4},      {&GlobalSettings::climaxDuration, 255, 255, 5},
       {&GlobalSettings::sceneIndependentTime, 2, 0, 81}, {&GlobalSettings::fastBeatEnabled, 5, 0, 132},
-      {&GlobalSettings::valve860T, 2, 2, 137},       {&GlobalSettings::valve860T, 3, 0, 137},
-      {&GlobalSettings::exhaust860T, 2, 0, 138},     {&GlobalSettings::smokeMachine, 77, 77, 139},
+      {&GlobalSettings::valve860T, 2, 2, 137},           {&GlobalSettings::valve860T, 3, 0, 137},
+      {&GlobalSettings::exhaust860T, 2, 0, 138},         {&GlobalSettings::smokeMachine, 77, 77, 139},
   };
   for (const Case& c : cases) {
     Project q;
@@ -90,7 +91,7 @@ TEST(ItemTable, ClampsOnTheWayOutAndBack) {
 TEST(ItemTable, InfraredCodes) {
   Project p;
   p.settings.infraredCode[1] = "1A 2B 3C 4D";
-  p.settings.infraredCode[2] = "1A2B3C4";      // seven digits
+  p.settings.infraredCode[2] = "1A2B3C4";        // seven digits
   p.settings.infraredCode[3] = "1A 2B 3C 4D 5";  // nine digits
   p.settings.infraredCode[14] = "ab cd ef 01";
   p.items[140] = 33;

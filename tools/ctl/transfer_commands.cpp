@@ -109,14 +109,17 @@ class Session {
   static constexpr std::int64_t kConnectMs = 3000;
 
   Session(Context& ctx, const LinkTarget& target)
-      : ctx_(ctx), target_(target), dialogs_(ctx.err), console_(std::make_unique<Console>(clock_, dialogs_, ctx.dataDir)) {
+      : ctx_(ctx),
+        target_(target),
+        dialogs_(ctx.err),
+        console_(std::make_unique<Console>(clock_, dialogs_, ctx.dataDir)) {
     LoadPasswords(ctx.dataDir, console_->project.identity);
     console_->project.identity.versionText = kVersionText;
     console_->activeLink = target.kind;
     Link& link = console_->link;
     const ReplySlot slot = target.kind == kLinkSerial ? ReplySlot::kSerial
                            : target.kind == kLinkWifi ? ReplySlot::kWifi
-                                                    : ReplySlot::kTcpip;
+                                                      : ReplySlot::kTcpip;
     link.SetReplyHandler(slot, [this, own = target.kind](const Reply& reply) {
       if (!IsHandshakeFor(reply, console_->activeLink, own) || console_->link.connected) return;
       console_->link.connected = true;

@@ -17,16 +17,23 @@ struct Entry {
 
 // The menu bar in order, captions with their spaces.
 const Entry kEntries[] = {
-    {"设备", "    设备    ", nullptr},          {"串口连接", " 串口连接 ", "设备"},
-    {"Wifi连接", " Wifi连接 ", "设备"},          {"TCP/IP连接", " TCP/IP连接 ", "设备"},
-    {"重启设备", " 重启设备 ", "设备"},          {"全局设置", " 全局设置 ", nullptr},
-    {"场景", "    场景    ", nullptr},          {"灯具", "    灯具    ", nullptr},
-    {"下载到设备", "  下载到设备  ", nullptr},  {"读取电脑文件", " 读取电脑文件 ", nullptr},
-    {"保存到电脑", " 保存到电脑 ", nullptr},    {"测试升级", "测试升级 ", nullptr},
-    {"门牌灯", "门牌灯", nullptr},              {"读取古老文件", " 读取古老文件", nullptr},
+    {"设备", "    设备    ", nullptr},
+    {"串口连接", " 串口连接 ", "设备"},
+    {"Wifi连接", " Wifi连接 ", "设备"},
+    {"TCP/IP连接", " TCP/IP连接 ", "设备"},
+    {"重启设备", " 重启设备 ", "设备"},
+    {"全局设置", " 全局设置 ", nullptr},
+    {"场景", "    场景    ", nullptr},
+    {"灯具", "    灯具    ", nullptr},
+    {"下载到设备", "  下载到设备  ", nullptr},
+    {"读取电脑文件", " 读取电脑文件 ", nullptr},
+    {"保存到电脑", " 保存到电脑 ", nullptr},
+    {"测试升级", "测试升级 ", nullptr},
+    {"门牌灯", "门牌灯", nullptr},
+    {"读取古老文件", " 读取古老文件", nullptr},
 };
 
-const char* const kHiddenDuringDownload[] = {"设备",         "全局设置",   "场景",    "灯具",
+const char* const kHiddenDuringDownload[] = {"设备",       "全局设置",     "场景",       "灯具",
                                              "下载到设备", "读取电脑文件", "保存到电脑", "测试升级"};
 
 }  // namespace

@@ -38,7 +38,7 @@ class MainWindow : public QMainWindow {
 
   // Hooks of later windows.
   std::vector<std::function<void()>> onShowWindow;  // material editor relays, quick-call window
-  std::function<void()> reconnectForExit;            // re-establish the active link
+  std::function<void()> reconnectForExit;           // re-establish the active link
   std::function<void()> closeSerialPort;
   std::function<void()> openGlobalSettings;
 
