@@ -13,9 +13,12 @@ void Scheduler::Tick() {
     const std::int64_t now = clock_.NowMs();
     // At least a whole period, counted in milliseconds: with a 5 ms tick a stricter "more
     // than" would stretch the 10 ms link poll to 15 ms.
-    if (now - stamps_[i] < kPeriods[i]) continue;
-    // Stamp first: work that opens a dialog lets the timer tick again meanwhile.
-    stamps_[i] = now;
+    const std::int64_t elapsed = now - stamps_[i];
+    if (elapsed < kPeriods[i]) continue;
+    // Stamp first: work that opens a dialog lets the timer tick again meanwhile. The stamp
+    // moves by whole periods so that a late tick does not slow the tier down for good; a
+    // tier that fell behind by more than a period starts afresh instead of catching up.
+    stamps_[i] = elapsed < 2 * kPeriods[i] ? stamps_[i] + kPeriods[i] : now;
     for (std::size_t k = 0; k < work_[i].size(); ++k) work_[i][k]();
   }
 }

@@ -25,6 +25,26 @@ TEST(Scheduler, TiersRunOnceTheirPeriodHasPassed) {
   EXPECT_EQ(runs1000, 2);
 }
 
+TEST(Scheduler, LateTicksDoNotSlowTheTierDown) {
+  // A timer that fires every 5.6 ms still gives the 10 ms tier a 10 ms average pace.
+  FakeClock clock;
+  clock.now = 0;
+  Scheduler s(clock);
+  int runs = 0;
+  s.Add(Tier::k10ms, [&] { ++runs; });
+  for (int k = 1; k <= 1000; ++k) {
+    clock.now = k * 56 / 10;
+    s.Tick();
+  }
+  EXPECT_GE(runs, 555);  // 5.6 s of ticks
+  EXPECT_LE(runs, 560);
+  // A stall of a second does not bring a burst of catch-up runs.
+  clock.Advance(1000);
+  s.Tick();
+  s.Tick();
+  EXPECT_LE(runs, 561);
+}
+
 TEST(Scheduler, TiersRunInTableOrder) {
   FakeClock clock;
   Scheduler s(clock);
