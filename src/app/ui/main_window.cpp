@@ -135,8 +135,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::RefreshCaption() {
-  const QString caption = QString::fromStdString(console_.Caption());
-  if (windowTitle() != caption) setWindowTitle(caption);
+  // Runs on every 5 ms tick: touch the window only when the text changed.
+  std::string caption = console_.Caption();
+  if (caption == shownCaption_) return;
+  shownCaption_ = std::move(caption);
+  setWindowTitle(QString::fromStdString(shownCaption_));
 }
 
 void MainWindow::CD重启设备_Click() {

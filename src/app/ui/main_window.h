@@ -58,6 +58,7 @@ class MainWindow : public QMainWindow {
   QPointer<QWidget> lastShown_;
   std::map<QString, QAction*> actions_;
   bool quitting_ = false;
+  std::string shownCaption_;
 };
 
 }  // namespace v860
