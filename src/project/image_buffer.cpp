@@ -15,6 +15,11 @@ bool ImageBuffer::EnsureSize(std::size_t size) {
 
 bool ImageBuffer::AppendByte(std::int64_t value) {
   if (value < 0 || value > 255 || writePosition > kLastPosition) return false;
+  if (writePosition == data_.size()) {
+    data_.push_back(static_cast<std::uint8_t>(value));
+    ++writePosition;
+    return true;
+  }
   if (!EnsureSize(writePosition + 1)) return false;
   data_[writePosition++] = static_cast<std::uint8_t>(value);
   return true;
@@ -80,6 +85,13 @@ void ImageBuffer::Clear() {
 
 Bytes ImageBuffer::Image() const {
   return Bytes(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(std::min(writePosition, data_.size())));
+}
+
+Bytes ImageBuffer::TakeImage() {
+  data_.resize(std::min(writePosition, data_.size()));
+  Bytes out = std::move(data_);
+  Clear();
+  return out;
 }
 
 }  // namespace v860

@@ -3,6 +3,7 @@
 // the buffer fails and changes nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -37,6 +38,9 @@ class ImageBuffer {
   std::size_t size() const { return data_.size(); }
   // The image: positions 0 .. writePosition - 1.
   Bytes Image() const;
+  // The same, moved out; the buffer is empty afterwards.
+  Bytes TakeImage();
+  void Reserve(std::size_t bytes) { data_.reserve(std::min(bytes, kCapacity)); }
 
  private:
   bool EnsureSize(std::size_t size);

@@ -19,10 +19,10 @@ std::string MaterialSlot(int f, int m, const char* field) {
 // buffer never grows past the capacity and the first fault is the one reported.
 class Writer {
  public:
-  Writer() { out_.reserve(kImageCapacity); }
+  Writer() { out_.Reserve(kImageCapacity); }
 
   bool failed() const { return error_ != WriteError::kNone; }
-  std::size_t position() const { return out_.size(); }
+  std::size_t position() const { return out_.writePosition; }
 
   void Fail(WriteError error, std::string field) {
     if (failed()) return;
@@ -31,8 +31,7 @@ class Writer {
   }
 
   void Raw(std::uint8_t v) {
-    if (out_.size() >= kImageCapacity) return Fail(WriteError::kTooLarge, "image");
-    out_.push_back(v);
+    if (!out_.AppendByte(v)) Fail(WriteError::kTooLarge, "image");
   }
   template <std::size_t N>
   void Raw(const std::uint8_t (&bytes)[N]) {
@@ -59,10 +58,7 @@ class Writer {
     Raw(static_cast<std::uint8_t>(n));
   }
   void Units(const Text& text) {
-    for (char16_t c : text) {
-      Raw(static_cast<std::uint8_t>(c >> 8));
-      Raw(static_cast<std::uint8_t>(c & 0xFF));
-    }
+    if (!out_.AppendTextBytes(text)) Fail(WriteError::kTooLarge, "image");
   }
   template <typename Name>
   void TextField(const Text& text, Name&& name) {
@@ -82,23 +78,20 @@ class Writer {
     for (int k = 0; k < 4; ++k) Raw(0xFF);
     AsciiChars(text);
     for (int k = 0; k < 4; ++k) Raw(0xFF);
-    return static_cast<std::uint32_t>(out_.size());
+    return static_cast<std::uint32_t>(out_.writePosition);
   }
-  void Set32At(std::size_t position, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k)
-      out_[position + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
-  }
+  void Set32At(std::size_t position, std::uint32_t v) { out_.Write32At(position, v); }
 
   WriteResult Finish() {
     WriteResult r;
     r.error = error_;
     r.field = std::move(field_);
-    if (!failed()) r.image = std::move(out_);
+    if (!failed()) r.image = out_.TakeImage();
     return r;
   }
 
  private:
-  Bytes out_;
+  ImageBuffer out_;
   WriteError error_ = WriteError::kNone;
   std::string field_;
 };
