@@ -8,7 +8,8 @@ namespace v860 {
 
 namespace {
 
-// Pairs of hex digits, spaces ignored; false on anything else or an odd count.
+// Pairs of hex digits, spaces ignored; false on anything else or an odd count. The pairs
+// before the first fault are in `out` either way.
 bool ParseHex(std::string_view hex, Bytes& out) {
   int high = -1;
   for (char c : hex) {
@@ -99,19 +100,9 @@ void Link::Poll() {
 }
 
 void Link::TakeReceivedHex(std::string_view hex) {
+  // Whole pairs up to the first character that is not hex.
   Bytes bytes;
-  int high = -1;
-  for (char c : hex) {
-    if (c == ' ') continue;
-    const int d = HexDigitValue(c);
-    if (d < 0) break;
-    if (high < 0) {
-      high = d;
-    } else {
-      bytes.push_back(static_cast<std::uint8_t>(high * 16 + d));
-      high = -1;
-    }
-  }
+  ParseHex(hex, bytes);
   TakeReceived(bytes.data(), bytes.size());
 }
 
