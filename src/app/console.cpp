@@ -71,6 +71,7 @@ bool Console::StartUp() {
   project.identity.versionText = kVersionText;
   linkStatus = kNotConnected;
   const bool passwordsOk = LoadPasswords();
+  ReadKeptOnRelays();
   for (int i = 1; i <= kScenes; ++i) project.wallPanelToVodScene[static_cast<std::size_t>(i)] = i;
   return settingsOk && passwordsOk;
 }
@@ -79,6 +80,17 @@ std::string Console::Setting(std::string_view key) const { return ReadKeyValue(S
 
 bool Console::SetSetting(std::string_view key, std::string_view value) {
   return WriteKeyValue(SettingsFile(), key, value);
+}
+
+void Console::ReadKeptOnRelays() {
+  for (int r = 1; r <= static_cast<int>(keptOnRelays.size()); ++r)
+    keptOnRelays[static_cast<std::size_t>(r - 1)] = Setting(std::to_string(r) + "继电器常开") == "1";
+}
+
+bool Console::SetKeptOnRelay(int relay, bool on) {
+  if (relay < 1 || relay > static_cast<int>(keptOnRelays.size())) return false;
+  keptOnRelays[static_cast<std::size_t>(relay - 1)] = on;
+  return SetSetting(std::to_string(relay) + "继电器常开", on ? "1" : "0");
 }
 
 bool Console::CaptionConnected() const { return Contains(Caption(), "已连接"); }

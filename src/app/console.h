@@ -1,6 +1,7 @@
 // The one object that owns the console's state; windows and operations get it by reference.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +27,9 @@ struct EditorSelection {
   int unit = 1;
 };
 
+// Relays 1..12 kept on while testing (keys "n继电器常开"), element 0 is relay 1.
+using KeptOnRelays = std::array<bool, 12>;
+
 class Console {
  public:
   Console(const Clock& clock, UserDialogs& dialogs, std::filesystem::path programFolder);
@@ -46,6 +50,12 @@ class Console {
   bool CaptionConnected() const;
   void SetLinkStatus(std::string status) { linkStatus = std::move(status); }
 
+  // The kept-on relay flags are read from set.ini at start-up and held here; every live,
+  // demo and relay frame takes them from memory.
+  void ReadKeptOnRelays();
+  // Stores relay n (1..12) in memory and in set.ini; false when set.ini cannot be written.
+  bool SetKeptOnRelay(int relay, bool on);
+
   // Clear the link, queue the restart twice, show "not connected".
   void RestartController();
 
@@ -61,6 +71,7 @@ class Console {
   std::string activeLink;  // "串口", "Wifi" or "TCPIP"
   int downloadState = 0;
   int activeEditorCode = 0;
+  KeptOnRelays keptOnRelays{};
 
   DeferredCommand pendingDownload;
   DeferredCommand pendingLoad;

@@ -207,10 +207,7 @@ void FormSocket::Fun_显示软件版本号(const Reply& reply) {
     for (QLabel* label : {links_.wifiWindow->Label软件版本号, links_.serialWindow->Label软件版本号,
                           links_.tcpipWindow->Label软件版本号})
       label->setText(Q(*caption));
-    std::array<bool, 12> keptOn{};
-    for (int r = 1; r <= 12; ++r)
-      keptOn[static_cast<std::size_t>(r - 1)] = console_.Setting(std::to_string(r) + "继电器常开") == "1";
-    console_.link.QueueCommand(BlankFrameCommand(keptOn));
+    console_.link.QueueCommand(BlankFrameCommand(console_.keptOnRelays));
   }
   console_.link.controllerVariant = VariantAfter(reply, console_.link.controllerVariant);
 }
