@@ -81,8 +81,11 @@ std::string Link::QueueText() const {
   return out;
 }
 
+bool Link::PaceAllows() const { return clock_.NowMs() - lastSendMs_ >= kPollPeriodMs; }
+
 void Link::SendNextQueued() {
-  if (queue_.empty() || Holding()) return;
+  // One frame per poll period, whichever path asks: the poll or a reply's shortcut.
+  if (queue_.empty() || Holding() || !PaceAllows()) return;
   hold_.Stop();
   Bytes payload;
   const bool ok = ParseHex(queue_.front(), payload);
@@ -92,6 +95,12 @@ void Link::SendNextQueued() {
   ++framesSent;
   lastSendMs_ = clock_.NowMs();
   if (transport_) transport_->Write(frame);
+}
+
+void Link::ReportLost(const std::string& reason) {
+  ++lostCount_;
+  lostReason_ = reason;
+  connected = false;
 }
 
 void Link::Poll() {
@@ -121,7 +130,7 @@ void Link::TakeReceived(const std::uint8_t* bytes, std::size_t count) {
   ParsePass();
   // Still at most one frame per poll period, but an acknowledged block need not wait for
   // the poll's phase.
-  if (transport_ && !queue_.empty() && clock_.NowMs() - lastSendMs_ >= kPollPeriodMs) SendNextQueued();
+  if (transport_ && !queue_.empty()) SendNextQueued();
 }
 
 void Link::SetReplyHandler(ReplySlot slot, ReplyHandler handler) {

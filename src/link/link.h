@@ -109,8 +109,10 @@ class Link {
   bool QueueCommand(std::string_view commandHex);
   void ClearLink();
   bool Holding() const;
-  // The send half of a poll: frames the front command and hands it to the transport.
+  // The send half of a poll: frames the front command and hands it to the transport, unless
+  // a frame left less than one poll period ago.
   void SendNextQueued();
+  bool PaceAllows() const;
   // One link poll: send half, then the transport's read half.
   void Poll();
 
@@ -133,6 +135,13 @@ class Link {
   std::string QueueText() const;
   std::size_t ReceivedCount() const { return count_; }
 
+  // The active transport went away (peer closed, hang-up, unplugged, refused): the connected
+  // flag is cleared, and every operation under way ends as a failure naming `reason`.
+  void ReportLost(const std::string& reason);
+  // Losses so far; an operation notes the count when it starts and fails when it moves.
+  std::uint64_t LostCount() const { return lostCount_; }
+  const std::string& LostReason() const { return lostReason_; }
+
   bool connected = false;
   int controllerVariant = 0;
   std::function<void(const std::string& keyHex)> sceneTestSender;
@@ -146,6 +155,8 @@ class Link {
   // When the last frame left; a reply that queues a command sends it at once when a whole
   // poll period has passed since then, instead of waiting for the next poll.
   std::int64_t lastSendMs_ = -1000000;
+  std::uint64_t lostCount_ = 0;
+  std::string lostReason_;
   std::deque<std::string> queue_;
   Deadline hold_;
   Transport* transport_ = nullptr;

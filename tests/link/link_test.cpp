@@ -63,8 +63,12 @@ TEST_F(LinkFixture, QueueEntriesAndOneFramePerPoll) {
   link.Poll();
   EXPECT_EQ(wire.written, std::vector<std::string>{"AA 55 AA 55 A5 00 06 90 00 00 96 "});
   link.Poll();
+  EXPECT_EQ(wire.written.size(), 1u);  // the same instant: still one frame
+  clock.Advance(kPollPeriodMs);
+  link.Poll();
   EXPECT_EQ(wire.written.size(), 2u);
   EXPECT_EQ(wire.written[1], "AA 55 AA 55 A5 00 06 F0 0A 01 00 ");
+  clock.Advance(kPollPeriodMs);
   link.Poll();
   EXPECT_EQ(wire.written.size(), 2u);
 }
@@ -189,6 +193,25 @@ TEST_F(LinkFixture, ReplyQueuedWithinAPollPeriodWaitsForThePoll) {
   clock.Advance(1);
   link.TakeReceivedHex(kAck);
   EXPECT_EQ(wire.written.size(), 2u);
+}
+
+// A reply due together with the poll (both at t = 10) sends one command, not two.
+TEST_F(LinkFixture, AtMostOneFramePerPollPeriodWhateverPathSends) {
+  link.QueueCommand("90 00");
+  link.Poll();  // t = 0
+  link.SetReplyHandler(ReplySlot::kDownload, [this](const Reply&) { link.QueueCommand("91 00"); });
+  link.QueueCommand("92 00");
+  clock.Advance(10);
+  link.TakeReceivedHex(kAck);  // the shortcut sends "92 00"
+  link.Poll();                 // the poll of t = 10 must not send "91 00" as well
+  EXPECT_EQ(wire.written.size(), 2u);
+  clock.Advance(9);
+  link.Poll();
+  EXPECT_EQ(wire.written.size(), 2u);
+  clock.Advance(1);
+  link.Poll();
+  EXPECT_EQ(wire.written.size(), 3u);
+  EXPECT_EQ(wire.written[2], "AA 55 AA 55 A5 00 06 91 00 00 97 ");
 }
 
 TEST_F(LinkFixture, BufferStaysBounded) {
