@@ -15,4 +15,9 @@ bool AllowDestination(const QHostAddress& address) {
   return loopback;
 }
 
+QString RefusalText(const QHostAddress& address) {
+  return QStringLiteral("不允许连接 %1：已设置 V860_LOOPBACK_ONLY=1，只允许本机回环地址 127.0.0.0/8")
+      .arg(address.toString());
+}
+
 }  // namespace v860

@@ -9,5 +9,7 @@ namespace v860 {
 bool LoopbackOnly();
 // False, with a log line, when the destination is refused.
 bool AllowDestination(const QHostAddress& address);
+// What the user is told when the fuse refuses `address`: the address and the reason.
+QString RefusalText(const QHostAddress& address);
 
 }  // namespace v860

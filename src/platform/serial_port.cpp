@@ -1,5 +1,7 @@
 #include "platform/serial_port.h"
 
+#include <poll.h>
+
 #include <QCollator>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -79,13 +81,44 @@ bool SerialPortModule::Open(const QString& device, int baud) {
     if (port_.get() == raw) AfterSend();
   });
   QObject::connect(raw, &QSerialPort::errorOccurred, raw, [this, raw](QSerialPort::SerialPortError error) {
-    if (error != QSerialPort::ResourceError || port_.get() != raw) return;
+    if (error == QSerialPort::NoError || port_.get() != raw || !raw->isOpen()) return;
     // The device is gone: let the next connect open it afresh.
-    raw->close();
-    markedOpen_ = false;
-    if (onLost) onLost();
+    if (error == QSerialPort::ResourceError)
+      Lose();
+    else
+      CheckHangUp();
   });
   return true;
+}
+
+void SerialPortModule::Lose() {
+  if (!port_) return;
+  // Closed at once: a hung-up line signals "readable" without end and would keep the
+  // event loop spinning. The object itself goes later, this may run in its own signal.
+  port_->close();
+  markedOpen_ = false;
+  if (onLost) onLost();
+}
+
+bool SerialPortModule::CheckHangUp() {
+  if (!HasHandle()) return false;
+  pollfd p{};
+  p.fd = static_cast<int>(port_->handle());
+  p.events = POLLIN;
+  if (p.fd < 0 || ::poll(&p, 1, 0) <= 0) return false;
+  bool gone = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  // Readable with nothing to read is the end of the line too.
+  if (!gone && (p.revents & POLLIN) && port_->bytesAvailable() == 0) {
+    char byte;
+    const ssize_t n = ::read(p.fd, &byte, 1);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) gone = true;
+    if (n == 1) {
+      const Bytes one{static_cast<std::uint8_t>(byte)};
+      if (onReceived) onReceived(one);
+    }
+  }
+  if (gone) Lose();
+  return gone;
 }
 
 void SerialPortModule::Close() {
@@ -134,7 +167,11 @@ QStringList SerialPortModule::ListPorts(const std::function<QString(int)>& confi
 
 void SerialPortModule::AfterSend() {
   const Bytes bytes = ReadAvailable();
-  if (!bytes.empty() && onReceived) onReceived(bytes);
+  if (!bytes.empty()) {
+    if (onReceived) onReceived(bytes);
+    return;
+  }
+  CheckHangUp();
 }
 
 }  // namespace v860

@@ -50,12 +50,17 @@ class SerialPortModule : public Transport {
 
   void Write(const Bytes& frame) override { WriteBytes(frame); }
   void AfterSend() override;
+  // The far end hung up (the line reports a hang-up or an error, or reads give nothing
+  // while data is signalled): the port is closed and onLost called. True when it was.
+  bool CheckHangUp();
 
   std::function<void(const Bytes&)> onReceived;
   // The device went away (unplugged, the other end of a pseudo-terminal closed).
   std::function<void()> onLost;
 
  private:
+  void Lose();
+
   std::unique_ptr<QSerialPort> port_;
   bool markedOpen_ = false;
   QString device_;

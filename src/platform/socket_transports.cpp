@@ -85,6 +85,7 @@ void TcpClientTransport::Connect(const QString& host, quint16 port) {
 
 void TcpClientTransport::ConnectTo(const QHostAddress& address, quint16 port) {
   if (!AllowDestination(address)) {
+    if (onRefused) onRefused(RefusalText(address).toStdString());
     ReportError(10013);
     return;
   }
@@ -119,6 +120,7 @@ UdpLinkTransport::UdpLinkTransport() {
 bool UdpLinkTransport::Open(const QString& broadcastAddress, quint16 broadcastPort, quint16 localPort,
                             std::string* error) {
   Close();
+  refusalTold_ = false;
   destination_ = QHostAddress(broadcastAddress.trimmed());
   destinationPort_ = broadcastPort;
   // Broadcasts reach only sockets bound to the any-address.
@@ -135,7 +137,12 @@ void UdpLinkTransport::Close() {
 }
 
 bool UdpLinkTransport::SendDatagram(const Bytes& datagram) {
-  if (destination_.isNull() || destinationPort_ == 0 || !AllowDestination(destination_)) return false;
+  if (destination_.isNull() || destinationPort_ == 0) return false;
+  if (!AllowDestination(destination_)) {
+    if (!refusalTold_ && onRefused) onRefused(RefusalText(destination_).toStdString());
+    refusalTold_ = true;
+    return false;
+  }
   const qint64 n = sender_.writeDatagram(reinterpret_cast<const char*>(datagram.data()),
                                          static_cast<qint64>(datagram.size()), destination_, destinationPort_);
   return n == static_cast<qint64>(datagram.size());

@@ -33,6 +33,9 @@ class TcpClientTransport : public Transport {
   // The peer closed a connection that was up.
   std::function<void()> onClosedByPeer;
   std::function<void()> onConnected;
+  // The loopback-only fuse refused the destination: the address and the reason. Called
+  // before onError (10013).
+  std::function<void(const std::string& text)> onRefused;
 
  private:
   void ConnectTo(const QHostAddress& address, quint16 port);
@@ -57,12 +60,15 @@ class UdpLinkTransport : public Transport {
 
   // The frame bytes of every well-formed controller datagram.
   std::function<void(const Bytes&)> onReceived;
+  // The loopback-only fuse refused the broadcast address; once per Open.
+  std::function<void(const std::string& text)> onRefused;
 
  private:
   QUdpSocket sender_;
   QUdpSocket receiver_;
   QHostAddress destination_;
   quint16 destinationPort_ = 0;
+  bool refusalTold_ = false;
 };
 
 }  // namespace v860

@@ -19,6 +19,8 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 
 const char* const kBaudList[] = {"1200", "2400", "4800", "9600", "19200", "38400", "115200"};
 constexpr int kReconnectBaud = 115200;
+// How long after the second handshake the controller has to answer before the log says so.
+constexpr std::int64_t kSerialAnswerMs = 1000;
 
 QPlainTextEdit* MakeLog(QWidget* parent) {
   auto* box = new QPlainTextEdit(parent);
@@ -89,18 +91,24 @@ Form串口::Form串口(Console& console, LinkWindows& links) : steps(console.clo
   layout->addStretch();
   Frame串口->setMinimumWidth(360);
 
-  connect(Combo串口, &QComboBox::activated, this,
-          [this](int index) { console_.SetSetting("串口", Combo串口->itemText(index).toStdString()); });
+  // Items read "1 (/dev/ttyS0)"; the settings file keeps the number.
+  connect(Combo串口, &QComboBox::activated, this, [this](int index) {
+    const QVariant number = Combo串口->itemData(index);
+    console_.SetSetting("串口", (number.isValid() ? number.toString() : Combo串口->itemText(index)).toStdString());
+  });
   connect(Command串口连接, &QPushButton::clicked, this, [this] { Command串口连接_Click(); });
 }
 
 void Form串口::EnsureLoaded() {
   if (loaded_) return;
   loaded_ = true;
-  const QStringList ports =
-      links_.serial.ListPorts([this](int n) { return Q(console_.Setting("COM" + std::to_string(n))); });
+  const auto configured = [this](int n) { return Q(console_.Setting("COM" + std::to_string(n))); };
+  const QStringList ports = links_.serial.ListPorts(configured);
   Combo串口->clear();
-  Combo串口->addItems(ports);
+  const QStringList machine = MachineSerialDevices();
+  for (const QString& port : ports)
+    Combo串口->addItem(port + QStringLiteral(" (") + DeviceForPort(port, configured, &machine) + QStringLiteral(")"),
+                       port);
   Combo串口->setEditText(Q(console_.Setting("串口")));
   Combo波特率->clear();
   for (const char* baud : kBaudList) Combo波特率->addItem(Q(baud));
@@ -109,17 +117,21 @@ void Form串口::EnsureLoaded() {
 }
 
 QString Form串口::ShownDevice() const {
-  return DeviceForPort(Combo串口->currentText(),
-                       [this](int n) { return Q(console_.Setting("COM" + std::to_string(n))); });
+  // "1 (/dev/ttyS0)" stands for port 1; a path is taken whole.
+  QString shown = Combo串口->currentText().trimmed();
+  if (!shown.startsWith(QLatin1Char('/'))) shown = shown.section(QLatin1Char(' '), 0, 0);
+  return DeviceForPort(shown, [this](int n) { return Q(console_.Setting("COM" + std::to_string(n))); });
 }
 
 void Form串口::Command串口连接_Click() {
   EnsureLoaded();
   links_.ResetVersionLabels();
   links_.SetActive(kLinkSerial, &links_.serial);
-  Text串口显示->setPlainText(Q("正在连接串口 ") + Combo串口->currentText() + QStringLiteral("\n"));
-  console_.SetLinkStatus(kNotConnected);
   const QString device = ShownDevice();
+  QString shown = Combo串口->currentText();
+  if (!device.isEmpty() && !shown.contains(device)) shown += QStringLiteral(" (") + device + QStringLiteral(")");
+  Text串口显示->setPlainText(Q("正在连接串口 ") + shown + QStringLiteral("\n"));
+  console_.SetLinkStatus(kNotConnected);
   int baud = Combo波特率->currentText().toInt();
   if (baud <= 0) baud = 9600;
   links_.serial.Open(device, baud);
@@ -128,6 +140,12 @@ void Form串口::Command串口连接_Click() {
       // Still marked open, so this changes nothing unless the port was closed meanwhile.
       {200, [this, device] { links_.serial.Open(device, kReconnectBaud); }},
       {100, [this] { console_.link.QueueCommand("CC C2 C0"); }},
+      // A port that opens but never answers the handshake says so.
+      {kSerialAnswerMs,
+       [this] {
+         if (!console_.link.connected && console_.activeLink == kLinkSerial)
+           AppendLog(Text串口显示, links_.serial.HasHandle() ? Q("设备无应答\n") : Q("串口无法打开\n"));
+       }},
   });
 }
 
@@ -308,21 +326,40 @@ LinkWindows::LinkWindows(Console& c, MainWindow& w) : console(c), window(w) {
                         static_cast<QWidget*>(tcpipWindow.get())})
     form->hide();
 
-  serial.onReceived = [this](const Bytes& bytes) { console.link.TakeReceived(bytes); };
+  // Only the active link's bytes reach the receive buffer: a port left open after a scene
+  // test or a switch of link must not splice into the frames of another.
+  serial.onReceived = [this](const Bytes& bytes) {
+    if (console.link.ActiveTransport() == &serial) console.link.TakeReceived(bytes);
+  };
   serial.onLost = [this] { LinkLost(kLinkSerial, serialWindow->Text串口显示, Q("串口已断开\n")); };
-  client.onReceived = [this](const Bytes& bytes) { console.link.TakeReceived(bytes); };
+  client.onReceived = [this](const Bytes& bytes) {
+    if (console.link.ActiveTransport() == &client) console.link.TakeReceived(bytes);
+  };
+  client.onRefused = [this](const std::string& text) {
+    AppendLog(wifiWindow->Text串口显示, Q(text) + QStringLiteral("\n"));
+    refusal_ = text;
+  };
   client.onError = [this](int, const std::string& description) {
     // Client_Error: close, and let the socket layer's box tell the user.
     client.Close();
     connectRequested = false;
-    console.dialogs.InformTitled(kSocketErrorTitle, description);
+    const std::string text = refusal_.empty() ? description : refusal_;
+    refusal_.clear();
+    if (console.activeLink == kLinkWifi) console.link.ReportLost(text);
+    console.dialogs.InformTitled(kSocketErrorTitle, text);
   };
   client.onClosedByPeer = [this] {
     client.Close();
     connectRequested = false;
     LinkLost(kLinkWifi, wifiWindow->Text串口显示, Q("连接已断开\n"));
   };
-  udp.onReceived = [this](const Bytes& bytes) { console.link.TakeReceived(bytes); };
+  udp.onReceived = [this](const Bytes& bytes) {
+    if (console.link.ActiveTransport() == &udp) console.link.TakeReceived(bytes);
+  };
+  udp.onRefused = [this](const std::string& text) {
+    AppendLog(tcpipWindow->Text串口显示, Q(text) + QStringLiteral("\n"));
+    console.dialogs.InformTitled(kSocketErrorTitle, text);
+  };
 
   Link& link = console.link;
   link.SetReplyHandler(ReplySlot::kSerial, [this](const Reply& r) { serialWindow->Fun_串口连接返回(r); });
@@ -339,6 +376,8 @@ LinkWindows::LinkWindows(Console& c, MainWindow& w) : console(c), window(w) {
   };
 
   console.scheduler.Add(Tier::k10ms, [this] {
+    // A hung-up line is noticed even while another link is active.
+    serial.CheckHangUp();
     serialWindow->steps.Tick();
     wifiWindow->steps.Tick();
     tcpipWindow->steps.Tick();
@@ -372,6 +411,8 @@ void LinkWindows::SetActive(const char* linkName, Transport* transport) {
 void LinkWindows::LinkLost(const char* linkName, QPlainTextEdit* log, const QString& line) {
   if (console.activeLink != linkName) return;
   AppendLog(log, line);
+  // Whatever operation runs on this link ends as a failure.
+  console.link.ReportLost(line.trimmed().toStdString());
   if (!console.link.connected && console.linkStatus == kNotConnected) return;
   console.link.connected = false;
   console.SetLinkStatus(kNotConnected);

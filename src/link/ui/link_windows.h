@@ -128,6 +128,9 @@ class LinkWindows : public QObject {
   std::unique_ptr<Form串口> serialWindow;
   std::unique_ptr<FormSocket> wifiWindow;
   std::unique_ptr<FormUDP_Link> tcpipWindow;
+
+ private:
+  std::string refusal_;  // the fuse's text for the error box that follows
 };
 
 }  // namespace v860

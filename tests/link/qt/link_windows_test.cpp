@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -214,6 +215,69 @@ TEST_F(LinkWindowsTest, QueuedCommandIsBroadcastAsOneDatagram) {
   EXPECT_EQ(BytesToHex(Bytes(data.begin(), data.end())), BytesToHex(Bytes(kNetworkTag, kNetworkTag + 10)) +
                                                              "002100008051AA55AA55A50006900000"
                                                              "96");
+}
+
+// The fuse refuses a real-world address: the Wi-Fi log and the error box name it and say why.
+TEST_F(LinkWindowsTest, RefusedDestinationIsToldInTheLogAndTheBox) {
+  ASSERT_EQ(qEnvironmentVariable("V860_LOOPBACK_ONLY"), QStringLiteral("1"));
+  Start("IP=192.0.2.1\r\n端口=3219\r\n");
+  app->window->MenuAction(Q("Wifi连接"))->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.informed.empty(); }, 2000));
+  const QString log = links->wifiWindow->Text串口显示->toPlainText();
+  EXPECT_TRUE(log.contains(Q("192.0.2.1")) && log.contains(Q("V860_LOOPBACK_ONLY"))) << log.toStdString();
+  EXPECT_NE(dialogs.informed.back().find("192.0.2.1"), std::string::npos) << dialogs.informed.back();
+  EXPECT_NE(dialogs.informed.back().find("127.0.0.0/8"), std::string::npos) << dialogs.informed.back();
+}
+
+// The serial port stays open after a scene test; while the TCP/IP link is active its bytes
+// must neither splice into that link's frames nor count as a handshake.
+TEST_F(LinkWindowsTest, OnlyTheActiveLinksBytesAreParsed) {
+  PseudoTerminal pty;
+  Start("串口=1\r\nCOM1=" + pty.path + "\r\n广播地址=127.255.255.255\r\n广播端口=9\r\n本机端口=0\r\n");
+  console().link.SendSceneTest("05");  // opens the serial port
+  ASSERT_TRUE(links->serial.HasHandle());
+  app->window->MenuAction(Q("TCP/IP连接"))->trigger();
+  ASSERT_EQ(console().activeLink, "TCPIP");
+  int offered = 0;
+  console().link.SetReplyHandler(ReplySlot::kRecording, [&](const Reply&) { ++offered; });
+  // Half a frame through the serial port, the other half as if from the active link.
+  pty.Write(B(kHandshakeFrame.substr(0, 10)));
+  QTest::qWait(100);
+  console().link.TakeReceivedHex(kHandshakeFrame.substr(10));
+  pty.Write(B(kHandshakeFrame));
+  QTest::qWait(100);
+  EXPECT_EQ(offered, 0);
+  EXPECT_FALSE(console().link.connected);
+  EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
+}
+
+// The far end of the serial line goes away: the link is lost at once (log, flag, caption),
+// the port is closed, and the console does not spin on the dead line.
+TEST_F(LinkWindowsTest, SerialHangUpIsALostLink) {
+  auto pty = std::make_unique<PseudoTerminal>();
+  Start("串口=1\r\n波特率=115200\r\nCOM1=" + pty->path + "\r\n");
+  app->window->MenuAction(Q("串口连接"))->trigger();
+  pty->Write(B(kHandshakeFrame));
+  ASSERT_TRUE(WaitFor([&] { return console().link.connected; }, 2000));
+  const std::uint64_t lost = console().link.LostCount();
+  ::close(pty->master);
+  pty->master = -1;
+  ::close(pty->slave);
+  pty->slave = -1;
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  ASSERT_TRUE(WaitFor([&] { return !console().link.connected; }, 2000));
+  QTest::qWait(500);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  const auto cpuMs = [](const rusage& r) {
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000;
+  };
+  EXPECT_LT(cpuMs(after) - cpuMs(before), 300);
+  EXPECT_FALSE(links->serial.HasHandle());
+  EXPECT_GT(console().link.LostCount(), lost);
+  EXPECT_TRUE(links->serialWindow->Text串口显示->toPlainText().contains(Q("串口已断开")));
+  EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
 }
 
 }  // namespace
