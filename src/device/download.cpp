@@ -30,11 +30,14 @@ bool Download::Start() {
   Show(view.compressionText, "");
   compressed_ = false;
   next_ = done_ = blocks_ = saved_ = 0;
+  failure_.clear();
+  shownDone_ = 0;
+  lostAtStart_ = console_.link.LostCount();
   // The image is built before anything is sent: an image that cannot be built must not
   // cost the controller its flash contents.
   std::optional<Bytes> image = buildImage ? buildImage() : std::nullopt;
   if (!image) {
-    Fail();
+    Fail("参数无法生成");
     return true;
   }
   image_ = std::move(*image);
@@ -52,6 +55,11 @@ void Download::BeginWait(const char* label, std::int64_t ms) {
 }
 
 void Download::Tick() {
+  if (phase_ == Phase::kIdle) return;
+  if (console_.link.LostCount() != lostAtStart_) {
+    Fail("连接已断开：" + console_.link.LostReason());
+    return;
+  }
   switch (phase_) {
     case Phase::kIdle:
       return;
@@ -64,11 +72,18 @@ void Download::Tick() {
       BeginWait("开始擦除flash", kEraseStartMs);
       return;
     case Phase::kFinishing:
-      // "98" has left (or will not): now the restart may clear the link.
-      if (console_.link.framesSent < finishTarget_ && !pause_.Expired(console_.clock)) return;
+      if (console_.link.framesSent < finishTarget_) {
+        if (pause_.Expired(console_.clock)) Fail("结束命令98未能发出");
+        return;
+      }
+      if (!settling_) {
+        settling_ = true;
+        pause_.Start(console_.clock, kSettleMs);
+        return;
+      }
+      if (!pause_.Expired(console_.clock)) return;
       pause_.Stop();
-      console_.RestartController();
-      End(true);
+      Finish();
       return;
     default:
       if (wait_.Expired(console_.clock)) TimedOut();
@@ -132,13 +147,22 @@ void Download::Acknowledged() {
 
 void Download::TimedOut() {
   wait_.End();
-  if (phase_ == Phase::kAskingCompression) {
-    // No answer to "94": plain blocks, not an error.
-    phase_ = Phase::kSending;
-    SendNextBlock();
-    return;
+  switch (phase_) {
+    case Phase::kAskingCompression:
+      // No answer to "94": plain blocks, not an error.
+      phase_ = Phase::kSending;
+      SendNextBlock();
+      return;
+    case Phase::kErasing:
+      Fail("擦除开始(90)无应答");
+      return;
+    case Phase::kCheckingErase:
+      Fail("擦除完成(91)无应答");
+      return;
+    default:
+      Fail("第" + std::to_string(blocks_) + "块无应答");
+      return;
   }
-  Fail();
 }
 
 void Download::SendNextBlock() {
@@ -165,32 +189,39 @@ void Download::SendNextBlock() {
 }
 
 void Download::Progress(const std::string& text, std::size_t total, std::size_t done) {
+  if (total == image_.size()) shownDone_ = done;
   Show(view.stepText, text + std::to_string(ProgressPercent(total, done)) + "%");
   if (view.progressBar) view.progressBar(total, done);
 }
 
 void Download::Succeed() {
+  // Done only once "98" has left on a link that still stands; the restart clears the
+  // link, so it comes after that too.
   console_.link.QueueCommand("98 ");
-  Show(view.stepText, "下载成功！");
-  Progress("下载成功！", 100, 100);
-  if (view.buttonShown) view.buttonShown(true);
-  if (!restartAfter) {
-    End(true);
-    return;
-  }
-  // The restart clears the link: let "98" leave first.
   finishTarget_ = console_.link.framesSent + console_.link.Queue().size();
   phase_ = Phase::kFinishing;
+  settling_ = false;
   pause_.Start(console_.clock, kFinishMs);
 }
 
-void Download::Fail() {
+void Download::Finish() {
+  Show(view.stepText, "下载成功！");
+  Progress("下载成功！", 100, 100);
+  if (view.buttonShown) view.buttonShown(true);
+  if (restartAfter) console_.RestartController();
+  End(true);
+}
+
+void Download::Fail(const std::string& reason) {
   wait_.End();
+  pause_.Stop();
   phase_ = Phase::kIdle;
   console_.downloadState = 0;
-  Progress("下载失败！", 1, 0);
+  failure_ = reason;
+  // The label and the bar agree: the share that reached the controller before the fault.
+  Progress("下载失败！", image_.empty() ? 1 : image_.size(), shownDone_);
   if (view.buttonShown) view.buttonShown(true);
-  console_.dialogs.Inform("下载失败！");
+  console_.dialogs.Inform(reason.empty() ? std::string("下载失败！") : "下载失败！" + reason);
   if (onFinished) onFinished(false);
 }
 

@@ -32,8 +32,11 @@ class Download {
   static constexpr std::int64_t kEraseDoneMs = 7000;
   static constexpr std::int64_t kCompressionMs = 1000;
   static constexpr std::int64_t kBlockMs = 2000;
-  // The restart waits for "98" to leave, at most this long.
+  // "98" must leave within this long, or the download failed.
   static constexpr std::int64_t kFinishMs = 500;
+  // After "98" left the link must still stand this long before success is reported: a loss
+  // already on its way (the peer closed before the end arrived) is a failure.
+  static constexpr std::int64_t kSettleMs = 100;
   static constexpr std::size_t kPlainBlock = 200;
 
   // Takes the download reply slot and a place on the 10 ms tier.
@@ -64,6 +67,8 @@ class Download {
   std::size_t BlocksSent() const { return blocks_; }
   std::size_t Saved() const { return saved_; }
   const std::string& WaitLabel() const { return waitLabel_; }
+  // Why the last download failed: the step and the cause; empty after a success.
+  const std::string& FailureReason() const { return failure_; }
   std::string SizeText() const;
 
  private:
@@ -72,7 +77,8 @@ class Download {
   void TimedOut();
   void SendNextBlock();
   void Succeed();
-  void Fail();
+  void Fail(const std::string& reason);
+  void Finish();
   void Progress(const std::string& text, std::size_t total, std::size_t done);
   void End(bool ok);
   void Show(const std::function<void(const std::string&)>& target, const std::string& text) {
@@ -91,6 +97,10 @@ class Download {
   std::size_t blocks_ = 0;
   std::size_t saved_ = 0;
   std::uint64_t finishTarget_ = 0;
+  std::uint64_t lostAtStart_ = 0;
+  bool settling_ = false;
+  std::size_t shownDone_ = 0;  // what the bar shows
+  std::string failure_;
 };
 
 // The main window's entry, served by the deferred download command once the console found

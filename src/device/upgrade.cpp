@@ -60,6 +60,7 @@ bool Upgrade::Start(Bytes firmware, std::uint16_t checksum) {
   firmware_ = std::move(firmware);
   checksum_ = checksum;
   block_ = 0;
+  lostAtStart_ = console_.link.LostCount();
   console_.link.ClearLink();
   phase_ = Phase::kPreparing;
   pause_.Start(console_.clock, kPrepareMs);
@@ -80,6 +81,13 @@ void Upgrade::SendBlock() {
 
 void Upgrade::Tick() {
   if (phase_ == Phase::kIdle) return;
+  if (console_.link.LostCount() != lostAtStart_) {
+    wait_.End();
+    const std::string text = "升级失败！连接已断开：" + console_.link.LostReason();
+    Line(text);
+    End(false, text);
+    return;
+  }
   if (phase_ == Phase::kPreparing) {
     if (!PauseOver(pause_, console_.clock)) return;
     console_.link.QueueCommand(FirmwareHandshake(firmware_.size(), checksum_));

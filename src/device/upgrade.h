@@ -76,6 +76,7 @@ class Upgrade {
   Bytes firmware_;
   std::uint16_t checksum_ = 0;
   std::size_t block_ = 0;
+  std::uint64_t lostAtStart_ = 0;
 };
 
 // One button of the key test panel: caption and the key code it sends (as written).

@@ -37,6 +37,25 @@ void Upload::Start() {
   total_ = 0;
   image_.clear();
   repeats_ = 0;
+  restarts_ = 0;
+  lostAtStart_ = console_.link.LostCount();
+  phase_ = Phase::kPreparing;
+  pause_.Start(console_.clock, kPrepareMs);
+}
+
+void Upload::StopAsking() {
+  status_.clear();
+  // Nothing asked yet: nothing to wait for.
+  if (phase_ == Phase::kPreparing) Stop("", false);
+}
+
+void Upload::Restart() {
+  ++restarts_;
+  Line("设备无应答，重新开始上传");
+  console_.link.ClearLink();
+  wait_.End();
+  total_ = 0;
+  image_.clear();
   phase_ = Phase::kPreparing;
   pause_.Start(console_.clock, kPrepareMs);
 }
@@ -48,6 +67,11 @@ void Upload::Ask(const char* command) {
 }
 
 void Upload::Tick() {
+  if (phase_ == Phase::kIdle) return;
+  if (console_.link.LostCount() != lostAtStart_) {
+    Stop("上传失败！连接已断开：" + console_.link.LostReason(), false);
+    return;
+  }
   switch (phase_) {
     case Phase::kIdle:
       return;
@@ -71,6 +95,10 @@ void Upload::Tick() {
       return;
     default:
       if (!wait_.Expired(console_.clock)) return;
+      if (status_ == kStatusRunning && restarts_ < kSilenceRestarts) {
+        Restart();
+        return;
+      }
       // Silence after the user left the window is expected; otherwise say so.
       Stop(status_ == kStatusRunning ? "上传失败！设备无应答" : "", false);
       return;
@@ -131,7 +159,7 @@ void Upload::Complete() {
   phase_ = Phase::kIdle;
   status_.clear();
   // Only now, with the whole image in hand, is the project replaced.
-  if (loadImage) loadImage(image_);
+  if (loadImage && loadImage(image_)) console_.ProjectReplaced();
   // The file keeps every byte received, the padding of the last block included; the reader
   // has reported a refused image, the file is kept all the same.
   const std::filesystem::path file = FileName(console_.programFolder, console_.clock.LocalNow());

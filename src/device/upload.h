@@ -28,6 +28,9 @@ class Upload {
   // Without any reply for this long the upload gives up and says so.
   static constexpr std::int64_t kNoReplyMs = 5000;
   static constexpr char kStatusRunning[] = "上传中";
+  // Silence starts the upload again from B5 this many times before it fails; the image is
+  // collected apart from the project, so a fresh start loses nothing.
+  static constexpr int kSilenceRestarts = 2;
 
   // Takes the upload reply slot and a place on the 10 ms tier.
   explicit Upload(Console& console);
@@ -47,7 +50,7 @@ class Upload {
   // Command上传参数 after the window emptied its info box: passwords, then the upload.
   void Start();
   // Showing another window empties the status text: no further block is asked for.
-  void StopAsking() { status_.clear(); }
+  void StopAsking();
   void Tick();
   void OnReply(const Reply& reply);
 
@@ -59,6 +62,7 @@ class Upload {
   // Every byte received so far (whole blocks, so possibly more than the length).
   const Bytes& Image() const { return image_; }
   std::size_t Repeats() const { return repeats_; }
+  int Restarts() const { return restarts_; }
   // "上传文件 2017-03-09 1405.V01" in the program's folder, for the time given.
   static std::filesystem::path FileName(const std::filesystem::path& folder, const LocalTime& time);
 
@@ -66,6 +70,7 @@ class Upload {
   void Ask(const char* command);
   void BlockArrived(const Reply& reply);
   void Complete();
+  void Restart();
   void Stop(const std::string& why, bool ok);
   void Line(const std::string& text) {
     if (view.infoLine) view.infoLine(text);
@@ -79,6 +84,8 @@ class Upload {
   std::uint32_t total_ = 0;
   Bytes image_;
   std::size_t repeats_ = 0;
+  int restarts_ = 0;
+  std::uint64_t lostAtStart_ = 0;
 };
 
 }  // namespace v860

@@ -1,6 +1,7 @@
 #include "ctl.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -80,7 +81,8 @@ TEST(Ctl, RefusedInputsSayWhyAndWriteNothing) {
   const Case cases[] = {
       {{"resave", rig.P("theirs.V01"), rig.P("out.V01")}, "参数密码不符！请查看[set.ini]文件 [参数密码] 选项\n"},
       {{"export", rig.P("junk.V01")}, " 文件非法！\n"},
-      {{"resave", rig.P("missing.V01"), rig.P("out.V01")}, "读取失败！文件无法打开：" + rig.P("missing.V01") + "\n"},
+      {{"resave", rig.P("missing.V01"), rig.P("out.V01")},
+       "读取失败！文件或文件夹不存在：" + rig.P("missing.V01") + "\n"},
   };
   for (const Case& c : cases) {
     const Result r = rig.Run(c.args);
@@ -93,6 +95,38 @@ TEST(Ctl, RefusedInputsSayWhyAndWriteNothing) {
   // The password comes from set.ini in the data folder, as in the console.
   rig.dir.Write("set.ini", "参数密码=1\r\n");
   EXPECT_EQ(rig.Run({"export", rig.P("theirs.V01")}).code, 0);
+}
+
+// What is at the paths: pipes (set.ini, IN, OUT) neither block nor get replaced, a link as
+// OUT is written through to its target, and the target keeps its mode.
+TEST(Ctl, SpecialFilesAndLinksAtThePaths) {
+  Rig rig;
+  Project p;
+  p.identity.parameterPassword = "67AB";
+  rig.WriteProject("in.V01", p);
+  ASSERT_EQ(::mkfifo(rig.P("set.ini").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(rig.P("pipe.V01").c_str(), 0644), 0);
+
+  Result r = rig.Run({"resave", rig.P("pipe.V01"), rig.P("out.V01")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "读取失败！不是普通文件：" + rig.P("pipe.V01") + "\n");
+  r = rig.Run({"resave", rig.P("in.V01"), rig.P("pipe.V01")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "保存失败！不是普通文件：" + rig.P("pipe.V01") + "\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(rig.P("pipe.V01").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  rig.dir.Write("target.V01", "old");
+  ASSERT_EQ(::chmod(rig.P("target.V01").c_str(), 0600), 0);
+  std::filesystem::create_symlink("target.V01", rig.dir / "link.V01");
+  r = rig.Run({"resave", rig.P("in.V01"), rig.P("link.V01")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(::lstat(rig.P("link.V01").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(rig.P("target.V01").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(rig.dir.Read("target.V01").substr(0, 4), std::string("\x20\x16\x05\x24", 4));
 }
 
 TEST(Ctl, BadJsonNamesTheFieldAndWritesNothing) {

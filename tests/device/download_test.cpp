@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "device/compression.h"
@@ -135,13 +137,15 @@ TEST(Download, MissingAcknowledgementFailsWithinItsDeadline) {
     int droppedAck;
     std::int64_t timeoutMs;
     std::size_t framesSent;
+    const char* reason;
+    const char* percent;
   };
   // Acknowledgements: 1 = 90, 2 = 91, 3.. = blocks.
   const Case cases[] = {
-      {"erase start", 1, Download::kEraseStartMs, 1},
-      {"erase done", 2, Download::kEraseDoneMs, 2},
-      {"second block", 4, Download::kBlockMs, 4},
-      {"last block", 5, Download::kBlockMs, 5},
+      {"erase start", 1, Download::kEraseStartMs, 1, "擦除开始(90)无应答", "0%"},
+      {"erase done", 2, Download::kEraseDoneMs, 2, "擦除完成(91)无应答", "0%"},
+      {"second block", 4, Download::kBlockMs, 4, "第2块无应答", "44%"},
+      {"last block", 5, Download::kBlockMs, 5, "第3块无应答", "89%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,12 +160,47 @@ TEST(Download, MissingAcknowledgementFailsWithinItsDeadline) {
     const std::int64_t waited = bench.endedAtMs - bench.wire.sent.back().atMs;
     EXPECT_GT(waited, c.timeoutMs - 15);
     EXPECT_LE(waited, c.timeoutMs + 15);
-    EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{"下载失败！"});
-    EXPECT_EQ(bench.steps.back(), "下载失败！0%");
+    ASSERT_EQ(bench.dialogs.informed.size(), 1u);
+    EXPECT_EQ(bench.dialogs.informed[0], std::string("下载失败！") + c.reason);
+    // The label says what the bar shows: the share acknowledged before the fault.
+    EXPECT_EQ(bench.steps.back(), std::string("下载失败！") + c.percent);
     EXPECT_EQ(bench.console.downloadState, 0);
     EXPECT_TRUE(bench.buttonShown);
     EXPECT_TRUE(bench.menusShown);
     EXPECT_FALSE(bench.device.DownloadComplete());
+  }
+}
+
+// The link goes away at some point of the download, "98" included: never reported done.
+TEST(Download, ALostLinkEndsItAsAFailure) {
+  struct Case {
+    const char* name;
+    std::function<bool(DownloadBench&)> when;  // the moment the link goes
+  };
+  const Case cases[] = {
+      {"while erasing", [](DownloadBench& b) { return b.download.phase() == Download::Phase::kCheckingErase; }},
+      {"between blocks", [](DownloadBench& b) { return b.download.BlocksSent() == 2; }},
+      // The last block is acknowledged, "98" is queued but has not left.
+      {"before 98 left",
+       [](DownloadBench& b) { return !b.console.link.Queue().empty() && b.console.link.Queue().front() == "98"; }},
+      // "98" has left, the loss arrives right behind it.
+      {"right after 98 left", [](DownloadBench& b) { return b.Codes().size() > 0 && b.Codes().back() == "98"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Options options;
+    options.eraseMs = 0;
+    DownloadBench bench(options);
+    bench.console.pendingDownload.Raise();
+    ASSERT_TRUE(bench.RunUntil([&] { return c.when(bench); }, 20000));
+    bench.wire.open = false;
+    bench.console.link.ReportLost("连接已断开");
+    ASSERT_TRUE(bench.RunUntil([&] { return bench.Ended(); }, 3000));
+    EXPECT_EQ(bench.outcome, false);
+    ASSERT_EQ(bench.dialogs.informed.size(), 1u);
+    EXPECT_EQ(bench.dialogs.informed[0], "下载失败！连接已断开：连接已断开");
+    EXPECT_EQ(std::count(bench.steps.begin(), bench.steps.end(), "下载成功！"), 0);
+    EXPECT_EQ(bench.console.downloadState, 0);
   }
 }
 
@@ -277,7 +316,7 @@ TEST(Download, NotConnectedOrNoImageSendsNothing) {
     bench.download.buildImage = [] { return std::optional<Bytes>(); };
     ASSERT_TRUE(bench.Run());
     EXPECT_EQ(bench.outcome, false);
-    EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{"下载失败！"});
+    EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{"下载失败！参数无法生成"});
     bench.RunFor(2000);
     EXPECT_TRUE(bench.wire.sent.empty());
   }

@@ -183,19 +183,40 @@ TEST(Upload, BadLengthLeavesTheProjectAlone) {
   }
 }
 
-TEST(Upload, SilenceIsReportedAndNothingIsLost) {
+// Silence starts the upload again from B5, twice; the third silence fails it. A fresh start
+// loses nothing: the project is replaced only by a whole image.
+TEST(Upload, SilenceStartsAgainTwiceThenFails) {
   ScriptedUpload bench;
   bench.Reply(0xB5, {0, 0, 1, 0xF4, 0, 0, 1, 0xF4});
   bench.Reply(0xB6, ScriptedUpload::Block(1));
   bench.RunFor(Upload::kNoReplyMs - 100);
   EXPECT_FALSE(bench.outcome.has_value());
-  bench.RunFor(200);
+  bench.RunFor(200 + Upload::kPrepareMs + 200);
+  EXPECT_EQ(bench.upload.Restarts(), 1);
+  EXPECT_EQ(bench.Sent(), (std::vector<std::string>{"B5", "B6", "B5"}));
+  EXPECT_EQ(bench.upload.Received(), 0u);
+  // The second start goes through to the end.
+  bench.Reply(0xB5, {0, 0, 1, 0xF4, 0, 0, 1, 0xF4});
+  bench.Reply(0xB6, ScriptedUpload::Block(1));
+  bench.Reply(0xB6, ScriptedUpload::Block(2));
+  EXPECT_EQ(bench.outcome, true);
+}
+
+TEST(Upload, SilenceIsReportedAndNothingIsLost) {
+  ScriptedUpload bench;
+  bench.Reply(0xB5, {0, 0, 1, 0xF4, 0, 0, 1, 0xF4});
+  bench.Reply(0xB6, ScriptedUpload::Block(1));
+  for (int start = 0; start <= Upload::kSilenceRestarts; ++start) {
+    EXPECT_FALSE(bench.outcome.has_value());
+    bench.RunFor(Upload::kNoReplyMs + Upload::kPrepareMs + 200);
+  }
   EXPECT_EQ(bench.outcome, false);
   EXPECT_NE(bench.info.find("上传失败！设备无应答"), std::string::npos);
   EXPECT_TRUE(bench.ProjectUnchanged());
+  const std::size_t sent = bench.Sent().size();
   // A block arriving afterwards is not taken.
   bench.Reply(0xB6, ScriptedUpload::Block(2));
-  EXPECT_EQ(bench.Sent().size(), 3u);
+  EXPECT_EQ(bench.Sent().size(), sent);
   EXPECT_TRUE(bench.ProjectUnchanged());
 }
 

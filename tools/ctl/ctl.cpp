@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <ostream>
 
 #include "app/key_value.h"
@@ -54,17 +56,26 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::path(home ? home : ".") / ".local" / "share" / "v860-console";
 }
 
+KeyValueFile& SettingsFile(const std::filesystem::path& dataDir) {
+  static std::map<std::filesystem::path, std::unique_ptr<KeyValueFile>> files;
+  auto& file = files[dataDir];
+  if (!file) file = std::make_unique<KeyValueFile>(dataDir / "set.ini");
+  return *file;
+}
+
 void LoadPasswords(const std::filesystem::path& dataDir, ProjectIdentity& identity) {
-  std::string password = ReadKeyValue(dataDir / "set.ini", "参数密码");
+  KeyValueFile& settings = SettingsFile(dataDir);
+  std::string password = settings.Read("参数密码");
   if (password.empty()) password = "枫";
   identity.parameterPassword = PasswordHex(Utf16(password));
-  identity.otherPassword = PasswordHex(Utf16(ReadKeyValue(dataDir / "set.ini", "别人的参数密码")));
+  identity.otherPassword = PasswordHex(Utf16(settings.Read("别人的参数密码")));
 }
 
 bool ReadImageFile(Context& ctx, const std::string& file, Project& project) {
   Bytes image;
-  if (!ReadProjectFile(file, image)) {
-    ctx.err << "读取失败！文件无法打开：" << file << "\n";
+  std::string reason;
+  if (!ReadProjectFile(file, image, &reason)) {
+    ctx.err << "读取失败！" << reason << "：" << file << "\n";
     return false;
   }
   LoadPasswords(ctx.dataDir, project.identity);
@@ -87,8 +98,9 @@ bool WriteImageFile(Context& ctx, const std::string& file, Project& project) {
     ctx.err << "the project cannot be written as an image: " << DescribeWriteError(result) << "\n";
     return false;
   }
-  if (!WriteProjectFile(file, result.image)) {
-    ctx.err << "保存失败！文件无法写入：" << file << "\n";
+  std::string reason;
+  if (!WriteProjectFile(file, result.image, &reason)) {
+    ctx.err << "保存失败！" << reason << "：" << file << "\n";
     return false;
   }
   return true;

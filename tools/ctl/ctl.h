@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_value.h"
 #include "project/project.h"
 
 namespace v860::ctl {
@@ -47,6 +48,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 // --data-dir DIR if given, else $V860_HOME, else the executable's folder when writable,
 // else the user's data folder.
 std::filesystem::path DefaultDataDir();
+
+// set.ini of a data folder, read once for the whole command (and again only if it changes).
+KeyValueFile& SettingsFile(const std::filesystem::path& dataDir);
 
 // Both passwords from set.ini in the data folder, as the console loads them (without
 // writing the default password back).

@@ -146,6 +146,7 @@ class Session {
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (serial_) serial_->CheckHangUp();
       console_->scheduler.Tick();
       const std::int64_t now = clock_.NowMs();
       if (!started) {
@@ -181,10 +182,14 @@ class Session {
     if (target_.kind == kLinkSerial) {
       serial_ = std::make_unique<SerialPortModule>();
       serial_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
-      serial_->onLost = [this] { linkFailed_ = true; };
+      serial_->onLost = [this] {
+        ctx_.err << "串口已断开\n";
+        linkFailed_ = true;
+        console_->link.ReportLost("串口已断开");
+      };
       // The rate of the serial window's setting, else the controller's usual 115200.
       int baud = 115200;
-      const std::string b = ReadKeyValue(ctx_.dataDir / "set.ini", "波特率");
+      const std::string b = SettingsFile(ctx_.dataDir).Read("波特率");
       if (!b.empty() && b.size() <= 7 && b.find_first_not_of("0123456789") == std::string::npos) baud = std::stoi(b);
       if (baud <= 0) baud = 115200;
       if (!serial_->Open(target_.device, baud) || !serial_->HasHandle()) {
@@ -200,13 +205,16 @@ class Session {
       tcp_ = std::make_unique<TcpClientTransport>();
       tcp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
       tcp_->onConnected = [this] { linkUp_ = true; };
+      tcp_->onRefused = [this](const std::string& text) { ctx_.err << text << "\n"; };
       tcp_->onError = [this](int number, const std::string& text) {
         ctx_.err << "socket error " << number << ": " << text << "\n";
         linkFailed_ = true;
+        console_->link.ReportLost(text);
       };
       tcp_->onClosedByPeer = [this] {
         ctx_.err << "connection closed by the controller\n";
         linkFailed_ = true;
+        console_->link.ReportLost("连接已断开");
       };
       link.SetTransport(tcp_.get());
       tcp_->Connect(target_.host, target_.port);
@@ -214,6 +222,10 @@ class Session {
     }
     udp_ = std::make_unique<UdpLinkTransport>();
     udp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
+    udp_->onRefused = [this](const std::string& text) {
+      ctx_.err << text << "\n";
+      linkFailed_ = true;
+    };
     std::string error;
     if (!udp_->Open(target_.host, target_.port, target_.localPort, &error)) {
       ctx_.err << "UDP: " << error << "\n";
@@ -343,15 +355,25 @@ int TransferUpload(Context& ctx) {
     return accepted;
   };
   std::optional<bool> outcome;
-  upload.onFinished = [&](bool ok, const std::filesystem::path&) { outcome = ok; };
+  std::filesystem::path kept;
+  upload.onFinished = [&](bool ok, const std::filesystem::path& file) {
+    outcome = ok;
+    kept = file;
+  };
   const bool linked = session.Run([&] { upload.Start(); }, [&] { return outcome.has_value(); });
   if (!linked || !outcome || !*outcome) return kRefused;
-  if (!WriteProjectFile(ctx.args[0], upload.Image())) {
-    ctx.err << "保存失败！文件无法写入：" << ctx.args[0] << "\n";
+  if (!accepted) {
+    // OUT keeps what it held; the bytes received are in the program folder's upload copy.
+    if (!kept.empty()) ctx.err << "上传的数据保存在：" << kept.string() << "\n";
+    return kRefused;
+  }
+  std::string reason;
+  if (!WriteProjectFile(ctx.args[0], upload.Image(), &reason)) {
+    ctx.err << "保存失败！" << reason << "：" << ctx.args[0] << "\n";
     return kRefused;
   }
   ctx.out << ctx.args[0] << "\n";
-  return accepted ? kSuccess : kRefused;
+  return kSuccess;
 }
 
 int TransferUpgrade(Context& ctx) {

@@ -213,6 +213,11 @@ void Form升级::Command上传参数_Click() {
 void Form升级::Command软件更新说明_Click() {
   Text信息->clear();
   for (const std::string& line : VersionHistory()) Fun_信息显示(Q(line));
+  // A text to read from its beginning: it opens at the top.
+  QTextCursor top = Text信息->textCursor();
+  top.movePosition(QTextCursor::Start);
+  Text信息->setTextCursor(top);
+  Text信息->verticalScrollBar()->setValue(0);
 }
 
 void Form升级::Command场景_Click(int index) {

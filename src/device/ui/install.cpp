@@ -41,6 +41,10 @@ void InstallDevice(ConsoleApp& app) {
     if (window.LastShown() != u) u->upload.StopAsking();
   });
 
+  // The exit question stops an upload: after "No" it has ended, after "Yes" nothing more
+  // is asked for behind the restart.
+  window.onExitQuestion.push_back([u] { u->upload.StopAsking(); });
+
   app.owned.push_back(std::move(downloadWindow));
   app.owned.push_back(std::move(upgradeWindow));
 }

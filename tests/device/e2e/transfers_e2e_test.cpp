@@ -160,6 +160,20 @@ TEST_P(Transfers, FirmwareUpgradeIsVerified) {
   EXPECT_EQ(ReadFile(out), firmware);
 }
 
+// The connection drops right after the last block was acknowledged, before "98" could
+// leave: the controller never finished, so neither did the download.
+TEST_P(Transfers, LinkLostBeforeTheEndFailsTheDownload) {
+  if (GetParam() == LinkKind::kTcpip) GTEST_SKIP() << "datagrams have no connection to lose";
+  const std::string project = ProjectFile();
+  const auto blocks = static_cast<int>((std::filesystem::file_size(project) + 199) / 200);
+  // Frames: the handshake, 90, 91, then the blocks.
+  StartSim({QStringLiteral("--close-after"), QString::number(3 + blocks)});
+  const CtlResult r = Ctl({QStringLiteral("download"), Q(project)});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("下载失败！"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Transfers, ::testing::Values(LinkKind::kSerial, LinkKind::kWifi, LinkKind::kTcpip),
                          [](const auto& info) {
                            switch (info.param) {
@@ -258,6 +272,52 @@ TEST(TransfersOverTcp, SpoiledUploadBlockIsAskedAgainAndTheFileIsExact) {
   ASSERT_EQ(got.size(), 20u * 255u) << err;
   EXPECT_EQ(got.substr(0, image.size()), image);
   EXPECT_NE(err.find("上传成功！"), std::string::npos);
+}
+
+// An upload the console refuses (another password, not an image) leaves OUT as it was;
+// the bytes received are kept in the program folder's upload copy.
+TEST(TransfersOverTcp, RefusedUploadLeavesOutAlone) {
+  struct Case {
+    const char* name;
+    std::string image;
+    const char* settings;
+  };
+  std::string noise(1000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 13 + 1);
+  test::TempFolder source;
+  source.Write("p.json", "{\"format\":\"v860-project\"}");
+  QProcess import;
+  import.start(QStringLiteral(V860_CTL_PATH),
+               {QStringLiteral("--data-dir"), Q(source.path().string()), QStringLiteral("import"),
+                Q((source / "p.json").string()), Q((source / "room.V01").string())});
+  ASSERT_TRUE(import.waitForFinished(10000));
+  const Case cases[] = {
+      {"another password", ReadFile(source / "room.V01"), "参数密码=别的\r\n"},
+      {"not an image", noise, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    dir.Write("in.img", c.image);
+    dir.Write("set.ini", std::string("版本=20161111\r\n") + c.settings);
+    dir.Write("out.V01", "a good project");
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--image-in"),
+                           Q((dir / "in.img").string())}));
+    QProcess ctl;
+    ctl.start(QStringLiteral(V860_CTL_PATH),
+              {QStringLiteral("--data-dir"), Q(dir.path().string()), QStringLiteral("upload"),
+               Q((dir / "out.V01").string()), QStringLiteral("--link"),
+               QStringLiteral("wifi:127.0.0.1:%1").arg(sim.Port(QStringLiteral("tcp 127.0.0.1:")))});
+    ASSERT_TRUE(ctl.waitForFinished(60000));
+    const std::string err = ctl.readAllStandardError().toStdString();
+    EXPECT_EQ(ctl.exitCode(), 1) << err;
+    EXPECT_EQ(ReadFile(dir / "out.V01"), "a good project");
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename().string().rfind("上传文件", 0) == 0) ++copies;
+    EXPECT_EQ(copies, 1) << err;
+  }
 }
 
 TEST(TransfersOffline, NoControllerMeansNotConnected) {

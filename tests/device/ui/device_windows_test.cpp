@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
@@ -158,6 +160,41 @@ TEST(UpgradeWindow, UploadStopsAskingWhenAnotherWindowIsShown) {
   EXPECT_EQ(rig->upgrade->upload.Status(), Upload::kStatusRunning);
   rig->app->window->ShowInMainWindow(rig->download);
   EXPECT_EQ(rig->upgrade->upload.Status(), "");
+}
+
+TEST(UpgradeWindow, UpdateNotesOpenAtTheirTop) {
+  auto rig = std::make_unique<Rig>();
+  rig->Trigger("测试升级");
+  rig->app->window->resize(1366, 700);
+  rig->upgrade->Command软件更新说明->click();
+  QTest::qWait(20);
+  EXPECT_GT(rig->upgrade->Text信息->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(rig->upgrade->Text信息->verticalScrollBar()->value(), 0);
+}
+
+// The exit question empties the upload's status: after "Yes" the restart is the last
+// thing sent, after "No" the upload has ended.
+TEST(UpgradeWindow, ExitQuestionStopsAnUpload) {
+  for (bool quit : {true, false}) {
+    SCOPED_TRACE(quit);
+    auto rig = std::make_unique<Rig>();
+    rig->Connect();
+    rig->Trigger("测试升级");
+    rig->upgrade->Command上传参数->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->console().link.Queue().empty() || !rig->wire->codes.empty(); }));
+    QTest::qWait(30);
+    ASSERT_EQ(rig->upgrade->upload.Status(), Upload::kStatusRunning);
+    rig->dialogs.answers = {quit};
+    rig->app->window->close();
+    EXPECT_EQ(rig->upgrade->upload.Status(), "");
+    // The length arrives after the question: no block is asked for.
+    rig->console().link.TakeReceivedHex("AA55AA55A5 000D B5 000001F4000001F4 02AC");
+    QTest::qWait(100);
+    std::vector<std::uint8_t> afterB5(std::find(rig->wire->codes.begin(), rig->wire->codes.end(), 0xB5),
+                                      rig->wire->codes.end());
+    EXPECT_EQ(std::count(afterB5.begin(), afterB5.end(), 0xB6), 0);
+    EXPECT_FALSE(rig->upgrade->upload.Running());
+  }
 }
 
 }  // namespace
