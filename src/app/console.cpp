@@ -76,11 +76,9 @@ bool Console::StartUp() {
   return settingsOk && passwordsOk;
 }
 
-std::string Console::Setting(std::string_view key) const { return ReadKeyValue(SettingsFile(), key); }
+std::string Console::Setting(std::string_view key) const { return settingsFile.Read(key); }
 
-bool Console::SetSetting(std::string_view key, std::string_view value) {
-  return WriteKeyValue(SettingsFile(), key, value);
-}
+bool Console::SetSetting(std::string_view key, std::string_view value) { return settingsFile.Write(key, value); }
 
 void Console::ReadKeptOnRelays() {
   for (int r = 1; r <= static_cast<int>(keptOnRelays.size()); ++r)
@@ -102,6 +100,13 @@ void Console::RestartController() {
   linkStatus = kNotConnected;
   link.connected = false;
   for (auto& hook : onRestart) hook();
+}
+
+void Console::ProjectReplaced() {
+  // A copy: a hook may register another.
+  const auto hooks = onProjectReplaced;
+  for (const auto& hook : hooks)
+    if (hook) hook();
 }
 
 }  // namespace v860

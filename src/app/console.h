@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "app/key_value.h"
 #include "app/scheduler.h"
 #include "app/user_dialogs.h"
 #include "link/link.h"
@@ -58,6 +59,8 @@ class Console {
 
   // Clear the link, queue the restart twice, show "not connected".
   void RestartController();
+  // Tells every editor that the project was replaced (runs onProjectReplaced).
+  void ProjectReplaced();
 
   const Clock& clock;
   UserDialogs& dialogs;
@@ -72,6 +75,8 @@ class Console {
   int downloadState = 0;
   int activeEditorCode = 0;
   KeptOnRelays keptOnRelays{};
+  // set.ini, read once and kept while unchanged on disk.
+  mutable KeyValueFile settingsFile{programFolder / "set.ini"};
 
   DeferredCommand pendingDownload;
   DeferredCommand pendingLoad;
@@ -81,6 +86,13 @@ class Console {
 
   // Windows register what they show of a restart (log lines, closing the port).
   std::vector<std::function<void()>> onRestart;
+  // Called after the project was replaced (load, upload); each shown editor redraws from it.
+  std::vector<std::function<void()>> onProjectReplaced;
+  // Installed by the program editor: show program p (1..200) in its window.
+  std::function<void(int program)> openProgramEditor;
+  // Installed by the material editor: read a material file into the edited material and
+  // show the editor. False when the file was refused (the user was told why).
+  std::function<bool(const std::filesystem::path& file)> loadMaterialFromFile;
   // The work behind the deferred commands, installed by the parts that own it.
   std::function<void(DeferredCommand&)> startDownload;
   std::function<void()> loadProjectFile;

@@ -1,9 +1,15 @@
 #include "app/key_value.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -29,7 +35,7 @@ KeyFile Parse(const std::string& bytes) {
   KeyFile f;
   f.gbk = !IsValidUtf8(bytes);
   std::size_t start = 0;
-  while (start < bytes.size()) {
+  while (start < bytes.size() && f.lines.size() < kKeyFileMaxLines) {
     std::size_t end = bytes.find('\n', start);
     const bool last = end == std::string::npos;
     if (last) end = bytes.size();
@@ -50,89 +56,269 @@ bool Matches(const Line& line, std::string_view key) {
   return d.size() > key.size() && d.compare(0, key.size(), key) == 0 && d[key.size()] == '=';
 }
 
-}  // namespace
-
-bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const auto size = in.tellg();
-  if (size < 0 || static_cast<std::uint64_t>(size) > limit) return false;
-  in.seekg(0);
-  bytes.assign(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), size);
-  return static_cast<bool>(in) || in.eof();
+void SetReason(std::string* reason, std::string text) {
+  if (reason) *reason = std::move(text);
 }
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-  std::error_code ec;
-  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  std::random_device rd;
-  const auto temp = folder / ("." + file.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+// A regular file opened for reading, or -1. Never blocks on a pipe or a device: it is
+// opened without waiting and refused.
+int OpenRegular(const std::filesystem::path& file, std::string* reason, struct stat& st) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    SetReason(reason, FileErrorText(errno));
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetReason(reason, "不是普通文件");
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadUpTo(int fd, std::string& bytes, std::size_t limit, std::string* reason) {
+  bytes.clear();
   std::size_t done = 0;
+  while (done < limit) {
+    const std::size_t chunk = std::min<std::size_t>(limit - done, 1u << 20);
+    bytes.resize(done + chunk);
+    const ssize_t n = ::read(fd, bytes.data() + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetReason(reason, FileErrorText(errno));
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return true;
+}
+
+std::int64_t ModifiedNs(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Temporary files are named ".NAME.tmp.PID.RANDOM"; those of a process that no longer runs
+// were left by a save that was killed.
+void RemoveStaleTemps(const std::filesystem::path& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".tmp";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = entry.substr(prefix.size());
+    bool stale = true;
+    if (rest[0] == '.') {
+      const long pid = std::strtol(rest.c_str() + 1, nullptr, 10);
+      stale =
+          pid > 0 && pid != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    }
+    std::error_code removeError;
+    if (stale) std::filesystem::remove(it->path(), removeError);
+  }
+}
+
+}  // namespace
+
+std::string FileErrorText(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘已满";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "权限不足";
+    case ENOENT:
+      return "文件或文件夹不存在";
+    default:
+      return std::strerror(error);
+  }
+}
+
+bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit, std::string* reason) {
+  struct stat st {};
+  const int fd = OpenRegular(file, reason, st);
+  if (fd < 0) return false;
+  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    SetReason(reason, "文件太大");
+    return false;
+  }
+  const bool ok = ReadUpTo(fd, bytes, static_cast<std::size_t>(st.st_size), reason);
+  ::close(fd);
+  return ok;
+}
+
+bool ReadFilePrefix(const std::filesystem::path& file, std::string& bytes, std::size_t limit, std::string* reason) {
+  struct stat st {};
+  const int fd = OpenRegular(file, reason, st);
+  if (fd < 0) return false;
+  const bool ok = ReadUpTo(fd, bytes, std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size) + 1), reason);
+  ::close(fd);
+  if (ok && bytes.size() > limit) bytes.resize(limit);
+  return ok;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* reason) {
+  std::error_code ec;
+  // A link is written through: the file it names is replaced, the link stays.
+  std::filesystem::path target = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat ls {};
+    if (::lstat(target.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode)) break;
+    const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+    if (ec) break;
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    SetReason(reason, "不是普通文件");
+    return false;
+  }
+  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const std::string name = target.filename().string();
+  RemoveStaleTemps(folder, name);
+  std::random_device rd;
+  const auto temp = folder / ("." + name + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(rd() % 1000000));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SetReason(reason, FileErrorText(errno));
+    return false;
+  }
   bool ok = true;
-  while (done < bytes.size()) {
+  // The file keeps the permissions it had (a private 0600 file stays private).
+  if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    SetReason(reason, FileErrorText(errno));
+    ok = false;
+  }
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      SetReason(reason, FileErrorText(n < 0 ? errno : ENOSPC));
       ok = false;
       break;
     }
     done += static_cast<std::size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok) {
-    std::filesystem::rename(temp, file, ec);
-    ok = !ec;
+  if (ok && ::fsync(fd) != 0) {
+    SetReason(reason, FileErrorText(errno));
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    SetReason(reason, FileErrorText(errno));
+    ok = false;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    SetReason(reason, FileErrorText(errno));
+    ok = false;
   }
   if (!ok) std::filesystem::remove(temp, ec);
   return ok;
 }
 
-std::string ReadKeyValue(const std::filesystem::path& file, std::string_view key) {
-  std::string bytes;
-  if (!ReadWholeFile(file, bytes)) return {};
-  const KeyFile f = Parse(bytes);
+bool KeyValueFile::Refresh() {
+  struct stat st {};
+  if (::stat(file_.c_str(), &st) != 0) {
+    bytes_.clear();
+    loaded_ = false;
+    return errno == ENOENT;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    bytes_.clear();
+    loaded_ = false;
+    return false;
+  }
+  if (loaded_ && static_cast<std::uint64_t>(st.st_size) == size_ && ModifiedNs(st) == modifiedNs_ &&
+      static_cast<std::uint64_t>(st.st_ino) == inode_)
+    return true;
+  if (!ReadFilePrefix(file_, bytes_, kKeyFileMaxBytes)) {
+    loaded_ = false;
+    return false;
+  }
+  // A cut-off read ends at its last whole line.
+  if (bytes_.size() == kKeyFileMaxBytes) {
+    const std::size_t lastEnd = bytes_.rfind('\n');
+    bytes_.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+  }
+  loaded_ = true;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  modifiedNs_ = ModifiedNs(st);
+  inode_ = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+std::string KeyValueFile::Read(std::string_view key) {
+  if (!Refresh()) return {};
+  const KeyFile f = Parse(bytes_);
   std::string value;
   for (const Line& line : f.lines)
     if (Matches(line, key)) value = line.decoded->substr(key.size() + 1);
   return value;
 }
 
-bool WriteKeyValue(const std::filesystem::path& file, std::string_view key, std::string_view value) {
-  std::string bytes;
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(file, ec);
-  if (exists && !ReadWholeFile(file, bytes)) return false;
-  KeyFile f = Parse(bytes);
+bool KeyValueFile::Write(std::string_view key, std::string_view value, std::string* reason) {
+  if (!Refresh()) {
+    SetReason(reason, "不是普通文件");
+    return false;
+  }
+  KeyFile f = Parse(bytes_);
 
   std::string entry(key);
   entry += '=';
   entry += value;
-  std::string stored = entry;
-  if (f.gbk) {
-    // A text GBK cannot hold is kept as UTF-8 rather than lost.
-    if (auto g = Utf8ToGbk(entry)) stored = *g;
+  std::optional<std::string> stored = entry;
+  if (f.gbk) stored = Utf8ToGbk(entry);
+  if (!stored) {
+    // GBK cannot hold the value: the whole file becomes UTF-8, every readable line kept.
+    std::vector<Line> lines;
+    for (Line& line : f.lines)
+      if (line.decoded) lines.push_back(Line{*line.decoded, line.decoded});
+    f.lines = std::move(lines);
+    f.gbk = false;
+    stored = entry;
   }
   bool matched = false;
   for (Line& line : f.lines) {
     if (Matches(line, key)) {
-      line.raw = stored;
+      line.raw = *stored;
       line.decoded = entry;
       matched = true;
     }
   }
-  if (!matched) f.lines.push_back(Line{stored, entry});
+  if (!matched) f.lines.push_back(Line{*stored, entry});
 
   std::string out;
-  out.reserve(bytes.size() + stored.size() + 2);
+  out.reserve(bytes_.size() + stored->size() + 2);
   for (const Line& line : f.lines) {
     out += line.raw;
     out += "\r\n";
   }
-  return WriteFileAtomically(file, out);
+  if (!WriteFileAtomically(file_, out, reason)) return false;
+  // What was written is what the next read would find.
+  loaded_ = false;
+  struct stat st {};
+  if (::stat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    bytes_ = std::move(out);
+    loaded_ = true;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    modifiedNs_ = ModifiedNs(st);
+    inode_ = static_cast<std::uint64_t>(st.st_ino);
+  }
+  return true;
+}
+
+std::string ReadKeyValue(const std::filesystem::path& file, std::string_view key) {
+  return KeyValueFile(file).Read(key);
+}
+
+bool WriteKeyValue(const std::filesystem::path& file, std::string_view key, std::string_view value) {
+  return KeyValueFile(file).Write(key, value);
 }
 
 }  // namespace v860

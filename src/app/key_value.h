@@ -1,14 +1,22 @@
 // key=value text files without sections (set.ini, the scene remarks file).
 // Files are UTF-8 when valid, else GBK as written on Chinese Windows; they are written
-// back in the encoding they were read in, and new files are UTF-8. Keys and values in
-// this interface are UTF-8.
+// back in the encoding they were read in, unless a value needs characters GBK lacks: then
+// the whole file is rewritten as UTF-8, so a written value always reads back. New files
+// are UTF-8. Keys and values in this interface are UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace v860 {
+
+// At most this many lines of a key=value file are read (and so written back), and at most
+// this many bytes: a huge or endless file costs a bounded read, never the whole of it.
+inline constexpr std::size_t kKeyFileMaxLines = 60000;
+inline constexpr std::size_t kKeyFileMaxBytes = 8u << 20;
 
 // The value of the last line that starts with key + "="; empty when none or no file.
 std::string ReadKeyValue(const std::filesystem::path& file, std::string_view key);
@@ -16,8 +24,39 @@ std::string ReadKeyValue(const std::filesystem::path& file, std::string_view key
 // atomically with CR LF line ends. False when the file cannot be written.
 bool WriteKeyValue(const std::filesystem::path& file, std::string_view key, std::string_view value);
 
-// Write a whole file through a temporary file in the same folder and a rename.
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
-bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit = 256u << 20);
+// A key=value file read once and kept while it is unchanged on disk (size, time, inode):
+// a command reads set.ini once, however many keys it asks for. Writes go through it.
+class KeyValueFile {
+ public:
+  explicit KeyValueFile(std::filesystem::path file) : file_(std::move(file)) {}
+  std::string Read(std::string_view key);
+  bool Write(std::string_view key, std::string_view value, std::string* reason = nullptr);
+  const std::filesystem::path& Path() const { return file_; }
+
+ private:
+  bool Refresh();
+
+  std::filesystem::path file_;
+  bool loaded_ = false;
+  std::uint64_t size_ = 0, inode_ = 0;
+  std::int64_t modifiedNs_ = -1;
+  std::string bytes_;
+};
+
+// Write a whole file through a temporary file in the same folder and a rename. A symbolic
+// link is written through to its target and the target keeps its permissions; a target
+// that exists but is no regular file (a device, a pipe, a folder) is refused. Temporary
+// files left by a save that was killed are removed first. `reason` gets the cause of a
+// failure in the user's words ("磁盘已满", "权限不足", "不是普通文件", the system's text).
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* reason = nullptr);
+// The whole of a regular file of at most `limit` bytes. Special files (pipes, devices)
+// are refused without blocking on them.
+bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit = 256u << 20,
+                   std::string* reason = nullptr);
+// At most `limit` bytes from the start of a regular file (larger files are not refused).
+bool ReadFilePrefix(const std::filesystem::path& file, std::string& bytes, std::size_t limit,
+                    std::string* reason = nullptr);
+// The user's words for an errno value.
+std::string FileErrorText(int error);
 
 }  // namespace v860

@@ -1,7 +1,5 @@
 #include "project/project_files.h"
 
-#include <fstream>
-
 #include "app/key_value.h"
 #include "project/auto_backup.h"
 #include "project/image_reader.h"
@@ -51,20 +49,15 @@ Text FileNameText(std::string_view path) {
   return result;
 }
 
-bool ReadProjectFile(const std::filesystem::path& file, Bytes& image) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  image.assign(kImageCapacity, 0);
-  in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (in.bad()) return false;
-  image.resize(static_cast<std::size_t>(in.gcount()));
+bool ReadProjectFile(const std::filesystem::path& file, Bytes& image, std::string* reason) {
+  std::string bytes;
+  if (!ReadFilePrefix(file, bytes, kImageCapacity, reason)) return false;
+  image.assign(bytes.begin(), bytes.end());
   return true;
 }
 
-bool WriteProjectFile(const std::filesystem::path& file, std::span<const std::uint8_t> image) {
-  return WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+bool WriteProjectFile(const std::filesystem::path& file, std::span<const std::uint8_t> image, std::string* reason) {
+  return WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()), reason);
 }
 
 ImageStamp StampFor(const Console& console) {
@@ -77,9 +70,10 @@ FileOutcome SaveProject(Console& console) {
   console.project.identity.fileNameText = FileNameText(path);
   const WriteResult result = WriteImage(console.project, StampFor(console));
   if (!result.ok()) return FileOutcome::kFailed;
-  if (!WriteProjectFile(path, result.image)) {
+  std::string reason;
+  if (!WriteProjectFile(path, result.image, &reason)) {
     // Never "saved" when the disk said no; the old file, if any, is still whole.
-    console.dialogs.Inform("保存失败！文件无法写入：" + path);
+    console.dialogs.Inform("保存失败！" + reason + "：" + path);
     return FileOutcome::kFailed;
   }
   console.dialogs.Inform(kSavedMessage);
@@ -90,8 +84,9 @@ FileOutcome LoadProject(Console& console) {
   const std::string path = OpenFileDialog(console.dialogs, console.programFolder, kProjectExtension);
   if (path.empty()) return FileOutcome::kCancelled;
   Bytes image;
-  if (!ReadProjectFile(path, image)) {
-    console.dialogs.Inform("读取失败！文件无法打开：" + path);
+  std::string reason;
+  if (!ReadProjectFile(path, image, &reason)) {
+    console.dialogs.Inform("读取失败！" + reason + "：" + path);
     return FileOutcome::kFailed;
   }
   // Magic and password are checked before anything is cleared.
@@ -101,6 +96,7 @@ FileOutcome LoadProject(Console& console) {
     return FileOutcome::kRefused;
   }
   console.project.identity.fileNameText = FileNameText(path);
+  console.ProjectReplaced();
   return FileOutcome::kDone;
 }
 
@@ -112,24 +108,44 @@ void ReadBackupPeriod(Console& console) {
 void SetBackupPeriod(Console& console, int index) { console.autoBackup.SetPeriodIndex(index); }
 
 void BackupTick(Console& console) {
-  if (console.autoBackup.Tick()) MakeBackup(console);
+  AutoBackup& backup = console.autoBackup;
+  // The result of a write made meanwhile.
+  if (backup.writing && backup.writing->done.load(std::memory_order_acquire)) {
+    if (backup.writing->ok) backup.last = backup.writing->fingerprint;
+    backup.writing.reset();
+  }
+  if (backup.Tick()) MakeBackup(console);
 }
 
 bool MakeBackup(Console& console) {
   // Failures are silent: the next attempt comes with the next period.
+  AutoBackup& backup = console.autoBackup;
+  if (backup.writing) return false;  // the last one is still being written
   const LocalTime now = console.clock.LocalNow();
-  std::error_code ec;
-  std::filesystem::create_directories(BackupFolder(console.programFolder, now), ec);
-  if (ec) return false;
-  const WriteResult result = WriteImage(console.project, ImageStamp{Utf16(console.programFolder.string()), now});
+  WriteResult result = WriteImage(console.project, ImageStamp{Utf16(console.programFolder.string()), now});
   if (!result.ok()) return false;
   const BackupFingerprint fp = Fingerprint(result.image);
-  if (fp == console.autoBackup.last) return true;
-  // A copy that could not be written is not remembered, so the next attempt tries again.
-  if (!WriteProjectFile(BackupFile(console.programFolder, now, console.project.identity.fileNameText), result.image))
-    return false;
-  console.autoBackup.last = fp;
-  return true;
+  if (fp == backup.last) return true;
+  auto write = std::make_shared<BackupWrite>();
+  write->fingerprint = fp;
+  backup.writing = write;
+  auto work = [write, folder = BackupFolder(console.programFolder, now),
+               file = BackupFile(console.programFolder, now, console.project.identity.fileNameText),
+               image = std::move(result.image)] {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // A copy that could not be written is not remembered, so the next attempt tries again.
+    write->ok = !ec && WriteProjectFile(file, image);
+    write->done.store(true, std::memory_order_release);
+  };
+  if (backup.runWrite) {
+    backup.runWrite(std::move(work));
+    return true;
+  }
+  work();
+  backup.writing.reset();
+  if (write->ok) backup.last = fp;
+  return write->ok;
 }
 
 }  // namespace v860

@@ -27,9 +27,12 @@ std::string SaveFileDialog(UserDialogs& dialogs, const std::filesystem::path& fo
 Text FileNameText(std::string_view path);
 
 // The first 2,097,001 bytes of a file; false when it cannot be read.
-bool ReadProjectFile(const std::filesystem::path& file, Bytes& image);
+// Pipes and devices are refused without blocking; `reason` says why a read failed.
+bool ReadProjectFile(const std::filesystem::path& file, Bytes& image, std::string* reason = nullptr);
 // Written through a temporary file and a rename: a good file is never left truncated.
-bool WriteProjectFile(const std::filesystem::path& file, std::span<const std::uint8_t> image);
+// `reason` gets the cause of a failure (disk full, no permission, not a regular file).
+bool WriteProjectFile(const std::filesystem::path& file, std::span<const std::uint8_t> image,
+                      std::string* reason = nullptr);
 
 // The console's folder and the time now, as the image records them.
 ImageStamp StampFor(const Console& console);

@@ -1,6 +1,9 @@
 #include "app/key_value.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 #include "app/text.h"
 #include "support/temp_folder.h"
@@ -56,16 +59,105 @@ TEST(KeyValueFile, GarbageAndBinaryLinesAreKeptAndSkipped) {
   EXPECT_EQ(ReadKeyValue(dir / "set.ini", "波特率"), "9600");
 }
 
-TEST(KeyValueFile, HundredThousandLinesKeepEveryLine) {
+TEST(KeyValueFile, ReadingStopsAtSixtyThousandLines) {
   test::TempFolder dir;
   std::string bytes;
-  for (int i = 0; i < 100000; ++i) bytes += "k" + std::to_string(i) + "=v\r\n";
-  bytes += "串口=9\r\n";
-  dir.Write("set.ini", bytes);
+  for (int i = 0; i < 70000; ++i) bytes += "k" + std::to_string(i) + "=v\r\n";
+  dir.Write("set.ini", "串口=9\r\n" + bytes);
   EXPECT_EQ(ReadKeyValue(dir / "set.ini", "串口"), "9");
+  EXPECT_EQ(ReadKeyValue(dir / "set.ini", "k59998"), "v");
+  EXPECT_EQ(ReadKeyValue(dir / "set.ini", "k59999"), "");  // line 60,001
   ASSERT_TRUE(WriteKeyValue(dir / "set.ini", "串口", "2"));
-  EXPECT_EQ(ReadKeyValue(dir / "set.ini", "k99999"), "v");
   EXPECT_EQ(ReadKeyValue(dir / "set.ini", "串口"), "2");
+}
+
+TEST(KeyValueFile, HugeFileCostsABoundedRead) {
+  test::TempFolder dir;
+  // 40 MB in one line: only the first part is ever read.
+  dir.Write("set.ini", "串口=3\r\n" + std::string(40u << 20, 'x'));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadKeyValue(dir / "set.ini", "串口"), "3");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// A value GBK cannot hold turns the file into UTF-8: it reads back, the other keys too, and
+// writing it again replaces the line instead of adding another.
+TEST(KeyValueFile, ValueOutsideGbkReadsBackAndIsNotRepeated) {
+  test::TempFolder dir;
+  dir.Write("set.ini", *Utf8ToGbk("版本=1") + "\r\n" + *Utf8ToGbk("参数密码=枫") + "\r\n");
+  const std::string name = "场景1=한국어 ✓";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(WriteKeyValue(dir / "set.ini", "备注", name));
+    EXPECT_EQ(ReadKeyValue(dir / "set.ini", "备注"), name);
+  }
+  EXPECT_EQ(ReadKeyValue(dir / "set.ini", "参数密码"), "枫");
+  EXPECT_EQ(dir.Read("set.ini"), "版本=1\r\n参数密码=枫\r\n备注=" + name + "\r\n");
+}
+
+TEST(KeyValueFile, SpecialFilesAreRefusedWithoutBlocking) {
+  test::TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "set.ini").c_str(), 0644), 0);
+  EXPECT_EQ(ReadKeyValue(dir / "set.ini", "串口"), "");
+  KeyValueFile file(dir / "set.ini");
+  std::string reason;
+  EXPECT_FALSE(file.Write("串口", "1", &reason));
+  EXPECT_EQ(reason, "不是普通文件");
+  std::string bytes;
+  EXPECT_FALSE(ReadWholeFile(dir / "set.ini", bytes, 1000, &reason));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "set.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // still the pipe
+}
+
+TEST(KeyValueFile, ReadOnceWhileUnchanged) {
+  test::TempFolder dir;
+  dir.Write("set.ini", "a=1\r\n");
+  KeyValueFile file(dir / "set.ini");
+  EXPECT_EQ(file.Read("a"), "1");
+  ASSERT_TRUE(file.Write("b", "2"));
+  EXPECT_EQ(file.Read("b"), "2");
+  // Changed on disk by someone else: read afresh.
+  dir.Write("set.ini", "a=10\r\n");
+  EXPECT_EQ(file.Read("a"), "10");
+}
+
+// What is at the path to be written: a link is written through, the target keeps its mode,
+// anything but a regular file is refused, and temporary files of a killed save are removed.
+TEST(AtomicWrite, WhatIsAtThePath) {
+  test::TempFolder dir;
+  const auto mode = [](const std::filesystem::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode;
+  };
+  dir.Write("target.V01", "old");
+  ASSERT_EQ(::chmod((dir / "target.V01").c_str(), 0600), 0);
+  std::filesystem::create_symlink("target.V01", dir / "link.V01");
+  ASSERT_TRUE(WriteFileAtomically(dir / "link.V01", "new"));
+  EXPECT_TRUE(S_ISLNK(mode(dir / "link.V01")));
+  EXPECT_EQ(dir.Read("target.V01"), "new");
+  EXPECT_EQ(mode(dir / "target.V01") & 07777, 0600u);
+
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir / "folder");
+  for (const char* special : {"pipe", "folder"}) {
+    std::string reason;
+    EXPECT_FALSE(WriteFileAtomically(dir / special, "x", &reason)) << special;
+    EXPECT_EQ(reason, "不是普通文件");
+  }
+  EXPECT_TRUE(S_ISFIFO(mode(dir / "pipe")));
+
+  dir.Write(".target.V01.tmp.999999999.12", "left by a killed save");
+  dir.Write(".target.V01.tmp123456", "left by an older version");
+  dir.Write(".other.V01.tmp.999999999.12", "another file's");
+  ASSERT_TRUE(WriteFileAtomically(dir / "target.V01", "again"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".target.V01.tmp.999999999.12"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".target.V01.tmp123456"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".other.V01.tmp.999999999.12"));
+
+  std::string reason;
+  EXPECT_FALSE(WriteFileAtomically(dir / "no-such-folder" / "x.V01", "x", &reason));
+  EXPECT_EQ(reason, "文件或文件夹不存在");
 }
 
 }  // namespace
