@@ -1,8 +1,11 @@
 // Timed backups of the project into dated folders, skipping copies identical to the last.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -30,10 +33,22 @@ std::filesystem::path BackupFolder(const std::filesystem::path& programFolder, c
 std::filesystem::path BackupFile(const std::filesystem::path& programFolder, const LocalTime& now,
                                  const Text& fileNameText);
 
+// One backup file being written, possibly on another thread.
+struct BackupWrite {
+  BackupFingerprint fingerprint;
+  std::atomic<bool> done{false};
+  bool ok = false;  // read only once done
+};
+
 struct AutoBackup {
   int period = 0;   // 0 until the setting is first read
   int counter = 0;  // ticks since the last attempt
   BackupFingerprint last;
+  // Runs the writing of a backup file. Inline unless the window installs a worker thread:
+  // writing and syncing 2 MB must not stall the window thread.
+  std::function<void(std::function<void()> work)> runWrite;
+  // The write under way, if any; its result is taken on the next tick.
+  std::shared_ptr<BackupWrite> writing;
 
   // Only the first time in a run: the settings value as an index; not a number counts as 0.
   void ReadPeriod(std::string_view settingValue);

@@ -237,17 +237,18 @@ bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const
   while (last > 0 && !holds(last)) --last;
   if (last == 0) return true;
   mat.StepAt(last);
-  int usedUnits = 0, usedChannels = 0;
+  int usedUnits = 0;
+  std::uint64_t usedChannels = 0;
   for (std::size_t cell : cells) {
     usedUnits = std::max(usedUnits, static_cast<int>(cell / kChannels) + 1);
-    usedChannels = std::max(usedChannels, static_cast<int>(cell % kChannels) + 1);
+    usedChannels |= std::uint64_t{1} << (cell % kChannels);
   }
   for (int s = 1; s <= last; ++s) {
     const std::size_t at = static_cast<std::size_t>(s - 1);
     MaterialStep& st = mat.StepAt(s);
     st.stepTime = times[at];
     st.stepSeparator = separators[at];
-    st.Reserve(usedUnits, usedChannels);
+    st.ReserveChannels(usedUnits, usedChannels);
     const std::uint8_t* v = values.data() + at * perStep;
     for (std::size_t k = 0; k < perStep; ++k) st.SetValueAt(cells[k], v[k]);
     if (faded) {
@@ -260,7 +261,21 @@ bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const
 
 void ReadMaterials(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
   const std::vector<Offset> index = ReadIndex(data, o.suoYin, kFixtures * kMaterialsPerFixture);
+  // Entries that point at one body and read it the same way (same units, channels and used
+  // channels) share one copy of its steps. Bodies read in different ways are bounded in
+  // total: an image holds at most ~2 MB of step data, so anything far beyond that comes
+  // from entries reading the same bytes over and over, and those materials stay empty.
+  struct Key {
+    std::uint32_t offset;
+    int units, channels;
+    std::uint64_t used;
+    bool operator==(const Key&) const = default;
+  };
+  std::vector<std::pair<Key, const Material*>> readBodies;
+  std::size_t cellsRead = 0;
+  constexpr std::size_t kCellBudget = std::size_t{32} << 20;
   for (int f = 1; f <= kFixtures; ++f) {
+    const Fixture& fx = p.fixtures[static_cast<std::size_t>(f)];
     for (int m = 1; m <= kMaterialsPerFixture; ++m) {
       const Offset entry = index[static_cast<std::size_t>((f - 1) * kMaterialsPerFixture + m - 1)];
       if (!entry) continue;
@@ -271,10 +286,29 @@ void ReadMaterials(std::span<const std::uint8_t> data, const Offsets& o, Project
         mat.callMode = 0;
         continue;
       }
+      Key key{*entry, std::clamp(fx.unitCount, 0, kUnits), std::clamp(fx.channelCount, 0, kChannels), 0};
+      for (int ch = 1; ch <= key.channels; ++ch)
+        if (mat.channelUsed[static_cast<std::size_t>(ch)] > 0) key.used |= std::uint64_t{1} << (ch - 1);
+      const auto same =
+          std::find_if(readBodies.begin(), readBodies.end(), [&](const auto& body) { return body.first == key; });
+      if (same != readBodies.end()) {
+        const Text name = mat.name;
+        const auto used = mat.channelUsed;
+        mat = *same->second;
+        mat.name = name;
+        mat.channelUsed = used;
+        continue;
+      }
       Material read;
       read.name = mat.name;
       read.channelUsed = mat.channelUsed;
-      if (ReadMaterial(data, *entry, p.fixtures[static_cast<std::size_t>(f)], read)) mat = std::move(read);
+      if (!ReadMaterial(data, *entry, fx, read)) continue;
+      std::size_t cells = 0;
+      for (int s = 1; s <= static_cast<int>(read.StoredSteps()); ++s) cells += read.FindStep(s)->StoredCells();
+      if (cellsRead + cells > kCellBudget) continue;
+      cellsRead += cells;
+      mat = std::move(read);
+      readBodies.push_back({key, &mat});
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "project/project.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace v860 {
 
@@ -29,41 +30,58 @@ bool StepsEqual(const std::vector<Step>& a, const std::vector<Step>& b) {
 
 // ---- MaterialStep ----
 
-void MaterialStep::Resize(std::size_t rows, std::size_t cols) {
-  if (rows <= rows_ && cols <= cols_) return;
+std::size_t MaterialStep::Column(std::size_t channelIndex) const {
+  return static_cast<std::size_t>(std::popcount(mask_ & ((std::uint64_t{1} << channelIndex) - 1)));
+}
+
+void MaterialStep::Resize(std::size_t rows, std::uint64_t mask) {
   rows = std::max<std::size_t>(rows, rows_);
-  cols = std::max<std::size_t>(cols, cols_);
+  mask |= mask_;
+  if (rows == rows_ && mask == mask_) return;
+  const std::size_t cols = static_cast<std::size_t>(std::popcount(mask));
   std::vector<std::uint8_t> cells(rows * 2 * cols, 0);
-  for (std::size_t r = 0; r < rows_; ++r)
-    for (std::size_t c = 0; c < cols_; ++c) {
-      cells[r * 2 * cols + c] = cells_[r * 2 * cols_ + c];
-      cells[r * 2 * cols + cols + c] = cells_[r * 2 * cols_ + cols_ + c];
+  for (std::size_t c = 0; c < static_cast<std::size_t>(kChannels); ++c) {
+    if (!((mask_ >> c) & 1u)) continue;
+    const std::size_t from = Column(c);
+    const std::size_t to = static_cast<std::size_t>(std::popcount(mask & ((std::uint64_t{1} << c) - 1)));
+    for (std::size_t r = 0; r < rows_; ++r) {
+      cells[r * 2 * cols + to] = cells_[r * 2 * cols_ + from];
+      cells[r * 2 * cols + cols + to] = cells_[r * 2 * cols_ + cols_ + from];
     }
+  }
   cells_ = std::move(cells);
   rows_ = static_cast<std::uint8_t>(rows);
   cols_ = static_cast<std::uint8_t>(cols);
+  mask_ = mask;
 }
 
 void MaterialStep::Reserve(int units, int channels) {
-  Resize(static_cast<std::size_t>(std::clamp(units, 0, kUnits)),
-         static_cast<std::size_t>(std::clamp(channels, 0, kChannels)));
+  const int n = std::clamp(channels, 0, kChannels);
+  ReserveChannels(units, n == 0 ? 0 : (std::uint64_t{1} << n) - 1);
+}
+
+void MaterialStep::ReserveChannels(int units, std::uint64_t channelMask) {
+  const std::uint64_t all = (std::uint64_t{1} << kChannels) - 1;
+  Resize(static_cast<std::size_t>(std::clamp(units, 0, kUnits)), channelMask & all);
 }
 
 void MaterialStep::Set(std::size_t cell, bool fade, std::uint8_t v) {
   if (cell >= static_cast<std::size_t>(kUnits * kChannels)) return;
   const std::size_t r = cell / kChannels, c = cell % kChannels;
-  if (r >= rows_ || c >= cols_) {
+  if (r >= rows_ || !((mask_ >> c) & 1u)) {
     if (v == 0) return;
-    Resize(r + 1, c + 1);
+    Resize(r + 1, mask_ | (std::uint64_t{1} << c));
   }
-  cells_[r * 2 * cols_ + (fade ? cols_ : 0) + c] = v;
+  cells_[r * 2 * cols_ + (fade ? cols_ : 0) + Column(c)] = v;
 }
 
 bool MaterialStep::operator==(const MaterialStep& o) const {
   if (stepTime != o.stepTime || stepSeparator != o.stepSeparator) return false;
-  const std::size_t rows = std::max(rows_, o.rows_), cols = std::max(cols_, o.cols_);
+  const std::size_t rows = std::max(rows_, o.rows_);
+  const std::uint64_t mask = mask_ | o.mask_;
   for (std::size_t r = 0; r < rows; ++r)
-    for (std::size_t c = 0; c < cols; ++c) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(kChannels); ++c) {
+      if (!((mask >> c) & 1u)) continue;
       const std::size_t cell = r * kChannels + c;
       if (ValueAt(cell) != o.ValueAt(cell) || FadeAt(cell) != o.FadeAt(cell)) return false;
     }
@@ -77,15 +95,30 @@ bool MaterialStep::IsZero() const {
 
 // ---- Material ----
 
+const std::vector<MaterialStep>& Material::Steps() const {
+  static const std::vector<MaterialStep> kNone;
+  return steps_ ? *steps_ : kNone;
+}
+
+std::vector<MaterialStep>& Material::OwnSteps() {
+  if (!steps_)
+    steps_ = std::make_shared<std::vector<MaterialStep>>();
+  else if (steps_.use_count() > 1)
+    steps_ = std::make_shared<std::vector<MaterialStep>>(*steps_);
+  return *steps_;
+}
+
 const MaterialStep* Material::FindStep(int step) const {
-  if (step < 1 || static_cast<std::size_t>(step) > steps_.size()) return nullptr;
-  return &steps_[static_cast<std::size_t>(step - 1)];
+  const auto& steps = Steps();
+  if (step < 1 || static_cast<std::size_t>(step) > steps.size()) return nullptr;
+  return &steps[static_cast<std::size_t>(step - 1)];
 }
 
 MaterialStep& Material::StepAt(int step) {
   step = std::clamp(step, 1, kMaterialSteps);
-  if (static_cast<std::size_t>(step) > steps_.size()) steps_.resize(static_cast<std::size_t>(step));
-  return steps_[static_cast<std::size_t>(step - 1)];
+  auto& steps = OwnSteps();
+  if (static_cast<std::size_t>(step) > steps.size()) steps.resize(static_cast<std::size_t>(step));
+  return steps[static_cast<std::size_t>(step - 1)];
 }
 
 std::uint8_t Material::StepTime(int step) const {
@@ -120,16 +153,17 @@ void Material::SetFade(int step, int unit, int channel, std::uint8_t v) {
 }
 void Material::TrimSteps(int steps) {
   if (steps < 0) steps = 0;
-  if (static_cast<std::size_t>(steps) < steps_.size()) {
-    steps_.resize(static_cast<std::size_t>(steps));
-    steps_.shrink_to_fit();
+  if (static_cast<std::size_t>(steps) < Steps().size()) {
+    auto& own = OwnSteps();
+    own.resize(static_cast<std::size_t>(steps));
+    own.shrink_to_fit();
   }
 }
 
 bool Material::operator==(const Material& o) const {
   return name == o.name && channelUsed == o.channelUsed && stepCount == o.stepCount && triggerMode == o.triggerMode &&
          callMode == o.callMode && addressCount == o.addressCount && addressList == o.addressList &&
-         StepsEqual(steps_, o.steps_);
+         (steps_ == o.steps_ || StepsEqual(Steps(), o.Steps()));
 }
 
 // ---- Program ----

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/text.h"
@@ -34,8 +35,9 @@ struct Fixture {
 };
 
 // One step of a material: values and fade marks of every unit and channel. A step stores
-// only the block of units and channels it has touched, so a one-channel fixture's step
-// costs a few bytes, not a full 20 x 40 grid. Cells are (unit - 1) * 40 + (channel - 1).
+// only the units up to the highest one touched and only the channels touched (a fixture
+// that uses channel 40 alone costs one column, not forty). Cells are
+// (unit - 1) * 40 + (channel - 1).
 class MaterialStep {
  public:
   std::uint8_t stepTime = 0;
@@ -47,22 +49,26 @@ class MaterialStep {
   void SetFadeAt(std::size_t cell, std::uint8_t v) { Set(cell, true, v); }
   // Room for units 1..units and channels 1..channels at once, for readers that fill a step.
   void Reserve(int units, int channels);
+  // Room for units 1..units and the channels whose bit is set (bit 0 = channel 1).
+  void ReserveChannels(int units, std::uint64_t channelMask);
   std::size_t StoredCells() const { return static_cast<std::size_t>(rows_) * cols_; }
 
   bool operator==(const MaterialStep& other) const;
   bool IsZero() const;
 
  private:
-  // Row r holds cols_ values, then cols_ fade marks.
+  // Row r holds cols_ values, then cols_ fade marks, in channel order.
   std::uint8_t Get(std::size_t cell, bool fade) const {
     const std::size_t r = cell / kChannels, c = cell % kChannels;
-    if (r >= rows_ || c >= cols_) return 0;
-    return cells_[r * 2 * cols_ + (fade ? cols_ : 0) + c];
+    if (r >= rows_ || c >= 64 || !((mask_ >> c) & 1u)) return 0;
+    return cells_[r * 2 * cols_ + (fade ? cols_ : 0) + Column(c)];
   }
+  std::size_t Column(std::size_t channelIndex) const;
   void Set(std::size_t cell, bool fade, std::uint8_t v);
-  void Resize(std::size_t rows, std::size_t cols);
+  void Resize(std::size_t rows, std::uint64_t mask);
   std::uint8_t rows_ = 0;
   std::uint8_t cols_ = 0;
+  std::uint64_t mask_ = 0;  // bit c: channel c + 1 is stored
   std::vector<std::uint8_t> cells_;
 };
 
@@ -90,12 +96,16 @@ struct Material {
   const MaterialStep* FindStep(int step) const;
   // Drop stored steps above `steps`.
   void TrimSteps(int steps);
-  std::size_t StoredSteps() const { return steps_.size(); }
+  std::size_t StoredSteps() const { return Steps().size(); }
 
   bool operator==(const Material& other) const;
 
  private:
-  std::vector<MaterialStep> steps_;  // index 0 = step 1
+  const std::vector<MaterialStep>& Steps() const;
+  // Copies share their steps until one of them changes a step (a body that several index
+  // entries point at is held once).
+  std::vector<MaterialStep>& OwnSteps();
+  std::shared_ptr<std::vector<MaterialStep>> steps_;  // index 0 = step 1
 };
 
 struct ProgramStep {

@@ -170,8 +170,8 @@ TEST(MaterialStepStorage, GrowsToTheTouchedBlockAndKeepsValues) {
   st.SetValueAt(2 * kChannels + 0, 7);  // unit 3, channel 1
   st.SetFadeAt(2 * kChannels + 0, 1);
   EXPECT_EQ(st.StoredCells(), 3u);
-  st.SetValueAt(0 * kChannels + 4, 9);  // unit 1, channel 5: the block widens
-  EXPECT_EQ(st.StoredCells(), 15u);
+  st.SetValueAt(0 * kChannels + 4, 9);  // unit 1, channel 5: one more channel column
+  EXPECT_EQ(st.StoredCells(), 6u);
   EXPECT_EQ(st.ValueAt(2 * kChannels + 0), 7);
   EXPECT_EQ(st.FadeAt(2 * kChannels + 0), 1);
   EXPECT_EQ(st.ValueAt(4), 9);
@@ -186,6 +186,26 @@ TEST(MaterialStepStorage, GrowsToTheTouchedBlockAndKeepsValues) {
   EXPECT_EQ(same, st);  // equal whatever block each has stored
   same.SetFadeAt(4, 1);
   EXPECT_FALSE(same == st);
+
+  // Channel 40 of all twenty units: twenty cells, not a 20 x 40 block.
+  MaterialStep last;
+  for (int u = 0; u < kUnits; ++u) last.SetValueAt(static_cast<std::size_t>(u) * kChannels + 39, 200);
+  EXPECT_EQ(last.StoredCells(), 20u);
+  last.SetValueAt(19 * kChannels + 0, 1);  // channel 1 added later keeps channel 40's values
+  EXPECT_EQ(last.ValueAt(5 * kChannels + 39), 200);
+  EXPECT_EQ(last.ValueAt(19 * kChannels + 0), 1);
+  EXPECT_EQ(last.StoredCells(), 40u);
+}
+
+TEST(MaterialStepStorage, CopiesShareStepsUntilOneChanges) {
+  Material a;
+  a.SetValue(3, 2, 5, 77);
+  Material b = a;
+  EXPECT_EQ(&*a.FindStep(3), &*b.FindStep(3));  // one copy of the steps
+  b.SetValue(3, 2, 5, 78);
+  EXPECT_EQ(a.Value(3, 2, 5), 77);
+  EXPECT_EQ(b.Value(3, 2, 5), 78);
+  EXPECT_FALSE(a == b);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/ui/install.h"
 
+#include <QThreadPool>
+
 #include "app/ui/startup.h"
 #include "project/project_files.h"
 
@@ -25,6 +27,10 @@ void InstallProjectFiles(ConsoleApp& app) {
     // The global settings editor opens after every load, accepted or not, as its menu entry does.
     ReadBackupPeriod(console);
     if (window.openGlobalSettings) window.openGlobalSettings();
+  };
+  // Backup files are written and synced on a worker thread; the image is built here.
+  console.autoBackup.runWrite = [](std::function<void()> work) {
+    QThreadPool::globalInstance()->start(std::move(work));
   };
   console.scheduler.Add(Tier::k1000ms, [&console] { BackupTick(console); });
 }
