@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include "app/ui/qt_translation.h"
 #include "app/ui/startup.h"
 #include "platform/folders.h"
 
@@ -8,6 +9,8 @@ int main(int argc, char** argv) {
   QElapsedTimer started;
   started.start();
   QApplication qt(argc, argv);
+  // Message boxes and file dialogs speak the console's language.
+  const auto chinese = v860::InstallQtChinese();
   const QString folder = v860::ResolveProgramFolder(QApplication::arguments(), QApplication::applicationDirPath());
   auto app = v860::StartConsole(folder);
   app->window->show();

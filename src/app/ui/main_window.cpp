@@ -166,6 +166,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   event->ignore();
   if (reconnectForExit) reconnectForExit();
+  for (auto& hook : onExitQuestion) hook();
   if (console_.dialogs.AskYesNo("要关闭程序吗？")) {
     console_.RestartController();
     hide();

@@ -41,6 +41,8 @@ class MainWindow : public QMainWindow {
   std::function<void()> reconnectForExit;           // re-establish the active link
   std::function<void()> closeSerialPort;
   std::function<void()> openGlobalSettings;
+  // Run before the console asks whether to quit: work that must not go on meanwhile stops.
+  std::vector<std::function<void()>> onExitQuestion;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
