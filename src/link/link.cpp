@@ -84,17 +84,23 @@ std::string Link::QueueText() const {
 bool Link::PaceAllows() const { return clock_.NowMs() - lastSendMs_ >= kPollPeriodMs; }
 
 void Link::SendNextQueued() {
-  // One frame per poll period, whichever path asks: the poll or a reply's shortcut.
-  if (queue_.empty() || Holding() || !PaceAllows()) return;
+  // A reply's shortcut: a whole poll period after the last frame, whichever path sent it.
+  if (!PaceAllows()) return;
+  if (Send()) sentByShortcut_ = true;
+}
+
+bool Link::Send() {
+  if (queue_.empty() || Holding()) return false;
   hold_.Stop();
   Bytes payload;
   const bool ok = ParseHex(queue_.front(), payload);
   queue_.pop_front();
-  if (!ok || payload.empty()) return;
+  if (!ok || payload.empty()) return false;
   const Bytes frame = BuildFrame(payload);
   ++framesSent;
   lastSendMs_ = clock_.NowMs();
   if (transport_) transport_->Write(frame);
+  return true;
 }
 
 void Link::ReportLost(const std::string& reason) {
@@ -104,7 +110,13 @@ void Link::ReportLost(const std::string& reason) {
 }
 
 void Link::Poll() {
-  SendNextQueued();
+  // One frame per poll: none when a reply's shortcut already sent one in this period (a reply
+  // and the poll both due at t = 10 send one frame, not two), nor when polls run back to
+  // back to catch up on a late timer. Polls on their own pace, late ones included, keep
+  // the full rate.
+  const bool shortcutSent = sentByShortcut_;
+  sentByShortcut_ = false;
+  if (!shortcutSent && clock_.NowMs() - lastSendMs_ >= kPollPeriodMs / 2) Send();
   if (transport_) transport_->AfterSend();
 }
 

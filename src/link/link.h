@@ -109,8 +109,8 @@ class Link {
   bool QueueCommand(std::string_view commandHex);
   void ClearLink();
   bool Holding() const;
-  // The send half of a poll: frames the front command and hands it to the transport, unless
-  // a frame left less than one poll period ago.
+  // Frames the front command and hands it to the transport, unless a frame left less than
+  // one poll period ago (the shortcut a reply takes; polls use Poll()).
   void SendNextQueued();
   bool PaceAllows() const;
   // One link poll: send half, then the transport's read half.
@@ -150,11 +150,14 @@ class Link {
 
  private:
   void ParsePass();
+  // Sends the front command now; false when nothing was sent.
+  bool Send();
 
   const Clock& clock_;
   // When the last frame left; a reply that queues a command sends it at once when a whole
   // poll period has passed since then, instead of waiting for the next poll.
   std::int64_t lastSendMs_ = -1000000;
+  bool sentByShortcut_ = false;  // since the last poll
   std::uint64_t lostCount_ = 0;
   std::string lostReason_;
   std::deque<std::string> queue_;

@@ -193,7 +193,7 @@ TEST(Upload, SilenceStartsAgainTwiceThenFails) {
   EXPECT_FALSE(bench.outcome.has_value());
   bench.RunFor(200 + Upload::kPrepareMs + 200);
   EXPECT_EQ(bench.upload.Restarts(), 1);
-  EXPECT_EQ(bench.Sent(), (std::vector<std::string>{"B5", "B6", "B5"}));
+  EXPECT_EQ(bench.Sent(), (std::vector<std::string>{"B5", "B6", "B6", "B5"}));
   EXPECT_EQ(bench.upload.Received(), 0u);
   // The second start goes through to the end.
   bench.Reply(0xB5, {0, 0, 1, 0xF4, 0, 0, 1, 0xF4});

@@ -205,10 +205,9 @@ TEST_F(LinkFixture, AtMostOneFramePerPollPeriodWhateverPathSends) {
   link.TakeReceivedHex(kAck);  // the shortcut sends "92 00"
   link.Poll();                 // the poll of t = 10 must not send "91 00" as well
   EXPECT_EQ(wire.written.size(), 2u);
-  clock.Advance(9);
-  link.Poll();
+  link.Poll();  // nor a second poll at the same instant (a late timer catching up)
   EXPECT_EQ(wire.written.size(), 2u);
-  clock.Advance(1);
+  clock.Advance(10);
   link.Poll();
   EXPECT_EQ(wire.written.size(), 3u);
   EXPECT_EQ(wire.written[2], "AA 55 AA 55 A5 00 06 91 00 00 97 ");

@@ -217,18 +217,6 @@ TEST_F(LinkWindowsTest, QueuedCommandIsBroadcastAsOneDatagram) {
                                                              "96");
 }
 
-// The fuse refuses a real-world address: the Wi-Fi log and the error box name it and say why.
-TEST_F(LinkWindowsTest, RefusedDestinationIsToldInTheLogAndTheBox) {
-  ASSERT_EQ(qEnvironmentVariable("V860_LOOPBACK_ONLY"), QStringLiteral("1"));
-  Start("IP=192.0.2.1\r\n端口=3219\r\n");
-  app->window->MenuAction(Q("Wifi连接"))->trigger();
-  ASSERT_TRUE(WaitFor([&] { return !dialogs.informed.empty(); }, 2000));
-  const QString log = links->wifiWindow->Text串口显示->toPlainText();
-  EXPECT_TRUE(log.contains(Q("192.0.2.1")) && log.contains(Q("V860_LOOPBACK_ONLY"))) << log.toStdString();
-  EXPECT_NE(dialogs.informed.back().find("192.0.2.1"), std::string::npos) << dialogs.informed.back();
-  EXPECT_NE(dialogs.informed.back().find("127.0.0.0/8"), std::string::npos) << dialogs.informed.back();
-}
-
 // The serial port stays open after a scene test; while the TCP/IP link is active its bytes
 // must neither splice into that link's frames nor count as a handshake.
 TEST_F(LinkWindowsTest, OnlyTheActiveLinksBytesAreParsed) {

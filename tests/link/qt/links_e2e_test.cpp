@@ -60,7 +60,8 @@ TEST_F(LinkE2e, SerialOverPseudoTerminal) {
   ASSERT_TRUE(CaptionBecomes("[已连接-串口]")) << Caption().toStdString();
   EXPECT_TRUE(app->console->link.connected);
   EXPECT_EQ(links->serialWindow->Combo串口->currentText(), Q("1"));
-  EXPECT_EQ(links->serialWindow->Text串口显示->toPlainText(), Q("正在连接串口 1\n连接成功！"));
+  EXPECT_EQ(links->serialWindow->Text串口显示->toPlainText(),
+            Q("正在连接串口 1 (") + QString::fromStdString(pty) + Q(")\n连接成功！"));
   EXPECT_TRUE(WaitFor([&] { return !links->tcpipWindow->Label软件版本号->text().isEmpty(); }, 2000));
   EXPECT_EQ(links->serialWindow->Label软件版本号->text(), Q("机器版本：V2.0"));
 
@@ -118,7 +119,10 @@ TEST_F(LinkE2e, NonLoopbackAddressIsNeverContacted) {
   StartConsoleWith("IP=192.168.1.219\r\n端口=3219\r\n");
   app->window->MenuAction(Q("Wifi连接"))->trigger();
   ASSERT_TRUE(WaitFor([&] { return !dialogs.informed.empty(); }, 2000));
-  EXPECT_EQ(dialogs.informed, std::vector<std::string>{"Permission denied."});
+  // The log and the box name the address and the reason.
+  const std::string refusal = "不允许连接 192.168.1.219：已设置 V860_LOOPBACK_ONLY=1，只允许本机回环地址 127.0.0.0/8";
+  EXPECT_EQ(dialogs.informed, std::vector<std::string>{refusal});
+  EXPECT_TRUE(links->wifiWindow->Text串口显示->toPlainText().contains(QString::fromStdString(refusal)));
   EXPECT_TRUE(links->client.Idle());
 }
 
