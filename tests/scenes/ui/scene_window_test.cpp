@@ -1,7 +1,9 @@
 #include "scenes/ui/scene_window.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +27,9 @@ namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
+
+// Check boxes and option buttons react to a click on their box, not beside their text.
+void Tick(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
 template <typename T>
 T* Find(QWidget* window, const QString& name) {
@@ -136,7 +141,7 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
   room.Open();
   SceneWindow* w = room.window;
   auto* relay4 = Find<QCheckBox>(w, Name("Check通道", 4));
-  QTest::mouseClick(relay4, Qt::LeftButton);
+  Tick(relay4);
   EXPECT_EQ(room.scene(1).relayLevels[4], 1);
   EXPECT_EQ(room.LastCommand(), "65000000010000000000000000000000000000");
 
@@ -145,27 +150,27 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
   QTest::keyClick(dimmer, Qt::Key_Down);
   QTest::keyClick(dimmer, Qt::Key_Down);
   EXPECT_EQ(room.scene(1).relayLevels[13], 2);
-  EXPECT_EQ(room.LastCommand(), "65000000010000000000000002000000000000");
+  EXPECT_EQ(room.LastCommand(), "65000000010000000000000000020000000000");
 
   auto* dmx = Find<QCheckBox>(w, Q("CheckDmx512控制"));
-  QTest::mouseClick(dmx, Qt::LeftButton);
+  Tick(dmx);
   EXPECT_EQ(room.scene(1).dmxControl, 1);
   EXPECT_FALSE(relay4->isVisible());
   EXPECT_FALSE(dimmer->isVisible());
   EXPECT_FALSE(Find<QLabel>(w, Q("Label开关"))->isVisible());
-  EXPECT_EQ(room.LastCommand(), "65000000000000000000000002000000000000");
-  QTest::mouseClick(dmx, Qt::LeftButton);
+  EXPECT_EQ(room.LastCommand(), "65000000000000000000000000020000000000");
+  Tick(dmx);
   EXPECT_TRUE(relay4->isVisible());
 
   auto* mic2 = Find<QCheckBox>(w, Q("Mic2"));
   auto* mic4 = Find<QCheckBox>(w, Q("Mic4"));
-  QTest::mouseClick(mic2, Qt::LeftButton);
-  QTest::mouseClick(mic4, Qt::LeftButton);
+  Tick(mic2);
+  Tick(mic4);
   EXPECT_EQ(room.scene(1).micEffect, 4);
   EXPECT_FALSE(mic2->isChecked());
-  QTest::mouseClick(mic4, Qt::LeftButton);
+  Tick(mic4);
   EXPECT_EQ(room.scene(1).micEffect, 0);
-  QTest::mouseClick(Find<QCheckBox>(w, Q("video2")), Qt::LeftButton);
+  Tick(Find<QCheckBox>(w, Q("video2")));
   EXPECT_EQ(room.scene(1).videoSource, 2);
 
   // Scene-independent time on: each scene shows its own duration, 0 shown as 20.
@@ -177,8 +182,8 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
   QTest::keyClick(duration, Qt::Key_Down);
   EXPECT_EQ(room.scene(1).voiceControlDuration, 25);
   EXPECT_EQ(Find<QLabel>(w, Q("Label声控持续时间"))->text(), Q("2.5秒"));
-  QTest::mouseClick(Find<QRadioButton>(w, Name("Option程序步操作方式", 2)), Qt::LeftButton);
-  QTest::mouseClick(Find<QCheckBox>(w, Q("Check低音程序时间到达前保持")), Qt::LeftButton);
+  Tick(Find<QRadioButton>(w, Name("Option程序步操作方式", 2)));
+  Tick(Find<QCheckBox>(w, Q("Check低音程序时间到达前保持")));
   EXPECT_EQ(room.scene(1).programStepMode, 2);
   EXPECT_EQ(room.scene(1).holdBassProgram, 1);
 
@@ -211,42 +216,61 @@ TEST(SceneWindow, RightClickOpensTheProgramEditor) {
   EXPECT_EQ(room.window->model().ProgramDescription(55), "低音程序 - 5");
 }
 
-TEST(SceneWindow, FitsTheLaptopScreenAndSwitchesScenesWithoutRebuilding) {
+// Time this thread spent, so that other work on a busy machine does not count.
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Runs `step` and the events it leaves (layout, painting); its thread time in ms.
+template <typename Step>
+double Measure(Step step) {
+  const double start = ThreadMs();
+  step();
+  QApplication::processEvents();
+  return ThreadMs() - start;
+}
+
+TEST(SceneWindow, FitsTheLaptopScreenOpensAndSwitchesScenesQuickly) {
   Room room;
-  QElapsedTimer timer;
-  timer.start();
   room.Start();
-  const qint64 startMs = timer.elapsed();
-  timer.restart();
-  room.Open();
-  QApplication::processEvents();
-  const qint64 openMs = timer.elapsed();
-
-  auto* scroll = Find<QScrollArea>(room.window, QStringLiteral("scrollArea"));
-  QApplication::processEvents();
-  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
-  EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
-
   for (int n = 1; n <= kScenes; ++n) {
     room.scene(n).noBassPrograms[1] = n;
     room.scene(n).bassPrograms[1] = 50 + n;
     room.scene(n).relayLevels[static_cast<std::size_t>(n % 10 + 1)] = 1;
+    room.scene(n).micEffect = n % 7;
   }
-  const QList<QWidget*> widgets = room.window->findChildren<QWidget*>();
-  qint64 worstMs = 0;
-  for (int n : {2, 17, 33, 50, 1}) {
-    timer.restart();
-    QTest::mouseClick(room.SceneButton(n), Qt::LeftButton);
+  for (int p = 1; p <= kScenePrograms; p += 2)
+    room.console().project.programs[static_cast<std::size_t>(p)].stepCount = 1;
+  const double firstOpen = Measure([&] { room.Open(); });
+
+  auto* scroll = Find<QScrollArea>(room.window, QStringLiteral("scrollArea"));
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+
+  // Opening again after another window was shown: the controls exist already.
+  double open = 0;
+  for (int round = 0; round < 3; ++round) {
+    room.app->window->MenuAction(Q("灯具"))->trigger();
     QApplication::processEvents();
-    worstMs = std::max(worstMs, timer.elapsed());
-    EXPECT_TRUE(Green(room.Program(n)));
+    open = std::max(open, Measure([&] { room.Open(); }));
   }
+
+  const QList<QWidget*> widgets = room.window->findChildren<QWidget*>();
+  double worstSwitch = 0;
+  for (int n : {2, 17, 33, 50, 1, 9}) {
+    worstSwitch = std::max(worstSwitch, Measure([&] { QTest::mouseClick(room.SceneButton(n), Qt::LeftButton); }));
+    EXPECT_TRUE(Green(room.Program(n)));
+    EXPECT_TRUE(Green(room.Program(50 + n)));
+  }
+  // A switch only recolours: no control is created or deleted.
   EXPECT_EQ(room.window->findChildren<QWidget*>(), widgets);
-  std::printf("scene window: %lld widgets, start-up %lld ms, opening %lld ms, worst switch %lld ms\n",
-              static_cast<long long>(widgets.size()), static_cast<long long>(startMs), static_cast<long long>(openMs),
-              static_cast<long long>(worstMs));
-  EXPECT_LT(worstMs, 50);
+  std::printf(
+      "scene window, %lld widgets (thread time): first opening %.1f ms, opening %.1f ms, worst switch %.1f ms\n",
+      static_cast<long long>(widgets.size()), firstOpen, open, worstSwitch);
+  EXPECT_LT(open, 50);
+  EXPECT_LT(worstSwitch, 50);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,9 @@ namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
+
+// Check boxes and option buttons react to a click on their box, not beside their text.
+void Tick(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
 template <typename T>
 T* Find(QWidget* window, const QString& name) {
@@ -77,7 +81,7 @@ TEST(SettingsWindow, OpensNormalisedWithEveryControl) {
   auto* powerOn = Find<QComboBox>(w, Q("Combo开机场景"));
   ASSERT_EQ(powerOn->count(), 42);
   EXPECT_EQ(powerOn->itemText(0), Q("[1]动感"));
-  EXPECT_EQ(powerOn->itemText(39), Q("40"));
+  EXPECT_EQ(powerOn->itemText(39), Q("[40]"));  // named by the remarks file written at first start
   EXPECT_EQ(powerOn->currentText(), Q("全开"));
   auto* micTime = Find<QComboBox>(w, Q("Combo摇麦时间"));
   ASSERT_EQ(micTime->count(), 251);
@@ -135,13 +139,13 @@ TEST(SettingsWindow, BoxesStoreAndFollowEachOther) {
   // Scene-independent time: the global box goes, each scene shows its own.
   auto* voice = Find<QComboBox>(w, Q("Combo声控持续时间"));
   EXPECT_TRUE(voice->isVisible());
-  QTest::mouseClick(Find<QCheckBox>(w, Q("Check开启场景独立时间")), Qt::LeftButton);
+  Tick(Find<QCheckBox>(w, Q("Check开启场景独立时间")));
   EXPECT_EQ(room.settings().sceneIndependentTime, 1);
   EXPECT_FALSE(voice->isVisible());
   EXPECT_FALSE(Find<QLabel>(w, Q("Label声控持续时间"))->isVisible());
 
   // Fast beat: thresholds here, the fast-beat frame and the slow-beat caption there.
-  QTest::mouseClick(Find<QCheckBox>(w, Q("Check开启快拍程序")), Qt::LeftButton);
+  Tick(Find<QCheckBox>(w, Q("Check开启快拍程序")));
   EXPECT_EQ(room.settings().fastBeatEnabled, 1);
   auto* enter = Find<QLineEdit>(w, Q("Text进入快拍"));
   EXPECT_TRUE(enter->isVisible());
@@ -169,7 +173,7 @@ TEST(SettingsWindow, KeptOnRelaysBackupAndAirConTest) {
   room.Start();
   room.Open();
   SettingsWindow* w = room.window;
-  QTest::mouseClick(Find<QCheckBox>(w, Name("Check继电器常开", 3)), Qt::LeftButton);
+  Tick(Find<QCheckBox>(w, Name("Check继电器常开", 3)));
   EXPECT_EQ(room.console().Setting("3继电器常开"), "1");
   EXPECT_TRUE(room.console().keptOnRelays[2]);
   KeptOnRelays three{};
