@@ -94,6 +94,18 @@ bool SceneHasPrograms(const Scene& scene) {
   return false;
 }
 
+std::string CategoryCaption(const GlobalSettings& settings, int category) {
+  if (category < 0 || category >= static_cast<int>(kProgramCategories.size())) return {};
+  if (category == kBassCategory && settings.fastBeatEnabled == 1) return kSlowBeatCaption;
+  return kProgramCategories[Index(category)].caption;
+}
+
+std::string ProgramDescription(const GlobalSettings& settings, int program) {
+  const int c = CategoryOf(program);
+  if (c < 0) return {};
+  return CategoryCaption(settings, c) + " - " + std::to_string(program - kProgramCategories[Index(c)].first + 1);
+}
+
 SceneEditor::SceneEditor(Console& console) : console_(console), captions_(DefaultSceneCaptions()) {}
 
 void SceneEditor::Load() {
@@ -171,15 +183,11 @@ bool SceneEditor::ChooseProgram(int program) {
 }
 
 std::string SceneEditor::FrameCaption(int category) const {
-  if (category < 0 || category >= static_cast<int>(kProgramCategories.size())) return {};
-  if (category == kBassCategory && FastBeatShown()) return kSlowBeatCaption;
-  return kProgramCategories[Index(category)].caption;
+  return CategoryCaption(console_.project.settings, category);
 }
 
 std::string SceneEditor::ProgramDescription(int program) const {
-  const int c = CategoryOf(program);
-  if (c < 0) return {};
-  return FrameCaption(c) + " - " + std::to_string(program - kProgramCategories[Index(c)].first + 1);
+  return v860::ProgramDescription(console_.project.settings, program);
 }
 
 bool SceneEditor::OpenProgram(int program) {

@@ -61,6 +61,12 @@ int CategoryOf(int program);
 std::span<int> CategorySlots(Scene& scene, int category);
 std::span<const int> CategorySlots(const Scene& scene, int category);
 
+// The caption of a category's frame: the bass frame reads "慢拍程序" while fast beat is on.
+std::string CategoryCaption(const GlobalSettings& settings, int category);
+// What the program editor shows for program p: frame caption, " - ", button caption
+// ("低音程序 - 5" for program 55); empty for a number no scene uses.
+std::string ProgramDescription(const GlobalSettings& settings, int program);
+
 // The voice-control durations the lists offer, tenths of a second.
 inline constexpr std::array<int, 12> kDurationChoices{5, 10, 15, 20, 25, 30, 40, 50, 60, 70, 80, 90};
 // "2.0秒" for 20.
