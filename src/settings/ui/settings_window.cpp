@@ -389,8 +389,10 @@ void SettingsWindow::BuildControls() {
     label->setObjectName(Name("LabelVod场景", n));
     label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(90);
-    wallGrid->addWidget(b, n - 1, 0);
-    wallGrid->addWidget(label, n - 1, 1);
+    // Two columns of seven keep the window within a laptop screen's height.
+    const int row = (n - 1) % 7, column = (n - 1) / 7 * 2;
+    wallGrid->addWidget(b, row, column);
+    wallGrid->addWidget(label, row, column + 1);
     connect(b, &QPushButton::clicked, this, [this, n] { Command墙板场景_Click(n); });
     wallPanels_[static_cast<std::size_t>(n)] = b;
     vodLabels_[static_cast<std::size_t>(n)] = label;
@@ -405,9 +407,9 @@ void SettingsWindow::BuildControls() {
   auto* hint = Label(wallFrame, "LabelVOD提示", "");
   hint->setText(vodHint);
   hint->setWordWrap(true);
-  wallGrid->addWidget(vodLabel, kWallPanelKeys, 0);
-  wallGrid->addWidget(vod_, kWallPanelKeys, 1);
-  wallGrid->addWidget(hint, kWallPanelKeys + 1, 0, 1, 2);
+  wallGrid->addWidget(vodLabel, 7, 0);
+  wallGrid->addWidget(vod_, 7, 1, 1, 3);
+  wallGrid->addWidget(hint, 8, 0, 1, 4);
   third->addWidget(wallFrame);
   connect(vod_, &QComboBox::activated, this, [this](int i) {
     if (refreshing_) return;
