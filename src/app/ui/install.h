@@ -10,5 +10,7 @@ void InstallProjectFiles(ConsoleApp& app);  // src/project/ui
 void InstallLink(ConsoleApp& app);          // src/link/ui
 void InstallDevice(ConsoleApp& app);        // src/device/ui
 void InstallFixtures(ConsoleApp& app);      // src/fixtures/ui
+void InstallScenes(ConsoleApp& app);        // src/scenes/ui
+void InstallSettings(ConsoleApp& app);      // src/settings/ui (after the scene window)
 
 }  // namespace v860

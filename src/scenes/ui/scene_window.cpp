@@ -1,0 +1,414 @@
+#include "scenes/ui/scene_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/ui/main_window.h"
+#include "app/ui/startup.h"
+
+namespace v860 {
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
+// A caption from the remarks file is shown as typed: "&" is no shortcut mark.
+QString Caption(const Text& text) { return QString::fromStdU16String(text).replace(QLatin1Char('&'), Q("&&")); }
+
+const char kSelectedStyle[] = "background-color: rgb(128, 255, 128);";
+const char* const kMicCaptions[] = {"流行", "摇滚", "抒情", "专业", "音效5", "音效6"};
+const char* const kAudioCaptions[] = {"DJ音频", "VOD音频", "BOX音频", "LINE音频"};
+const char* const kVideoCaptions[] = {"画中画视频", "BOX视频", "VOD视频"};
+const char* const kStepModeCaptions[] = {"从第一步开始", "从上次结束加一步开始", "步数完全对应"};
+constexpr int kProgramButtonWidth = 38;
+constexpr int kProgramButtonHeight = 30;
+
+class RefreshGuard {
+ public:
+  explicit RefreshGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~RefreshGuard() { flag_ = old_; }
+  RefreshGuard(const RefreshGuard&) = delete;
+  RefreshGuard& operator=(const RefreshGuard&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+// A list whose stored value may be missing from it shows that value without choosing an item.
+void ShowChoice(QComboBox* box, int index, const QString& value) {
+  if (index >= 0 && index < box->count()) {
+    box->setCurrentIndex(index);
+  } else {
+    box->setCurrentIndex(-1);
+    box->setPlaceholderText(value);
+  }
+}
+
+QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(name);
+  return c;
+}
+
+}  // namespace
+
+SceneWindow::SceneWindow(Console& console, MainWindow& mainWindow)
+    : console_(console), mainWindow_(mainWindow), model_(console) {
+  setObjectName(QStringLiteral("Form场景"));
+  // Programs with steps stand out in large bold type.
+  programFontNormal_.setPointSize(9);
+  programFontLarge_.setPointSize(13);
+  programFontLarge_.setBold(true);
+  BuildControls();
+}
+
+QGroupBox* SceneWindow::BuildCategory(int category, int columns) {
+  const ProgramCategory& cat = kProgramCategories[static_cast<std::size_t>(category)];
+  auto* frame = new QGroupBox(Q(cat.caption));
+  frame->setObjectName(Q(cat.frame));
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(4, 2, 4, 4);
+  layout->setSpacing(2);
+  if (*cat.hint) {
+    auto* hint = new QLabel(Q(cat.hint), frame);
+    hint->setObjectName(Q("Label") + Q(cat.frame).mid(5) + Q("提示"));
+    layout->addWidget(hint);
+  }
+  auto* grid = new QGridLayout;
+  grid->setSpacing(2);
+  for (int p = cat.first; p <= cat.last; ++p) {
+    const int k = p - cat.first;
+    auto* b = new QPushButton(QString::number(k + 1), frame);
+    b->setObjectName(Name("Command程序", p));
+    b->setFixedSize(kProgramButtonWidth, kProgramButtonHeight);
+    b->setProperty("program", p);
+    b->installEventFilter(this);
+    connect(b, &QPushButton::clicked, this, [this, p] { Command程序_Click(p); });
+    grid->addWidget(b, k / columns, k % columns);
+    programButtons_[static_cast<std::size_t>(p)] = b;
+  }
+  layout->addLayout(grid);
+  layout->addStretch();
+  frames_[static_cast<std::size_t>(category)] = frame;
+  return frame;
+}
+
+void SceneWindow::BuildControls() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("scrollArea"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(QStringLiteral("scrollContent"));
+  scroll->setWidget(content);
+  auto* columns = new QHBoxLayout(content);
+  columns->setContentsMargins(6, 4, 6, 4);
+
+  // Left: the scene buttons, then relays, dimmers and the sound rules.
+  auto* left = new QVBoxLayout;
+  auto* sceneFrame = new QGroupBox(Q("场景"), content);
+  sceneFrame->setObjectName(Q("Frame场景"));
+  auto* sceneGrid = new QGridLayout(sceneFrame);
+  sceneGrid->setSpacing(2);
+  sceneGrid->setContentsMargins(4, 2, 4, 4);
+  const SceneCaptions& captions = model_.Captions();
+  for (int n = 1; n <= kScenes; ++n) {
+    auto* b = new QPushButton(Caption(captions[static_cast<std::size_t>(n)]), sceneFrame);
+    b->setObjectName(Name("Command普通场景", n));
+    b->setMinimumSize(74, 28);
+    if (n == 45) b->setToolTip(Q(kNoMusicHint));
+    connect(b, &QPushButton::clicked, this, [this, n] { Command普通场景_Click(n); });
+    sceneGrid->addWidget(b, (n - 1) % 10, (n - 1) / 10);
+    sceneButtons_[static_cast<std::size_t>(n)] = b;
+  }
+  left->addWidget(sceneFrame);
+
+  auto* relayFrame = new QGroupBox(Q("继电器与调光"), content);
+  relayFrame->setObjectName(Q("Frame继电器"));
+  auto* relayGrid = new QGridLayout(relayFrame);
+  relayGrid->setContentsMargins(4, 2, 4, 4);
+  dmxControl_ = Check(relayFrame, Q("CheckDmx512控制"), Q("Dmx512控制"));
+  relayGrid->addWidget(dmxControl_, 0, 0, 1, 6);
+  relayLabel_ = new QLabel(Q("开关"), relayFrame);
+  relayLabel_->setObjectName(Q("Label开关"));
+  relayGrid->addWidget(relayLabel_, 1, 0, 2, 1);
+  for (int i = 1; i <= kSceneRelays; ++i) {
+    auto* c = Check(relayFrame, Name("Check通道", i), QString::number(i));
+    relayGrid->addWidget(c, 1 + (i - 1) / 5, 1 + (i - 1) % 5);
+    connect(c, &QCheckBox::clicked, this, [this, i](bool on) {
+      if (!refreshing_) model_.SetRelay(i, on);
+    });
+    relays_[static_cast<std::size_t>(i)] = c;
+  }
+  dimmerLabel_ = new QLabel(Q("调光"), relayFrame);
+  dimmerLabel_->setObjectName(Q("Label调光"));
+  relayGrid->addWidget(dimmerLabel_, 3, 0);
+  for (int d = 1; d <= kDimmers; ++d) {
+    auto* box = new QComboBox(relayFrame);
+    box->setObjectName(Name("Combo调光", d));
+    for (int level = 0; level < kDimmerLevels; ++level) box->addItem(QString::number(level));
+    relayGrid->addWidget(box, 3, 1 + (d - 1) * 2, 1, 2);
+    connect(box, &QComboBox::activated, this, [this, d](int level) {
+      if (!refreshing_) model_.SetDimmer(d, level);
+    });
+    dimmers_[static_cast<std::size_t>(d)] = box;
+  }
+  connect(dmxControl_, &QCheckBox::clicked, this, [this](bool on) {
+    if (refreshing_) return;
+    model_.SetDmxControl(on);  // renders the scene
+    Redraw();
+  });
+  left->addWidget(relayFrame);
+
+  auto* soundFrame = new QGroupBox(Q("声控与程序步"), content);
+  soundFrame->setObjectName(Q("Frame声控"));
+  auto* soundGrid = new QGridLayout(soundFrame);
+  soundGrid->setContentsMargins(4, 2, 4, 4);
+  voiceCaption_ = new QLabel(Q("声控持续时间"), soundFrame);
+  voiceCaption_->setObjectName(Q("Label低音程序鼓点检测时间"));
+  voiceDuration_ = new QComboBox(soundFrame);
+  voiceDuration_->setObjectName(Q("Combo声控持续时间"));
+  for (int tenths : kDurationChoices) voiceDuration_->addItem(QString::number(tenths));
+  voiceSeconds_ = new QLabel(soundFrame);
+  voiceSeconds_->setObjectName(Q("Label声控持续时间"));
+  voiceSeconds_->setMinimumWidth(50);
+  soundGrid->addWidget(voiceCaption_, 0, 0);
+  soundGrid->addWidget(voiceDuration_, 0, 1);
+  soundGrid->addWidget(voiceSeconds_, 0, 2);
+  connect(voiceDuration_, &QComboBox::activated, this, [this](int index) {
+    if (refreshing_ || index < 0 || index >= static_cast<int>(kDurationChoices.size())) return;
+    model_.SetVoiceDuration(kDurationChoices[static_cast<std::size_t>(index)]);
+    ShowDurationLabel();
+  });
+  holdBass_ = Check(soundFrame, Q("Check低音程序时间到达前保持"), Q("低音程序时间到达前保持"));
+  soundGrid->addWidget(holdBass_, 1, 0, 1, 3);
+  connect(holdBass_, &QCheckBox::clicked, this, [this](bool on) {
+    if (!refreshing_) model_.SetHoldBass(on);
+  });
+  auto* stepFrame = new QGroupBox(Q("程序步操作方式"), soundFrame);
+  stepFrame->setObjectName(Q("Frame程序步操作方式"));
+  auto* stepLayout = new QVBoxLayout(stepFrame);
+  stepLayout->setContentsMargins(4, 2, 4, 2);
+  stepLayout->setSpacing(0);
+  for (int k = 0; k < kStepModes; ++k) {
+    auto* option = new QRadioButton(Q(kStepModeCaptions[k]), stepFrame);
+    option->setObjectName(Name("Option程序步操作方式", k));
+    stepLayout->addWidget(option);
+    connect(option, &QRadioButton::clicked, this, [this, k] {
+      if (!refreshing_) model_.SetStepMode(k);
+    });
+    stepModes_[static_cast<std::size_t>(k)] = option;
+  }
+  soundGrid->addWidget(stepFrame, 2, 0, 1, 3);
+  left->addWidget(soundFrame);
+  left->addStretch();
+  columns->addLayout(left);
+
+  // Middle: the multi-choice categories.
+  auto* middle = new QVBoxLayout;
+  for (int c : {0, 1, kFastBeatCategory}) middle->addWidget(BuildCategory(c, 10));
+  middle->addStretch();
+  columns->addLayout(middle);
+
+  // Right: the single-choice categories, then MIC effect, audio and video source.
+  auto* right = new QVBoxLayout;
+  auto* singles = new QGridLayout;
+  singles->setSpacing(4);
+  int cell = 0;
+  for (int c = 2; c < static_cast<int>(kProgramCategories.size()); ++c) {
+    if (c == kFastBeatCategory) continue;
+    singles->addWidget(BuildCategory(c, 5), cell / 2, cell % 2);
+    ++cell;
+  }
+  right->addLayout(singles);
+
+  const auto group = [&](const char* name, const char* caption, const char* base, const char* const* texts, int count,
+                         auto& boxes, void (SceneEditor::*store)(int, bool)) {
+    auto* frame = new QGroupBox(Q(caption), content);
+    frame->setObjectName(Q(name));
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(4, 2, 4, 4);
+    for (int n = 1; n <= count; ++n) {
+      auto* box = Check(frame, Q(base) + QString::number(n), Q(texts[n - 1]));
+      grid->addWidget(box, (n - 1) / 3, (n - 1) % 3);
+      connect(box, &QCheckBox::clicked, this, [this, n, store](bool on) {
+        if (refreshing_) return;
+        (model_.*store)(n, on);
+        ShowControls();
+      });
+      boxes[static_cast<std::size_t>(n)] = box;
+    }
+    right->addWidget(frame);
+  };
+  group("FrameMIC", "MIC音效", "Mic", kMicCaptions, kMicEffects, mic_, &SceneEditor::SetMicEffect);
+  group("Frame音频", "音频选择", "music", kAudioCaptions, kAudioSources, music_, &SceneEditor::SetAudioSource);
+  group("Frame视频", "视频选择", "video", kVideoCaptions, kVideoSources, video_, &SceneEditor::SetVideoSource);
+  right->addStretch();
+  columns->addLayout(right);
+  columns->addStretch();
+}
+
+void SceneWindow::Form_Load() {
+  model_.Load();
+  ShowSceneCaptions();
+}
+
+void SceneWindow::ShowSceneCaptions() {
+  const SceneCaptions& captions = model_.Captions();
+  for (int n = 1; n <= kScenes; ++n) {
+    const QString text = Caption(captions[static_cast<std::size_t>(n)]);
+    if (sceneButtons_[static_cast<std::size_t>(n)]->text() != text)
+      sceneButtons_[static_cast<std::size_t>(n)]->setText(text);
+  }
+}
+
+void SceneWindow::Fun_进入界面() {
+  if (!model_.Loaded()) Form_Load();
+  mainWindow_.ShowInMainWindow(this);
+  Fun_场景窗体载入();
+}
+
+void SceneWindow::Fun_场景窗体载入() {
+  RefreshGuard guard(refreshing_);
+  model_.Enter();
+  Redraw();
+  Fun_场景独立时间显示();
+  Fun_开启快拍程序显示();
+}
+
+void SceneWindow::Fun_选择场景() {
+  model_.Render();
+  Redraw();
+}
+
+void SceneWindow::Redraw() {
+  RefreshGuard guard(refreshing_);
+  ShowProgramButtons();
+  ShowSceneButtons();
+  ShowControls();
+}
+
+void SceneWindow::Command普通场景_Click(int scene) {
+  model_.SelectScene(scene);
+  Redraw();
+}
+
+void SceneWindow::Command程序_Click(int program) {
+  model_.ChooseProgram(program);
+  RefreshGuard guard(refreshing_);
+  ShowProgramButtons();
+  ShowSceneButtons();
+}
+
+void SceneWindow::Command程序_RightDown(int program) { model_.OpenProgram(program); }
+
+void SceneWindow::ShowProgramButtons() {
+  for (int p = 1; p <= kScenePrograms; ++p) {
+    QPushButton* b = programButtons_[static_cast<std::size_t>(p)];
+    Look& look = programLooks_[static_cast<std::size_t>(p)];
+    const bool selected = model_.ProgramSelected(p);
+    const bool bold = model_.ProgramHasSteps(p);
+    if (!look.known || look.selected != selected) b->setStyleSheet(selected ? Q(kSelectedStyle) : QString());
+    if (!look.known || look.bold != bold) b->setFont(bold ? programFontLarge_ : programFontNormal_);
+    look = {selected, bold, true};
+  }
+}
+
+void SceneWindow::ShowSceneButtons() {
+  for (int n = 1; n <= kScenes; ++n) {
+    QPushButton* b = sceneButtons_[static_cast<std::size_t>(n)];
+    Look& look = sceneLooks_[static_cast<std::size_t>(n)];
+    const bool selected = n == model_.CurrentScene();
+    const bool bold = model_.SceneBold(n);
+    if (!look.known || look.selected != selected) b->setStyleSheet(selected ? Q(kSelectedStyle) : QString());
+    if (!look.known || look.bold != bold) {
+      QFont f = b->font();
+      f.setBold(bold);
+      b->setFont(f);
+    }
+    look = {selected, bold, true};
+  }
+}
+
+void SceneWindow::ShowControls() {
+  RefreshGuard guard(refreshing_);
+  const Scene& s = model_.scene();
+  const bool dmx = s.dmxControl != 0;
+  dmxControl_->setChecked(dmx);
+  relayLabel_->setVisible(!dmx);
+  dimmerLabel_->setVisible(!dmx);
+  for (int i = 1; i <= kSceneRelays; ++i) {
+    relays_[static_cast<std::size_t>(i)]->setVisible(!dmx);
+    relays_[static_cast<std::size_t>(i)]->setChecked(s.relayLevels[static_cast<std::size_t>(i)] != 0);
+  }
+  for (int d = 1; d <= kDimmers; ++d) {
+    QComboBox* box = dimmers_[static_cast<std::size_t>(d)];
+    box->setVisible(!dmx);
+    const int level = s.relayLevels[static_cast<std::size_t>(12 + d)];
+    ShowChoice(box, level, QString::number(level));
+  }
+  for (int n = 1; n <= kMicEffects; ++n) mic_[static_cast<std::size_t>(n)]->setChecked(s.micEffect == n);
+  for (int n = 1; n <= kAudioSources; ++n) music_[static_cast<std::size_t>(n)]->setChecked(s.audioSource == n);
+  for (int n = 1; n <= kVideoSources; ++n) video_[static_cast<std::size_t>(n)]->setChecked(s.videoSource == n);
+  const auto at = std::find(kDurationChoices.begin(), kDurationChoices.end(), s.voiceControlDuration);
+  ShowChoice(voiceDuration_, at == kDurationChoices.end() ? -1 : static_cast<int>(at - kDurationChoices.begin()),
+             QString::number(s.voiceControlDuration));
+  ShowDurationLabel();
+  holdBass_->setChecked(s.holdBassProgram != 0);
+  // Radio buttons of one parent exclude each other: a mode outside 0..2 shows none ticked.
+  for (QRadioButton* option : stepModes_) option->setAutoExclusive(false);
+  for (int k = 0; k < kStepModes; ++k) stepModes_[static_cast<std::size_t>(k)]->setChecked(s.programStepMode == k);
+  for (QRadioButton* option : stepModes_) option->setAutoExclusive(true);
+}
+
+void SceneWindow::ShowDurationLabel() {
+  voiceSeconds_->setText(Q(DurationSeconds(model_.scene().voiceControlDuration)));
+}
+
+void SceneWindow::Fun_场景独立时间显示() {
+  const bool shown = model_.PerSceneDurationShown();
+  voiceDuration_->setVisible(shown);
+  voiceCaption_->setVisible(shown);
+  voiceSeconds_->setVisible(shown);
+  if (shown) ShowDurationLabel();
+}
+
+void SceneWindow::Fun_开启快拍程序显示() {
+  frames_[static_cast<std::size_t>(kFastBeatCategory)]->setVisible(model_.FastBeatShown());
+  frames_[static_cast<std::size_t>(kBassCategory)]->setTitle(Q(model_.FrameCaption(kBassCategory)));
+}
+
+bool SceneWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    const QVariant program = watched->property("program");
+    if (program.isValid()) {
+      Command程序_RightDown(program.toInt());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+SceneWindow* FindSceneWindow(ConsoleApp& app) {
+  for (const auto& object : app.owned)
+    if (auto* w = qobject_cast<SceneWindow*>(object.get())) return w;
+  return nullptr;
+}
+
+}  // namespace v860

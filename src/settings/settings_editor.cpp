@@ -1,0 +1,226 @@
+#include "settings/settings_editor.h"
+
+#include <algorithm>
+
+#include "app/key_value.h"
+#include "link/link_replies.h"
+#include "project/auto_backup.h"
+#include "project/project_files.h"
+
+namespace v860 {
+
+namespace {
+
+constexpr std::uint8_t kLearnCode = 0x60;
+constexpr std::size_t kCodeBytes = 4;
+
+std::size_t Index(int n) { return static_cast<std::size_t>(n); }
+
+bool IsDuration(int tenths) {
+  return std::find(kDurationChoices.begin(), kDurationChoices.end(), tenths) != kDurationChoices.end();
+}
+
+// Stores an index when the list has it.
+void StoreIndex(int& field, int index, int count) {
+  if (index >= 0 && index < count) field = index;
+}
+
+}  // namespace
+
+std::uint8_t ReverseBits(std::uint8_t byte) {
+  std::uint8_t out = 0;
+  for (int bit = 0; bit < 8; ++bit)
+    if (byte & (1u << bit)) out = static_cast<std::uint8_t>(out | (0x80u >> bit));
+  return out;
+}
+
+std::optional<std::string> LearnedInfraredText(const Bytes& data, bool oldModel) {
+  if (data.size() < kCodeBytes) return std::nullopt;
+  std::string text;
+  unsigned sum = 0;
+  for (std::size_t k = 0; k < kCodeBytes; ++k) {
+    text += HexByte(oldModel ? data[k] : ReverseBits(data[k])) + " ";
+    sum += data[k];
+  }
+  if (data.size() == kCodeBytes + 1 && static_cast<unsigned>(data[kCodeBytes]) != sum % 256) return std::nullopt;
+  return text;
+}
+
+bool InfraredKeyAllowed(char32_t typed) {
+  return (typed >= U'0' && typed <= U'9') || (typed >= U'a' && typed <= U'f') || (typed >= U'A' && typed <= U'F') ||
+         typed == U' ' || typed == 8 || typed == 13 || typed == 3 || typed == 22;
+}
+
+std::optional<int> ParseLevel(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v > 255) return std::nullopt;
+  return v;
+}
+
+SettingsEditor::SettingsEditor(Console& console, SceneEditor& scenes) : console_(console), scenes_(scenes) {}
+
+bool SettingsEditor::SettingShown(const char* key) {
+  const std::string value = console_.Setting(key);
+  if (value == "1" || value == "0") return value == "1";
+  console_.SetSetting(key, "1");
+  return true;
+}
+
+void SettingsEditor::Load() {
+  // The power-on list and the VOD list show the scene buttons' captions, remarks included.
+  if (!scenes_.Loaded()) scenes_.Load();
+  exhaust1Shown_ = SettingShown(kExhaust1SettingKey);
+  exhaust2Shown_ = SettingShown(kExhaust2SettingKey);
+  clearRelaysShown_ = SettingShown(kClearRelaysSettingKey);
+  InitialiseWallPanels();
+  loaded_ = true;
+}
+
+void SettingsEditor::Enter() {
+  if (!loaded_) Load();
+  console_.activeEditorCode = 0;
+  ClampSettings(console_.project.settings, console_.project.scenes);
+}
+
+void SettingsEditor::SetMicShakeTime(int index) { StoreIndex(edited().micShakeTime, index, kMicShakeTimes); }
+void SettingsEditor::SetMicShakeMode(int index) { StoreIndex(edited().micShakeMode, index, 2); }
+void SettingsEditor::SetPowerOnScene(int index) { StoreIndex(edited().powerOnScene, index, kPowerOnChoices); }
+void SettingsEditor::SetVoiceDuration(int tenths) {
+  if (IsDuration(tenths)) edited().voiceDuration = tenths;
+}
+void SettingsEditor::SetClimaxDuration(int tenths) {
+  if (IsDuration(tenths)) edited().climaxDuration = tenths;
+}
+void SettingsEditor::SetExhaustFan1Channel(int index) { StoreIndex(edited().exhaustFan1Channel, index, 2); }
+void SettingsEditor::SetExhaustFan1PowerOn(int index) { StoreIndex(edited().exhaustFan1PowerOn, index, 2); }
+void SettingsEditor::SetExhaustFan2Channel(int index) { StoreIndex(edited().exhaustFan2Channel, index, 2); }
+void SettingsEditor::SetExhaustFan2PowerOn(int index) { StoreIndex(edited().exhaustFan2PowerOn, index, 2); }
+void SettingsEditor::SetAirConSelection(int value) { StoreIndex(edited().airConSelection, value, kAirConChoices); }
+void SettingsEditor::SetAirCon860T(int index) { StoreIndex(edited().airCon860T, index, 2); }
+void SettingsEditor::SetValve860T(int index) { StoreIndex(edited().valve860T, index, 3); }
+void SettingsEditor::SetExhaust860T(int index) { StoreIndex(edited().exhaust860T, index, 2); }
+void SettingsEditor::SetSmokeMachine(int value) { StoreIndex(edited().smokeMachine, value, kSmokeChoices); }
+
+void SettingsEditor::SetClearManualRelays(bool on) { edited().clearManualRelays = on ? 1 : 0; }
+void SettingsEditor::SetSceneIndependentTime(bool on) { edited().sceneIndependentTime = on ? 1 : 0; }
+void SettingsEditor::SetFastBeatEnabled(bool on) { edited().fastBeatEnabled = on ? 1 : 0; }
+
+bool SettingsEditor::SetFastBeatEnterLevel(std::string_view text) {
+  const auto v = ParseLevel(text);
+  if (v) edited().fastBeatEnterLevel = *v;
+  return v.has_value();
+}
+
+bool SettingsEditor::SetFastBeatExitLevel(std::string_view text) {
+  const auto v = ParseLevel(text);
+  if (v) edited().fastBeatExitLevel = *v;
+  return v.has_value();
+}
+
+void SettingsEditor::SetInfraredText(int entry, const std::string& text) {
+  if (entry >= 1 && entry <= kInfraredCodes) edited().infraredCode[Index(entry)] = text;
+}
+
+bool SettingsEditor::KeptOnRelay(int relay) const {
+  return relay >= 1 && relay <= kKeptOnRelayBoxes && console_.keptOnRelays[Index(relay - 1)];
+}
+
+void SettingsEditor::SetKeptOnRelay(int relay, bool on) {
+  if (relay < 1 || relay > kKeptOnRelayBoxes) return;
+  console_.SetKeptOnRelay(relay, on);
+  console_.link.QueueCommand(BlankFrameCommand(console_.keptOnRelays));
+}
+
+int SettingsEditor::BackupIndex() const {
+  const int index = LeadingInteger(console_.Setting(kBackupPeriodKey));
+  return index >= 0 && index < static_cast<int>(kBackupChoices.size()) ? index : 0;
+}
+
+void SettingsEditor::SetBackupIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(kBackupChoices.size())) return;
+  console_.SetSetting(kBackupPeriodKey, std::to_string(index));
+  SetBackupPeriod(console_, index);
+}
+
+void SettingsEditor::AirConTest() {
+  console_.link.QueueCommand("AC" + HexByte(settings().airConSelection & 0xFF) + "45");
+}
+
+void SettingsEditor::FocusInfrared(int entry) { focusedInfrared_ = entry >= 1 && entry <= kInfraredCodes ? entry : 0; }
+
+bool SettingsEditor::Fun_红外接收(const Reply& reply) {
+  if (reply.code != kLearnCode || focusedInfrared_ == 0) return false;
+  const auto text = LearnedInfraredText(reply.data, oldModel_);
+  if (!text) return false;
+  SetInfraredText(focusedInfrared_, *text);
+  // The box turns green for a moment; the window goes on meanwhile.
+  flashEntry_ = focusedInfrared_;
+  flash_.Start(console_.clock, kInfraredFlashMs);
+  return true;
+}
+
+bool SettingsEditor::PollFlash() {
+  if (flashEntry_ == 0 || !flash_.Expired(console_.clock)) return false;
+  flashEntry_ = 0;
+  flash_.Stop();
+  return true;
+}
+
+void SettingsEditor::InitialiseWallPanels() {
+  scenes_.ReadRemarks();
+  const auto file = SceneRemarksFile(console_.programFolder);
+  std::error_code ec;
+  const bool exists = std::filesystem::is_regular_file(file, ec);
+  std::array<std::string, kWallPanelKeys + 1> names{};
+  int empty = 0;
+  if (exists) {
+    for (int n = 1; n <= kWallPanelKeys; ++n) {
+      names[Index(n)] = ReadKeyValue(file, WallPanelRemarkKey(n));
+      if (names[Index(n)].empty()) ++empty;
+    }
+  }
+  if (!exists || empty >= 10) {
+    const char* defaults[] = {"动感", "柔和", "明亮", "抒情"};
+    for (int n = 1; n <= 4; ++n) names[Index(n)] = defaults[n - 1];
+    for (int n = 1; n <= kWallPanelKeys; ++n) {
+      // A scene the installer has already named keeps its name.
+      if (!exists || ReadKeyValue(file, SceneRemarkKey(n)).empty())
+        WriteKeyValue(file, SceneRemarkKey(n), names[Index(n)]);
+      WriteKeyValue(file, WallPanelRemarkKey(n), names[Index(n)]);
+    }
+    scenes_.ReadRemarks();
+  }
+  for (int n = 1; n <= kWallPanelKeys; ++n)
+    wallPanelCaptions_[Index(n)] = Utf16("[" + std::to_string(n) + "]" + names[Index(n)]);
+  selectedWallPanel_ = 1;
+}
+
+void SettingsEditor::SelectWallPanel(int key) {
+  if (key >= 1 && key <= kWallPanelKeys) selectedWallPanel_ = key;
+}
+
+void SettingsEditor::SetWallPanelVod(int index) {
+  if (index < 0 || index > kVodScenes) return;
+  console_.project.wallPanelToVodScene[Index(selectedWallPanel_)] = index;
+}
+
+Text SettingsEditor::VodLabel(int key) const {
+  const int vod = VodIndex(key);
+  if (vod < 1 || vod > kScenes) return u"空";
+  return scenes_.Captions()[Index(vod)];
+}
+
+std::vector<Text> SettingsEditor::VodChoices() const {
+  std::vector<Text> choices{u"无"};
+  for (int n = 1; n <= kVodScenes; ++n) choices.push_back(scenes_.Captions()[Index(n)]);
+  return choices;
+}
+
+}  // namespace v860

@@ -1,0 +1,37 @@
+#include "app/ui/install.h"
+
+#include <QPointer>
+
+#include "app/ui/startup.h"
+#include "project/project_files.h"
+#include "scenes/ui/scene_window.h"
+#include "settings/ui/settings_window.h"
+
+namespace v860 {
+
+void InstallSettings(ConsoleApp& app) {
+  SceneWindow* scenes = FindSceneWindow(app);
+  if (!scenes) return;
+  auto window = std::make_unique<SettingsWindow>(*app.console, *app.window, *scenes);
+  window->hide();
+  SettingsWindow* settings = window.get();
+  app.owned.push_back(std::move(window));
+  Console& console = *app.console;
+  const auto open = [settings, &console] {
+    ReadBackupPeriod(console);
+    settings->Fun_进入界面();
+  };
+  app.window->SetMenuHandler(QStringLiteral("全局设置"), open);
+  // Answering No to the exit question, and every project load, open this window.
+  app.window->openGlobalSettings = open;
+  console.link.SetReplyHandler(ReplySlot::kInfrared, [w = QPointer<SettingsWindow>(settings)](const Reply& reply) {
+    if (w) w->Fun_红外接收(reply);
+  });
+  console.onProjectReplaced.push_back([w = QPointer<SettingsWindow>(settings)] {
+    if (!w || !w->isVisible()) return;
+    w->model().Enter();
+    w->Refresh();
+  });
+}
+
+}  // namespace v860

@@ -1,0 +1,595 @@
+#include "settings/ui/settings_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/ui/main_window.h"
+#include "app/ui/startup.h"
+#include "scenes/ui/scene_window.h"
+
+namespace v860 {
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
+QString Caption(const Text& text) { return QString::fromStdU16String(text).replace(QLatin1Char('&'), Q("&&")); }
+
+const char kSelectedStyle[] = "background-color: rgb(128, 255, 128);";
+const char kLearnedStyle[] = "background-color: rgb(0, 192, 0);";
+const char kSelectedLabelStyle[] = "color: rgb(0, 0, 255);";
+
+class RefreshGuard {
+ public:
+  explicit RefreshGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~RefreshGuard() { flag_ = old_; }
+  RefreshGuard(const RefreshGuard&) = delete;
+  RefreshGuard& operator=(const RefreshGuard&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+void ShowChoice(QComboBox* box, int index, const QString& value) {
+  if (index >= 0 && index < box->count()) {
+    box->setCurrentIndex(index);
+  } else {
+    box->setCurrentIndex(-1);
+    box->setPlaceholderText(value);
+  }
+}
+
+int DurationIndex(int tenths) {
+  const auto at = std::find(kDurationChoices.begin(), kDurationChoices.end(), tenths);
+  return at == kDurationChoices.end() ? -1 : static_cast<int>(at - kDurationChoices.begin());
+}
+
+QComboBox* Combo(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(Q(name));
+  for (const char* item : items) box->addItem(Q(item));
+  return box;
+}
+
+QComboBox* NumberCombo(QWidget* parent, const char* name, int count) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(Q(name));
+  QStringList items;
+  for (int n = 0; n < count; ++n) items << QString::number(n);
+  box->addItems(items);
+  return box;
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, const char* caption) {
+  auto* frame = new QGroupBox(Q(caption), parent);
+  frame->setObjectName(Q(name));
+  return frame;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const char* caption) {
+  auto* label = new QLabel(Q(caption), parent);
+  label->setObjectName(Q(name));
+  return label;
+}
+
+QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(name);
+  return c;
+}
+
+// The character a key types, as the infrared key filter sees it; 0 for keys that type none.
+char32_t TypedCharacter(const QKeyEvent* key) {
+  const int code = key->key();
+  if (key->modifiers() & Qt::ControlModifier) {
+    if (code >= Qt::Key_A && code <= Qt::Key_Z) return static_cast<char32_t>(code - Qt::Key_A + 1);
+    return 0;
+  }
+  if (code == Qt::Key_Backspace) return 8;
+  if (code == Qt::Key_Return || code == Qt::Key_Enter) return 13;
+  if (code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Delete || code == Qt::Key_Escape) return 0;
+  const QString text = key->text();
+  if (text.isEmpty()) return 0;
+  return static_cast<char32_t>(text.toUcs4().value(0));
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(Console& console, MainWindow& mainWindow, SceneWindow& scenes)
+    : console_(console), mainWindow_(mainWindow), sceneWindow_(scenes), model_(console, scenes.model()) {
+  setObjectName(QStringLiteral("Form全局设置"));
+  BuildControls();
+  // The green of a learned code goes after its time, without holding up the window.
+  console_.scheduler.Add(Tier::k10ms, [w = QPointer<SettingsWindow>(this)] {
+    if (w && w->model_.PollFlash()) w->ShowFlash();
+  });
+}
+
+void SettingsWindow::BuildControls() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("scrollArea"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(QStringLiteral("scrollContent"));
+  scroll->setWidget(content);
+  auto* columns = new QHBoxLayout(content);
+  columns->setContentsMargins(6, 4, 6, 4);
+
+  // ---- first column: sound-driven timings, power-on scene, fast beat, backup
+  auto* first = new QVBoxLayout;
+  auto* micFrame = Frame(content, "Frame摇麦设置", "摇麦设置");
+  auto* micGrid = new QGridLayout(micFrame);
+  micShakeTime_ = new QComboBox(micFrame);
+  micShakeTime_->setObjectName(Q("Combo摇麦时间"));
+  micShakeMode_ = Combo(micFrame, "Combo摇麦模式", {});
+  micGrid->addWidget(Label(micFrame, "Label检测时间", "检测时间"), 0, 0);
+  micGrid->addWidget(micShakeTime_, 0, 1);
+  micGrid->addWidget(Label(micFrame, "Label检测模式", "检测模式"), 1, 0);
+  micGrid->addWidget(micShakeMode_, 1, 1);
+  first->addWidget(micFrame);
+  connect(micShakeTime_, &QComboBox::activated, this, [this](int i) {
+    if (!refreshing_) model_.SetMicShakeTime(i);
+  });
+  connect(micShakeMode_, &QComboBox::activated, this, [this](int i) {
+    if (!refreshing_) model_.SetMicShakeMode(i);
+  });
+
+  auto* powerFrame = Frame(content, "Frame开机场景", "开机场景");
+  auto* powerLayout = new QHBoxLayout(powerFrame);
+  powerOnScene_ = new QComboBox(powerFrame);
+  powerOnScene_->setObjectName(Q("Combo开机场景"));
+  powerOnScene_->setMaxVisibleItems(20);
+  powerLayout->addWidget(powerOnScene_);
+  first->addWidget(powerFrame);
+  connect(powerOnScene_, &QComboBox::activated, this, [this](int i) {
+    if (!refreshing_) model_.SetPowerOnScene(i);
+  });
+
+  const auto durationBox = [&](const char* frameName, const char* caption, const char* comboName, const char* labelName,
+                               QComboBox*& box, QLabel*& seconds) {
+    auto* frame = Frame(content, frameName, caption);
+    auto* grid = new QGridLayout(frame);
+    box = new QComboBox(frame);
+    box->setObjectName(Q(comboName));
+    for (int tenths : kDurationChoices) box->addItem(QString::number(tenths));
+    seconds = new QLabel(frame);
+    seconds->setObjectName(Q(labelName));
+    seconds->setMinimumWidth(50);
+    grid->addWidget(box, 0, 0);
+    grid->addWidget(seconds, 0, 1);
+    first->addWidget(frame);
+    return grid;
+  };
+  QGridLayout* voiceGrid = durationBox("Frame声控持续时间", "声控持续时间", "Combo声控持续时间", "Label声控持续时间",
+                                       voiceDuration_, voiceSeconds_);
+  sceneIndependent_ = Check(content, Q("Check开启场景独立时间"), Q("开启场景独立时间"));
+  voiceGrid->addWidget(sceneIndependent_, 1, 0, 1, 2);
+  durationBox("Frame高潮持续时间", "高潮持续时间", "Combo高潮持续时间", "Label高潮持续时间", climaxDuration_,
+              climaxSeconds_);
+  connect(voiceDuration_, &QComboBox::activated, this, [this](int i) {
+    if (refreshing_ || i < 0 || i >= static_cast<int>(kDurationChoices.size())) return;
+    model_.SetVoiceDuration(kDurationChoices[static_cast<std::size_t>(i)]);
+    Fun_显示声控持续时间lab();
+  });
+  connect(climaxDuration_, &QComboBox::activated, this, [this](int i) {
+    if (refreshing_ || i < 0 || i >= static_cast<int>(kDurationChoices.size())) return;
+    model_.SetClimaxDuration(kDurationChoices[static_cast<std::size_t>(i)]);
+    Fun_显示高潮持续时间lab();
+  });
+  connect(sceneIndependent_, &QCheckBox::clicked, this, [this](bool on) {
+    if (refreshing_) return;
+    model_.SetSceneIndependentTime(on);
+    sceneWindow_.Fun_场景独立时间显示();
+    Fun_显示声控持续时间lab();
+  });
+
+  auto* fastFrame = Frame(content, "Frame快拍程序", "快拍程序");
+  auto* fastGrid = new QGridLayout(fastFrame);
+  fastBeat_ = Check(fastFrame, Q("Check开启快拍程序"), Q("开启快拍程序"));
+  enterLabel_ = Label(fastFrame, "Label进入快拍", "进入快拍");
+  exitLabel_ = Label(fastFrame, "Label退出快拍", "退出快拍");
+  enterLevel_ = new QLineEdit(fastFrame);
+  enterLevel_->setObjectName(Q("Text进入快拍"));
+  enterLevel_->setToolTip(Q("默认21，数值越大，越容易进入快拍"));
+  exitLevel_ = new QLineEdit(fastFrame);
+  exitLevel_->setObjectName(Q("Text退出快拍"));
+  exitLevel_->setToolTip(Q("默认128，数值越小，越容易退出快拍"));
+  fastBeatWarning_ = Label(fastFrame, "Label快拍警告", "非专业人士不要改参数");
+  fastBeatWarning_->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+  fastGrid->addWidget(fastBeat_, 0, 0, 1, 2);
+  fastGrid->addWidget(enterLabel_, 1, 0);
+  fastGrid->addWidget(enterLevel_, 1, 1);
+  fastGrid->addWidget(exitLabel_, 2, 0);
+  fastGrid->addWidget(exitLevel_, 2, 1);
+  fastGrid->addWidget(fastBeatWarning_, 3, 0, 1, 2);
+  first->addWidget(fastFrame);
+  connect(fastBeat_, &QCheckBox::clicked, this, [this](bool on) {
+    if (refreshing_) return;
+    model_.SetFastBeatEnabled(on);
+    Fun_开启快拍程序显示();
+  });
+  connect(enterLevel_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (!refreshing_) model_.SetFastBeatEnterLevel(text.toStdString());
+  });
+  connect(exitLevel_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (!refreshing_) model_.SetFastBeatExitLevel(text.toStdString());
+  });
+  // A refused entry gives way to the stored value when the box is left or Enter is pressed.
+  connect(enterLevel_, &QLineEdit::editingFinished, this,
+          [this] { ShowLevel(enterLevel_, model_.settings().fastBeatEnterLevel); });
+  connect(exitLevel_, &QLineEdit::editingFinished, this,
+          [this] { ShowLevel(exitLevel_, model_.settings().fastBeatExitLevel); });
+
+  auto* backupFrame = Frame(content, "Frame参数文件自动备份", "参数文件自动备份");
+  auto* backupLayout = new QHBoxLayout(backupFrame);
+  backup_ = new QComboBox(backupFrame);
+  backup_->setObjectName(Q("Combo自动备份"));
+  for (const char* item : kBackupChoices) backup_->addItem(Q(item));
+  backupLayout->addWidget(backup_);
+  first->addWidget(backupFrame);
+  connect(backup_, &QComboBox::activated, this, [this](int i) {
+    if (!refreshing_) model_.SetBackupIndex(i);
+  });
+  first->addStretch();
+  columns->addLayout(first);
+
+  // ---- second column: infrared codes, kept-on relays, air-con choice, smoke machine
+  auto* second = new QVBoxLayout;
+  auto* irFrame = Frame(content, "Frame音效器控制", "音效器控制");
+  auto* irGrid = new QGridLayout(irFrame);
+  irGrid->setVerticalSpacing(3);
+  for (int i = 1; i <= kInfraredCodes; ++i) {
+    auto* label = new QLabel(Q(kInfraredLabels[static_cast<std::size_t>(i - 1)]), irFrame);
+    label->setObjectName(Name("Label红外", i));
+    auto* box = new QLineEdit(irFrame);
+    box->setObjectName(Name("Text红外", i));
+    box->setMinimumWidth(100);
+    box->installEventFilter(this);
+    const int row = (i - 1) % 7, column = (i - 1) / 7 * 2;
+    irGrid->addWidget(label, row, column);
+    irGrid->addWidget(box, row, column + 1);
+    connect(box, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+      if (!refreshing_) model_.SetInfraredText(i, text.toStdString());
+    });
+    infrared_[static_cast<std::size_t>(i)] = box;
+  }
+  oldModel_ = Check(irFrame, Q("Check1"), Q("V-860老款"));
+  connect(oldModel_, &QCheckBox::clicked, this, [this](bool on) { model_.SetOldModel(on); });
+  auto* read = new QPushButton(Q("读取"), irFrame);
+  read->setObjectName(Q("Command读取"));
+  auto* save = new QPushButton(Q("保存"), irFrame);
+  save->setObjectName(Q("Command保存"));
+  irGrid->addWidget(oldModel_, 7, 0, 1, 2);
+  irGrid->addWidget(read, 7, 2);
+  irGrid->addWidget(save, 7, 3);
+  second->addWidget(irFrame);
+
+  auto* keptFrame = Frame(content, "Frame继电器常开", "调试时继电器常开(如调试时打开照明灯)");
+  auto* keptGrid = new QGridLayout(keptFrame);
+  for (int n = 1; n <= kKeptOnRelayBoxes; ++n) {
+    auto* c = Check(keptFrame, Name("Check继电器常开", n), QString::number(n));
+    keptGrid->addWidget(c, (n - 1) / 6, (n - 1) % 6);
+    connect(c, &QCheckBox::clicked, this, [this, n](bool on) {
+      if (!refreshing_) model_.SetKeptOnRelay(n, on);
+    });
+    keptOn_[static_cast<std::size_t>(n)] = c;
+  }
+  second->addWidget(keptFrame);
+
+  auto* airFrame = Frame(content, "Frame空调选择", "空调选择");
+  auto* airLayout = new QHBoxLayout(airFrame);
+  airConSelection_ = NumberCombo(airFrame, "Combo空调选择", kAirConChoices);
+  airConSelection_->setMaxVisibleItems(20);
+  auto* airTest = new QPushButton(Q("测试"), airFrame);
+  airTest->setObjectName(Q("Command空调测试"));
+  airLayout->addWidget(airConSelection_, 1);
+  airLayout->addWidget(airTest);
+  second->addWidget(airFrame);
+  connect(airConSelection_, &QComboBox::activated, this, [this](int i) {
+    if (!refreshing_) model_.SetAirConSelection(i);
+  });
+  connect(airTest, &QPushButton::clicked, this, [this] { model_.AirConTest(); });
+
+  auto* smokeFrame = Frame(content, "Frame烟机", "烟机特效模式 0为一开一关");
+  auto* smokeLayout = new QHBoxLayout(smokeFrame);
+  smoke_ = NumberCombo(smokeFrame, "Combo烟机", kSmokeChoices);
+  smoke_->setMaxVisibleItems(16);
+  smokeLayout->addWidget(smoke_);
+  second->addWidget(smokeFrame);
+  connect(smoke_, &QComboBox::activated, this, [this](int i) {
+    if (!refreshing_) model_.SetSmokeMachine(i);
+  });
+  second->addStretch();
+  columns->addLayout(second);
+
+  // ---- third column: exhaust fans and air-con outputs, wall-panel mapping
+  auto* third = new QVBoxLayout;
+  auto* v860Frame = Frame(content, "FrameV860空调排风", "V-860 空调排风设置");
+  auto* v860Layout = new QVBoxLayout(v860Frame);
+  auto* fans = new QHBoxLayout;
+  exhaust2Frame_ = Frame(v860Frame, "Frame排风2", "排风2 (V-860通道9)");
+  auto* fan2 = new QVBoxLayout(exhaust2Frame_);
+  exhaust2Channel_ = Combo(exhaust2Frame_, "Combo排风2通道", {"做通道9", "做排风2"});
+  exhaust2PowerOn_ = Combo(exhaust2Frame_, "Combo排风2开机", {"开机关", "开机开"});
+  fan2->addWidget(exhaust2Channel_);
+  fan2->addWidget(exhaust2PowerOn_);
+  exhaust1Frame_ = Frame(v860Frame, "Frame排风1", "排风1(通道10)");
+  auto* fan1 = new QVBoxLayout(exhaust1Frame_);
+  exhaust1Channel_ = Combo(exhaust1Frame_, "Combo排风1通道", {"做排风1", "做通道10"});
+  exhaust1PowerOn_ = Combo(exhaust1Frame_, "Combo排风1开机", {"开机关", "开机开"});
+  fan1->addWidget(exhaust1Channel_);
+  fan1->addWidget(exhaust1PowerOn_);
+  fans->addWidget(exhaust2Frame_);
+  fans->addWidget(exhaust1Frame_);
+  v860Layout->addLayout(fans);
+  clearRelays_ = Check(v860Frame, Q("Check清除手动设置继电器"), Q("清除手动设置继电器"));
+  clearRelays_->setToolTip(
+      Q("当通过面板按键打开手动设置继电器功能时，下载DMX512参数后要使用电脑设置的继电器参数，勾选此项"));
+  v860Layout->addWidget(clearRelays_);
+  third->addWidget(v860Frame);
+  const auto exhaust = [this](QComboBox* box, void (SettingsEditor::*store)(int), bool showFans) {
+    connect(box, &QComboBox::activated, this, [this, store, showFans](int i) {
+      if (refreshing_) return;
+      (model_.*store)(i);
+      if (showFans) Fun_排风显示();
+    });
+  };
+  exhaust(exhaust1Channel_, &SettingsEditor::SetExhaustFan1Channel, true);
+  exhaust(exhaust1PowerOn_, &SettingsEditor::SetExhaustFan1PowerOn, false);
+  exhaust(exhaust2Channel_, &SettingsEditor::SetExhaustFan2Channel, true);
+  exhaust(exhaust2PowerOn_, &SettingsEditor::SetExhaustFan2PowerOn, false);
+  connect(clearRelays_, &QCheckBox::clicked, this, [this](bool on) {
+    if (!refreshing_) model_.SetClearManualRelays(on);
+  });
+
+  auto* boxFrame = Frame(content, "Frame860T", "V-860t 空调排风设置");
+  auto* boxGrid = new QGridLayout(boxFrame);
+  airCon860T_ = Combo(boxFrame, "Combo860T空调", {"空调功能关", "空调功能开"});
+  valve860T_ = Combo(boxFrame, "Combo860T阀门", {"阀门功能关", "三线二通阀", "三线三通阀"});
+  exhaust860T_ = Combo(boxFrame, "Combo860T排风", {"排风功能关", "排风功能开"});
+  boxGrid->addWidget(Label(boxFrame, "Label860T空调", "空调(通道6/7/8)"), 0, 0);
+  boxGrid->addWidget(airCon860T_, 0, 1);
+  boxGrid->addWidget(Label(boxFrame, "Label860T阀门", "阀门(通道3/4)"), 1, 0);
+  boxGrid->addWidget(valve860T_, 1, 1);
+  boxGrid->addWidget(Label(boxFrame, "Label860T排风", "排风(通道5)"), 2, 0);
+  boxGrid->addWidget(exhaust860T_, 2, 1);
+  third->addWidget(boxFrame);
+  exhaust(airCon860T_, &SettingsEditor::SetAirCon860T, false);
+  exhaust(valve860T_, &SettingsEditor::SetValve860T, false);
+  exhaust(exhaust860T_, &SettingsEditor::SetExhaust860T, false);
+
+  auto* wallFrame = Frame(content, "Frame墙板场景", "墙板场景关联设置");
+  auto* wallGrid = new QGridLayout(wallFrame);
+  wallGrid->setVerticalSpacing(2);
+  for (int n = 1; n <= kWallPanelKeys; ++n) {
+    auto* b = new QPushButton(wallFrame);
+    b->setObjectName(Name("Command墙板场景", n));
+    b->setMinimumWidth(90);
+    auto* label = new QLabel(wallFrame);
+    label->setObjectName(Name("LabelVod场景", n));
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(90);
+    // Two columns of seven keep the window within a laptop screen's height.
+    const int row = (n - 1) % 7, column = (n - 1) / 7 * 2;
+    wallGrid->addWidget(b, row, column);
+    wallGrid->addWidget(label, row, column + 1);
+    connect(b, &QPushButton::clicked, this, [this, n] { Command墙板场景_Click(n); });
+    wallPanels_[static_cast<std::size_t>(n)] = b;
+    vodLabels_[static_cast<std::size_t>(n)] = label;
+  }
+  const QString vodHint = Q("当VOD场景与墙板场景不对应时，可以修改VOD场景来修正");
+  auto* vodLabel = Label(wallFrame, "Label对应VOD场景选择", "对应VOD场景选择");
+  vodLabel->setToolTip(vodHint);
+  vod_ = new QComboBox(wallFrame);
+  vod_->setObjectName(Q("Combo关联VOD场景"));
+  vod_->setMaxVisibleItems(16);
+  vod_->setToolTip(vodHint);
+  auto* hint = Label(wallFrame, "LabelVOD提示", "");
+  hint->setText(vodHint);
+  hint->setWordWrap(true);
+  wallGrid->addWidget(vodLabel, 7, 0);
+  wallGrid->addWidget(vod_, 7, 1, 1, 3);
+  wallGrid->addWidget(hint, 8, 0, 1, 4);
+  third->addWidget(wallFrame);
+  connect(vod_, &QComboBox::activated, this, [this](int i) {
+    if (refreshing_) return;
+    model_.SetWallPanelVod(i);
+    Command墙板场景_Click(model_.SelectedWallPanel());
+  });
+  third->addStretch();
+  columns->addLayout(third);
+  columns->addStretch();
+}
+
+void SettingsWindow::Form_Load() {
+  model_.Load();
+  sceneWindow_.ShowSceneCaptions();
+  FillLists();
+}
+
+void SettingsWindow::FillLists() {
+  RefreshGuard guard(refreshing_);
+  QStringList times{Q("持续检测")};
+  for (int s = 1; s < kMicShakeTimes; ++s) times << QString::number(s) + Q("秒");
+  micShakeTime_->clear();
+  micShakeTime_->addItems(times);
+  micShakeTime_->setCurrentIndex(0);
+  const SceneCaptions& captions = model_.scenes().Captions();
+  powerOnScene_->clear();
+  for (int n = 1; n <= kNamedScenes; ++n)
+    powerOnScene_->addItem(QString::fromStdU16String(captions[static_cast<std::size_t>(n)]));
+  powerOnScene_->addItem(Q("全关"));
+  powerOnScene_->addItem(Q("全开"));
+  powerOnScene_->setCurrentIndex(0);
+  micShakeMode_->clear();
+  micShakeMode_->addItems({Q("叠加"), Q("切换")});
+  micShakeMode_->setCurrentIndex(0);
+  vod_->clear();
+  for (const Text& choice : model_.VodChoices()) vod_->addItem(QString::fromStdU16String(choice));
+  for (int n = 1; n <= kWallPanelKeys; ++n)
+    wallPanels_[static_cast<std::size_t>(n)]->setText(Caption(model_.WallPanelCaption(n)));
+  exhaust1Frame_->setVisible(model_.ExhaustFan1SettingShown());
+  exhaust2Frame_->setVisible(model_.ExhaustFan2SettingShown());
+  clearRelays_->setVisible(model_.ClearRelaysSettingShown());
+}
+
+void SettingsWindow::Fun_进入界面() {
+  if (!model_.Loaded()) Form_Load();
+  model_.Enter();
+  mainWindow_.ShowInMainWindow(this);
+  Refresh();
+}
+
+void SettingsWindow::Refresh() {
+  RefreshGuard guard(refreshing_);
+  const GlobalSettings& s = model_.settings();
+  ShowChoice(micShakeTime_, s.micShakeTime, QString::number(s.micShakeTime));
+  ShowChoice(micShakeMode_, s.micShakeMode, QString::number(s.micShakeMode));
+  ShowChoice(powerOnScene_, s.powerOnScene, QString::number(s.powerOnScene));
+  ShowChoice(voiceDuration_, DurationIndex(s.voiceDuration), QString::number(s.voiceDuration));
+  ShowChoice(climaxDuration_, DurationIndex(s.climaxDuration), QString::number(s.climaxDuration));
+  sceneIndependent_->setChecked(s.sceneIndependentTime == 1);
+  for (int i = 1; i <= kInfraredCodes; ++i) {
+    const QString text = Q(s.infraredCode[static_cast<std::size_t>(i)]);
+    if (infrared_[static_cast<std::size_t>(i)]->text() != text) infrared_[static_cast<std::size_t>(i)]->setText(text);
+  }
+  ShowChoice(exhaust1Channel_, s.exhaustFan1Channel, QString::number(s.exhaustFan1Channel));
+  ShowChoice(exhaust1PowerOn_, s.exhaustFan1PowerOn, QString::number(s.exhaustFan1PowerOn));
+  ShowChoice(exhaust2Channel_, s.exhaustFan2Channel, QString::number(s.exhaustFan2Channel));
+  ShowChoice(exhaust2PowerOn_, s.exhaustFan2PowerOn, QString::number(s.exhaustFan2PowerOn));
+  clearRelays_->setChecked(s.clearManualRelays != 0);
+  fastBeat_->setChecked(s.fastBeatEnabled == 1);
+  ShowLevel(enterLevel_, s.fastBeatEnterLevel);
+  ShowLevel(exitLevel_, s.fastBeatExitLevel);
+  ShowChoice(airConSelection_, s.airConSelection, QString::number(s.airConSelection));
+  ShowChoice(airCon860T_, s.airCon860T, QString::number(s.airCon860T));
+  ShowChoice(valve860T_, s.valve860T, QString::number(s.valve860T));
+  ShowChoice(exhaust860T_, s.exhaust860T, QString::number(s.exhaust860T));
+  ShowChoice(smoke_, s.smokeMachine, QString::number(s.smokeMachine));
+  for (int n = 1; n <= kKeptOnRelayBoxes; ++n) keptOn_[static_cast<std::size_t>(n)]->setChecked(model_.KeptOnRelay(n));
+  backup_->setCurrentIndex(model_.BackupIndex());
+  oldModel_->setChecked(model_.OldModel());
+  Fun_显示高潮持续时间lab();
+  Fun_显示声控持续时间lab();
+  Fun_排风显示();
+  Fun_开启快拍程序显示();
+  Command墙板场景_Click(model_.SelectedWallPanel());
+  ShowFlash();
+}
+
+void SettingsWindow::ShowLevel(QLineEdit* box, int value) {
+  const QString text = QString::number(value);
+  if (box->text() != text) {
+    RefreshGuard guard(refreshing_);
+    box->setText(text);
+  }
+}
+
+void SettingsWindow::Fun_显示高潮持续时间lab() {
+  climaxSeconds_->setText(Q(DurationSeconds(model_.settings().climaxDuration)));
+}
+
+void SettingsWindow::Fun_显示声控持续时间lab() {
+  voiceSeconds_->setText(Q(DurationSeconds(model_.settings().voiceDuration)));
+  const bool shown = model_.GlobalVoiceDurationShown();
+  voiceDuration_->setVisible(shown);
+  voiceSeconds_->setVisible(shown);
+}
+
+void SettingsWindow::Fun_排风显示() {
+  exhaust1PowerOn_->setVisible(model_.ExhaustFan1PowerOnShown());
+  exhaust2PowerOn_->setVisible(model_.ExhaustFan2PowerOnShown());
+}
+
+void SettingsWindow::Fun_开启快拍程序显示() {
+  const bool shown = model_.FastBeatShown();
+  for (QWidget* w : std::initializer_list<QWidget*>{enterLevel_, exitLevel_, enterLabel_, exitLabel_, fastBeatWarning_})
+    w->setVisible(shown);
+  sceneWindow_.Fun_开启快拍程序显示();
+}
+
+void SettingsWindow::Fun_红外接收(const Reply& reply) {
+  if (!model_.Fun_红外接收(reply)) return;
+  const int entry = model_.FlashingEntry();
+  QLineEdit* box = infrared_[static_cast<std::size_t>(entry)];
+  const QString text = Q(model_.settings().infraredCode[static_cast<std::size_t>(entry)]);
+  {
+    RefreshGuard guard(refreshing_);  // the model holds the learned text already
+    box->setText(text);
+  }
+  ShowFlash();
+}
+
+void SettingsWindow::ShowFlash() {
+  const int entry = model_.FlashingEntry();
+  if (entry == flashShown_) return;
+  if (flashShown_ != 0) infrared_[static_cast<std::size_t>(flashShown_)]->setStyleSheet(QString());
+  if (entry != 0) infrared_[static_cast<std::size_t>(entry)]->setStyleSheet(Q(kLearnedStyle));
+  flashShown_ = entry;
+}
+
+void SettingsWindow::Command墙板场景_Click(int key) {
+  model_.SelectWallPanel(key);
+  RefreshGuard guard(refreshing_);
+  const int selected = model_.SelectedWallPanel();
+  for (int n = 1; n <= kWallPanelKeys; ++n) {
+    wallPanels_[static_cast<std::size_t>(n)]->setStyleSheet(n == selected ? Q(kSelectedStyle) : QString());
+    QLabel* label = vodLabels_[static_cast<std::size_t>(n)];
+    label->setText(QString::fromStdU16String(model_.VodLabel(n)));
+    label->setStyleSheet(n == selected ? Q(kSelectedLabelStyle) : QString());
+  }
+  const int vod = model_.VodIndex(selected);
+  ShowChoice(vod_, vod, QString::number(vod));
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+  int entry = 0;
+  for (int i = 1; i <= kInfraredCodes; ++i)
+    if (watched == infrared_[static_cast<std::size_t>(i)]) entry = i;
+  if (entry != 0) {
+    if (event->type() == QEvent::FocusIn) {
+      model_.FocusInfrared(entry);
+    } else if (event->type() == QEvent::FocusOut) {
+      // Another program taking the focus leaves this box the window's focused control.
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && model_.FocusedInfrared() == entry)
+        model_.FocusInfrared(0);
+    } else if (event->type() == QEvent::KeyPress) {
+      const char32_t typed = TypedCharacter(static_cast<QKeyEvent*>(event));
+      if (typed != 0 && !InfraredKeyAllowed(typed)) return true;
+    } else if (event->type() == QEvent::InputMethod) {
+      // Text composed by an input method passes the same filter.
+      for (char32_t c : static_cast<QInputMethodEvent*>(event)->commitString().toUcs4())
+        if (!InfraredKeyAllowed(c)) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+SettingsWindow* FindSettingsWindow(ConsoleApp& app) {
+  for (const auto& object : app.owned)
+    if (auto* w = qobject_cast<SettingsWindow*>(object.get())) return w;
+  return nullptr;
+}
+
+}  // namespace v860

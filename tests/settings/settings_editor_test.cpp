@@ -1,0 +1,270 @@
+#include "settings/settings_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "app/key_value.h"
+#include "link/link_replies.h"
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+struct Room {
+  Room() { console.StartUp(); }
+
+  test::TempFolder dir;
+  FakeClock clock;
+  ScriptedDialogs dialogs;
+  Console console{clock, dialogs, dir.path()};
+  SceneEditor scenes{console};
+  SettingsEditor editor{console, scenes};
+
+  GlobalSettings& settings() { return console.project.settings; }
+  std::string LastCommand() const { return console.link.Queue().empty() ? "" : console.link.Queue().back(); }
+  std::string Remark(const std::string& key) const { return ReadKeyValue(dir / "场景备注.txt", key); }
+};
+
+Reply Learned(std::initializer_list<std::uint8_t> data) { return Reply{0x60, Bytes(data)}; }
+
+TEST(InfraredLearning, BytesBecomeCodeText) {
+  struct Case {
+    Bytes data;
+    bool oldModel;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {{0x00, 0xFF, 0x01, 0xFE, 0xFE}, false, "00 FF 80 7F "},  // FE is the sum of the four
+      {{0x00, 0xFF, 0x01, 0xFE, 0xFD}, false, std::nullopt},    // wrong checksum byte
+      {{0x00, 0xFF, 0x01, 0xFE, 0xFE}, true, "00 FF 01 FE "},   // the old model keeps the bit order
+      {{0x12, 0x34, 0x56, 0x78}, false, "48 2C 6A 1E "},        // no checksum byte sent
+      {{0x80, 0x80, 0x80, 0x80, 0x00}, false, "01 01 01 01 "},  // the sum wraps at 256
+      {{0x12, 0x34, 0x56}, false, std::nullopt},                // too short
+      {{}, false, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LearnedInfraredText(c.data, c.oldModel), c.text) << BytesToHex(c.data);
+}
+
+TEST(InfraredLearning, OnlyTheFocusedBoxLearnsAndFlashesForAMoment) {
+  Room room;
+  room.editor.Enter();
+  EXPECT_FALSE(room.editor.Fun_红外接收(Learned({0x00, 0xFF, 0x01, 0xFE, 0xFE})));  // no box has the focus
+  room.editor.FocusInfrared(5);
+  EXPECT_FALSE(room.editor.Fun_红外接收(Reply{0x61, {0x00, 0xFF, 0x01, 0xFE}}));
+  EXPECT_FALSE(room.editor.Fun_红外接收(Learned({0x00, 0xFF, 0x01, 0xFE, 0x00})));
+  EXPECT_EQ(room.settings().infraredCode[5], "");
+  EXPECT_EQ(room.editor.FlashingEntry(), 0);
+
+  EXPECT_TRUE(room.editor.Fun_红外接收(Learned({0x00, 0xFF, 0x01, 0xFE, 0xFE})));
+  EXPECT_EQ(room.settings().infraredCode[5], "00 FF 80 7F ");
+  EXPECT_EQ(room.editor.FlashingEntry(), 5);
+  room.clock.Advance(300);
+  EXPECT_FALSE(room.editor.PollFlash());
+  room.clock.Advance(1);
+  EXPECT_TRUE(room.editor.PollFlash());
+  EXPECT_EQ(room.editor.FlashingEntry(), 0);
+
+  room.editor.FocusInfrared(0);
+  EXPECT_FALSE(room.editor.Fun_红外接收(Learned({0x01, 0x02, 0x03, 0x04})));
+  EXPECT_EQ(room.settings().infraredCode[5], "00 FF 80 7F ");
+}
+
+TEST(InfraredLearning, KeyFilter) {
+  for (char32_t c : {U'0', U'9', U'a', U'f', U'A', U'F', U' ', char32_t{8}, char32_t{13}, char32_t{3}, char32_t{22}})
+    EXPECT_TRUE(InfraredKeyAllowed(c)) << static_cast<int>(c);
+  for (char32_t c : {U'g', U'G', U'x', U'-', U',', U'中', char32_t{1}, char32_t{24}, char32_t{26}})
+    EXPECT_FALSE(InfraredKeyAllowed(c)) << static_cast<int>(c);
+}
+
+TEST(SettingsEditor, EnteringNormalisesTheRoomSettings) {
+  Room room;
+  GlobalSettings& s = room.settings();
+  s.micShakeTime = 251;
+  s.micShakeMode = 2;
+  s.powerOnScene = 50;
+  s.voiceDuration = 0;
+  s.climaxDuration = 0;
+  s.sceneIndependentTime = 2;
+  s.fastBeatEnabled = 3;
+  s.fastBeatEnterLevel = 0;
+  s.fastBeatExitLevel = 0;
+  s.airCon860T = 2;
+  s.valve860T = 3;
+  s.exhaust860T = 2;
+  s.smokeMachine = 30;
+  room.console.project.scenes[7].voiceControlDuration = 0;
+  room.console.project.scenes[8].voiceControlDuration = 35;
+  room.editor.Enter();
+  EXPECT_EQ(s.micShakeTime, 0);
+  EXPECT_EQ(s.micShakeMode, 0);
+  EXPECT_EQ(s.powerOnScene, 0);
+  EXPECT_EQ(s.voiceDuration, 20);
+  EXPECT_EQ(s.climaxDuration, 20);
+  EXPECT_EQ(s.sceneIndependentTime, 0);
+  EXPECT_EQ(s.fastBeatEnabled, 0);
+  EXPECT_EQ(s.fastBeatEnterLevel, 21);
+  EXPECT_EQ(s.fastBeatExitLevel, 128);
+  EXPECT_EQ(s.airCon860T, 0);
+  EXPECT_EQ(s.valve860T, 0);
+  EXPECT_EQ(s.exhaust860T, 0);
+  EXPECT_EQ(s.smokeMachine, 30);
+  EXPECT_EQ(room.console.project.scenes[7].voiceControlDuration, 20);
+  EXPECT_EQ(room.console.project.scenes[8].voiceControlDuration, 35);
+  EXPECT_EQ(room.console.project.scenes[50].voiceControlDuration, 20);
+}
+
+TEST(SettingsEditor, ListsAndTextsStoreOnlyWhatTheyOffer) {
+  Room room;
+  room.editor.Enter();
+  GlobalSettings& s = room.settings();
+  room.editor.SetMicShakeTime(250);
+  room.editor.SetMicShakeTime(251);
+  room.editor.SetPowerOnScene(41);
+  room.editor.SetPowerOnScene(42);
+  room.editor.SetVoiceDuration(90);
+  room.editor.SetVoiceDuration(35);
+  room.editor.SetClimaxDuration(5);
+  room.editor.SetValve860T(2);
+  room.editor.SetValve860T(3);
+  room.editor.SetAirConSelection(100);
+  room.editor.SetSmokeMachine(31);
+  EXPECT_EQ(s.micShakeTime, 250);
+  EXPECT_EQ(s.powerOnScene, 41);
+  EXPECT_EQ(s.voiceDuration, 90);
+  EXPECT_EQ(s.climaxDuration, 5);
+  EXPECT_EQ(s.valve860T, 2);
+  EXPECT_EQ(s.airConSelection, 100);
+  EXPECT_EQ(s.smokeMachine, 0);
+
+  struct Case {
+    const char* text;
+    std::optional<int> level;
+  };
+  const Case cases[] = {{"21", 21},
+                        {"0", 0},
+                        {"255", 255},
+                        {" 12 ", 12},
+                        {"256", std::nullopt},
+                        {"", std::nullopt},
+                        {"abc", std::nullopt},
+                        {"-1", std::nullopt},
+                        {"1.5", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(ParseLevel(c.text), c.level) << c.text;
+  EXPECT_TRUE(room.editor.SetFastBeatEnterLevel("30"));
+  EXPECT_FALSE(room.editor.SetFastBeatEnterLevel("3x"));
+  EXPECT_FALSE(room.editor.SetFastBeatExitLevel("999"));
+  EXPECT_EQ(s.fastBeatEnterLevel, 30);
+  EXPECT_EQ(s.fastBeatExitLevel, 128);
+
+  room.editor.SetExhaustFan1Channel(1);
+  room.editor.SetExhaustFan2Channel(1);
+  EXPECT_FALSE(room.editor.ExhaustFan1PowerOnShown());
+  EXPECT_TRUE(room.editor.ExhaustFan2PowerOnShown());
+  room.editor.SetSceneIndependentTime(true);
+  EXPECT_FALSE(room.editor.GlobalVoiceDurationShown());
+  EXPECT_TRUE(room.scenes.PerSceneDurationShown());
+}
+
+TEST(SettingsEditor, KeptOnRelaysGoToSetIniAndEveryFrame) {
+  Room room;
+  room.editor.Enter();
+  room.editor.SetKeptOnRelay(3, true);
+  EXPECT_EQ(room.console.Setting("3继电器常开"), "1");
+  const std::string frame = room.LastCommand();
+  ASSERT_EQ(frame.size(), 2u + 533u * 2u);
+  EXPECT_EQ(frame.substr(0, 2), "51");
+  Bytes data;
+  ASSERT_EQ(HexToBytes(frame.substr(2), data), 533u);
+  for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i], i + 1 == 515 ? 255 : 0) << "byte " << i + 1;
+
+  // The scene relay command carries it as well.
+  room.scenes.Enter();
+  EXPECT_EQ(room.LastCommand().substr(0, 10), "6500000100");
+  room.editor.SetKeptOnRelay(3, false);
+  EXPECT_EQ(room.console.Setting("3继电器常开"), "0");
+  EXPECT_EQ(room.LastCommand(), BlankFrameCommand(KeptOnRelays{}));
+}
+
+TEST(SettingsEditor, SetIniSwitchesBackupAndAirConTest) {
+  Room room;
+  room.console.SetSetting("排风1设置", "abc");
+  room.console.SetSetting("排风2设置", "0");
+  room.editor.Enter();
+  EXPECT_EQ(room.console.Setting("排风1设置"), "1");
+  EXPECT_EQ(room.console.Setting("排风2设置"), "0");
+  EXPECT_EQ(room.console.Setting("清除手动设置继电器"), "1");
+  EXPECT_TRUE(room.editor.ExhaustFan1SettingShown());
+  EXPECT_FALSE(room.editor.ExhaustFan2SettingShown());
+
+  EXPECT_EQ(room.editor.BackupIndex(), 0);
+  room.editor.SetBackupIndex(2);
+  EXPECT_EQ(room.console.Setting("参数文件自动备份"), "2");
+  EXPECT_EQ(room.console.autoBackup.period, 60);
+  EXPECT_EQ(room.editor.BackupIndex(), 2);
+  room.editor.SetBackupIndex(7);
+  EXPECT_EQ(room.editor.BackupIndex(), 2);
+
+  room.editor.SetAirConSelection(26);
+  room.editor.AirConTest();
+  EXPECT_EQ(room.LastCommand(), "AC1A45");
+}
+
+TEST(WallPanelMapping, FirstStartWritesTheRemarksFile) {
+  Room room;
+  room.editor.Enter();
+  ASSERT_TRUE(std::filesystem::exists(room.dir / "场景备注.txt"));
+  const char* names[] = {"动感", "柔和", "明亮", "抒情"};
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(room.Remark(SceneRemarkKey(n)), names[n - 1]);
+    EXPECT_EQ(room.Remark(WallPanelRemarkKey(n)), names[n - 1]);
+  }
+  EXPECT_EQ(room.editor.WallPanelCaption(1), u"[1]动感");
+  EXPECT_EQ(room.editor.WallPanelCaption(13), u"[13]");
+  EXPECT_EQ(room.scenes.Captions()[4], u"[4]抒情");
+  const std::string firstFile = room.dir.Read("场景备注.txt");
+  EXPECT_NE(firstFile.find("墙板场景13="), std::string::npos);
+
+  // The next start finds three names or more and leaves the file alone.
+  Room again;
+  again.dir.Write("场景备注.txt", firstFile);
+  again.editor.Enter();
+  EXPECT_EQ(again.dir.Read("场景备注.txt"), firstFile);
+}
+
+TEST(WallPanelMapping, NamedScenesKeepTheirNamesWhenTheWallPanelKeysAreMissing) {
+  Room room;
+  room.dir.Write("场景备注.txt", "场景01=迎宾\r\n场景02=生日\r\n墙板场景05=派对\r\n");
+  room.editor.Enter();
+  EXPECT_EQ(room.Remark("场景01"), "迎宾");
+  EXPECT_EQ(room.Remark("场景02"), "生日");
+  EXPECT_EQ(room.Remark("场景03"), "明亮");
+  EXPECT_EQ(room.Remark("墙板场景01"), "动感");
+  EXPECT_EQ(room.Remark("墙板场景05"), "派对");
+  EXPECT_EQ(room.editor.WallPanelCaption(5), u"[5]派对");
+  EXPECT_EQ(room.scenes.Captions()[1], u"[1]迎宾");
+  EXPECT_EQ(room.scenes.Captions()[3], u"[3]明亮");
+}
+
+TEST(WallPanelMapping, SelectingAndChoosingTheVodScene) {
+  Room room;
+  room.editor.Enter();
+  EXPECT_EQ(room.editor.SelectedWallPanel(), 1);
+  EXPECT_EQ(room.editor.VodIndex(3), 3);  // wall-panel scene i maps to i at start
+  EXPECT_EQ(room.editor.VodLabel(3), u"[3]明亮");
+  room.editor.SelectWallPanel(3);
+  room.editor.SetWallPanelVod(12);
+  EXPECT_EQ(room.console.project.wallPanelToVodScene[3], 12);
+  EXPECT_EQ(room.editor.VodLabel(3), u"[12]");
+  room.editor.SetWallPanelVod(0);
+  EXPECT_EQ(room.editor.VodLabel(3), u"空");
+  room.editor.SetWallPanelVod(31);
+  EXPECT_EQ(room.console.project.wallPanelToVodScene[3], 0);
+  room.editor.SelectWallPanel(14);
+  EXPECT_EQ(room.editor.SelectedWallPanel(), 3);
+  const auto choices = room.editor.VodChoices();
+  ASSERT_EQ(choices.size(), 31u);
+  EXPECT_EQ(choices[0], u"无");
+  EXPECT_EQ(choices[30], u"[30]");
+}
+
+}  // namespace
+}  // namespace v860
