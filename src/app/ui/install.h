@@ -10,5 +10,7 @@ void InstallProjectFiles(ConsoleApp& app);  // src/project/ui
 void InstallLink(ConsoleApp& app);          // src/link/ui
 void InstallDevice(ConsoleApp& app);        // src/device/ui
 void InstallFixtures(ConsoleApp& app);      // src/fixtures/ui
+void InstallMaterialLibrary(ConsoleApp& app);  // src/ipc/ui
+void InstallDoorPlate(ConsoleApp& app);        // src/doorplate/ui
 
 }  // namespace v860
