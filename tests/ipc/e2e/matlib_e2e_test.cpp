@@ -4,10 +4,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QTimer>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -236,6 +238,44 @@ TEST(LocalSocket, MessagesOverFourMebibytesAreDroppedUnread) {
   sender.Send(runtime.Folder() / "nobody", "x", done);
   ASSERT_TRUE(test::WaitFor([&] { return results.size() == 1; }, 3000));
   EXPECT_FALSE(results[0]);
+}
+
+TEST(LocalSocket, ConnectionsOfAnotherUserAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
+  // A socket another user can reach at all: outside the private folder, open to everyone.
+  test::TempFolder open;
+  ASSERT_EQ(::chmod(open.path().c_str(), 0777), 0);
+  const std::filesystem::path path = open.path() / "r";
+  LocalSocketChannel receiver;
+  std::vector<std::string> log, got;
+  receiver.log = [&](const std::string& line) { log.push_back(line); };
+  receiver.onMessage = [&](const std::string& text) { got.push_back(text); };
+  ASSERT_TRUE(receiver.Listen(path));
+  ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_IGN);  // the receiver may hang up before the write
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+    const char message[] = "from another user\n";
+    [[maybe_unused]] const ssize_t written = ::write(fd, message, sizeof message - 1);
+    ::close(fd);
+    ::_exit(0);
+  }
+  int status = 0;
+  bool reaped = false;
+  ASSERT_TRUE(test::WaitFor([&] { return reaped = reaped || ::waitpid(child, &status, WNOHANG) == child; }, 5000));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(test::WaitFor([&] { return !log.empty(); }, 3000));
+  EXPECT_NE(log[0].find("another user"), std::string::npos);
+  EXPECT_TRUE(got.empty());
 }
 
 }  // namespace
