@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/ui/startup.h"
 #include "ipc/message.h"
 #include "ipc/ui/receive_window.h"
 #include "support/temp_folder.h"
@@ -134,6 +135,18 @@ TEST(MatlibExchange, FixtureIsDescribedAndAMaterialArrivesInTheEditor) {
   EXPECT_EQ(loaded, std::vector<std::string>{material});
   EXPECT_FALSE(std::filesystem::exists(program / "sctemp.sc10"));
   EXPECT_EQ(side.window.Text接收消息->text().left(10), QStringLiteral("->Msg协议[00"));
+}
+
+TEST(MatlibExchange, TheStartedConsoleIsRegisteredForMessages) {
+  RuntimeFolder runtime;
+  test::TempFolder program;
+  ScriptedDialogs dialogs;
+  const auto app = StartConsole(Q(program.path().string()), &dialogs);
+  EXPECT_TRUE(std::filesystem::exists(runtime.Folder() / kConsoleReceiver));
+  const CtlRun run =
+      Ctl({QStringLiteral("matlib"), QStringLiteral("fixture"), QStringLiteral("--timeout"), QStringLiteral("5")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Lines(run.out).at(0), kNotMaterialEditor);
 }
 
 TEST(MatlibExchange, NoConsoleMeansExitOneAfterTheTimeout) {
