@@ -8,6 +8,8 @@ int Import(Context& ctx);
 int TransferDownload(Context& ctx);  // transfer_commands.cpp
 int TransferUpload(Context& ctx);
 int TransferUpgrade(Context& ctx);
+int Matlib(Context& ctx);     // matlib_commands.cpp
+int DoorPlate(Context& ctx);  // doorplate_commands.cpp
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -30,6 +32,21 @@ std::span<const Command> Commands() {
        {"--link"}},
       {"upload", "OUT.V01", "upload the controller's project into a file", 1, 1, {}, TransferUpload, {"--link"}},
       {"upgrade", "FIRMWARE.bin", "upgrade the controller's firmware", 1, 1, {}, TransferUpgrade, {"--link"}},
+      {"matlib",
+       "fixture | send IN.sc10",
+       "play the material library: print the fixture the console's material editor shows; send a material to it",
+       1,
+       2,
+       {},
+       Matlib,
+       {"--timeout"}},
+      {"doorplate",
+       "write OPEN CLOSED CLEANING SERVICE POWERON OUT.bin | show IN.bin",
+       "write or show a door-plate light file (colours 红 橙 蓝 黄 粉 青 白 灭 or 1..8, SERVICE also 三色闪 or 0)",
+       2,
+       7,
+       {},
+       DoorPlate},
   };
   return kCommands;
 }

@@ -12,5 +12,7 @@ void InstallDevice(ConsoleApp& app);        // src/device/ui
 void InstallFixtures(ConsoleApp& app);      // src/fixtures/ui
 void InstallScenes(ConsoleApp& app);        // src/scenes/ui
 void InstallSettings(ConsoleApp& app);      // src/settings/ui (after the scene window)
+void InstallMaterialLibrary(ConsoleApp& app);  // src/ipc/ui
+void InstallDoorPlate(ConsoleApp& app);        // src/doorplate/ui
 
 }  // namespace v860

@@ -25,6 +25,8 @@ std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialo
   InstallScenes(*app);
   InstallSettings(*app);
   // Registration for the material-library messages goes here once that channel exists.
+  InstallMaterialLibrary(*app);
+  InstallDoorPlate(*app);
   if (!writable) dialogs->Inform("程序文件夹不能写入，设置和备份将不会保存：" + programFolder.toStdString());
   return app;
 }

@@ -1,0 +1,110 @@
+#include "doorplate/ui/door_plate_window.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/ui/main_window.h"
+
+namespace v860 {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+Form门牌灯::Form门牌灯(Console& console, MainWindow& mainWindow) : mainWindow_(mainWindow), model_(console) {
+  setObjectName(QStringLiteral("Form门牌灯"));
+  auto* outer = new QVBoxLayout(this);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* page = new QWidget;
+  scroll->setWidget(page);
+  auto* layout = new QVBoxLayout(page);
+
+  auto* steps = new QHBoxLayout;
+  for (const char* line :
+       {"1.选择颜色", "2.生成PAI.bin", "3.网线插入NLINK", "4.插入U盘V-860/PAI.bin", "5.网线插回LINK"}) {
+    auto* label = new QLabel(QString::fromUtf8(line), page);
+    steps->addWidget(label);
+  }
+  steps->addStretch();
+  layout->addLayout(steps);
+
+  for (int state = 0; state < kDoorPlateStates; ++state) {
+    auto* group = new QGroupBox(QString::fromUtf8(DoorPlateStateLabel(state)), page);
+    group->setObjectName(QStringLiteral("Frame%1").arg(QString::fromUtf8(DoorPlateStateLabel(state))));
+    auto* row = new QHBoxLayout(group);
+    // One exclusive group per state; none is chosen until a click or a file.
+    auto* buttons = new QButtonGroup(group);
+    for (int index = 1; index <= kDoorPlateOptions; ++index) {
+      if (OptionState(index) != state) continue;
+      auto* option = new QRadioButton(Q(OptionCaption(index)), group);
+      option->setObjectName(QStringLiteral("Options(%1)").arg(index));
+      option->setToolTip(Q(OptionCode(index)));
+      buttons->addButton(option, index);
+      row->addWidget(option);
+      Options[static_cast<std::size_t>(index)] = option;
+      connect(option, &QRadioButton::clicked, this, [this, index] { Options_Click(index); });
+    }
+    row->addStretch();
+    layout->addWidget(group);
+  }
+
+  auto* actions = new QHBoxLayout;
+  Create_File = new QPushButton(QStringLiteral("生成文件"), page);
+  Create_File->setObjectName(QStringLiteral("Create_File"));
+  Read_File = new QPushButton(QStringLiteral("读取文件"), page);
+  Read_File->setObjectName(QStringLiteral("Read_File"));
+  auto* note = new QLabel(QStringLiteral("仅支持铂岚协议"), page);
+  note->setObjectName(QStringLiteral("Label说明"));
+  actions->addWidget(Create_File);
+  actions->addWidget(Read_File);
+  actions->addWidget(note);
+  actions->addStretch();
+  layout->addLayout(actions);
+  layout->addStretch();
+  connect(Create_File, &QPushButton::clicked, this, [this] { Create_File_Click(); });
+  connect(Read_File, &QPushButton::clicked, this, [this] { Read_File_Click(); });
+}
+
+void Form门牌灯::Fun_进入界面() { mainWindow_.ShowInMainWindow(this); }
+
+void Form门牌灯::Options_Click(int index) {
+  model_.OptionClick(index);
+  ShowRecord();
+}
+
+void Form门牌灯::Create_File_Click() { model_.Create_File(); }
+
+void Form门牌灯::Read_File_Click() {
+  model_.Read_File();
+  ShowRecord();
+}
+
+void Form门牌灯::ShowRecord() {
+  for (int state = 0; state < kDoorPlateStates; ++state) {
+    const int selected = model_.SelectedOption(state);
+    for (int index = 1; index <= kDoorPlateOptions; ++index) {
+      if (OptionState(index) != state) continue;
+      QRadioButton* option = Options[static_cast<std::size_t>(index)];
+      if (index == selected) {
+        option->setChecked(true);
+      } else if (option->isChecked()) {
+        // An exclusive group cannot uncheck its checked button directly.
+        option->group()->setExclusive(false);
+        option->setChecked(false);
+        option->group()->setExclusive(true);
+      }
+    }
+  }
+}
+
+}  // namespace v860

@@ -1,0 +1,78 @@
+#include "doorplate/ui/door_plate_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/ui/startup.h"
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+struct Room {
+  Room() {
+    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app->window->show();
+    QAction* entry = app->window->MenuAction(QStringLiteral("门牌灯"));
+    EXPECT_TRUE(entry && entry->isEnabled());
+    entry->trigger();
+    window = app->window->findChild<Form门牌灯*>(QStringLiteral("Form门牌灯"));
+  }
+  QRadioButton* Option(int index) const {
+    return window->findChild<QRadioButton*>(QStringLiteral("Options(%1)").arg(index));
+  }
+  std::vector<std::string> Queued() const {
+    return {app->console->link.Queue().begin(), app->console->link.Queue().end()};
+  }
+
+  test::TempFolder dir;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<ConsoleApp> app;
+  Form门牌灯* window = nullptr;
+};
+
+TEST(DoorPlateWindow, ClickingThreeColourFlashStoresZeroAndPreviewsEighty) {
+  Room room;
+  ASSERT_NE(room.window, nullptr);
+  EXPECT_EQ(room.app->window->LastShown(), room.window);
+  QRadioButton* flash = room.Option(33);
+  ASSERT_NE(flash, nullptr);
+  EXPECT_EQ(flash->text(), QStringLiteral("三色闪"));
+  EXPECT_EQ(flash->toolTip(), QStringLiteral("80"));
+  room.app->console->link.connected = true;
+  room.Option(26)->click();
+  flash->click();
+  EXPECT_EQ(room.window->model().Record()[3], 0);
+  EXPECT_TRUE(flash->isChecked());
+  EXPECT_FALSE(room.Option(26)->isChecked());
+  EXPECT_EQ(room.Queued(), (std::vector<std::string>{"F0AC", "F080"}));
+}
+
+TEST(DoorPlateWindow, ReadingAFileSelectsItsButtonsAndABadOneChangesNothing) {
+  Room room;
+  room.dir.Write("PAI.bin", std::string("\x02\x03\x04\x00\x07", 5));
+  room.dir.Write("bad.bin", std::string("\x02\x03", 2));
+  room.Option(1)->click();
+  room.dialogs.files = {(room.dir / "bad.bin").string()};
+  room.window->Read_File->click();
+  ASSERT_EQ(room.dialogs.informed.size(), 1u);
+  EXPECT_TRUE(room.Option(1)->isChecked());
+  EXPECT_EQ(room.window->model().Record(), (DoorPlateRecord{1, 0, 0, 0, 0}));
+
+  room.dialogs.files = {(room.dir / "PAI.bin").string()};
+  room.window->Read_File->click();
+  for (const int index : {2, 11, 20, 33, 40}) EXPECT_TRUE(room.Option(index)->isChecked()) << index;
+  EXPECT_FALSE(room.Option(1)->isChecked());
+
+  room.dialogs.files = {(room.dir / "copy").string()};
+  room.window->Create_File->click();
+  EXPECT_EQ(room.dialogs.informed.back(), "保存完成!!!");
+  EXPECT_EQ(room.dir.Read("copy.bin"), room.dir.Read("PAI.bin"));
+}
+
+}  // namespace
+}  // namespace v860

@@ -1,0 +1,295 @@
+// The console's receiver in-process and v860ctl matlib as the material-library program,
+// over Unix-domain sockets in a runtime folder of each test's own.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QTimer>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "app/ui/startup.h"
+#include "ipc/message.h"
+#include "ipc/ui/receive_window.h"
+#include "support/temp_folder.h"
+#include "support/wait_for.h"
+
+namespace v860 {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A runtime folder of the test's own for everything started in it.
+struct RuntimeFolder {
+  RuntimeFolder() {
+    saved = qgetenv("XDG_RUNTIME_DIR");
+    hadValue = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.path().string()));
+  }
+  ~RuntimeFolder() {
+    if (hadValue)
+      qputenv("XDG_RUNTIME_DIR", saved);
+    else
+      qunsetenv("XDG_RUNTIME_DIR");
+  }
+  std::filesystem::path Folder() const { return dir.path() / "v860"; }
+  test::TempFolder dir;
+  QByteArray saved;
+  bool hadValue = false;
+};
+
+struct CtlRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// A console with its message receiver, its scheduler ticked as the main window does.
+struct ConsoleSide {
+  explicit ConsoleSide(const std::filesystem::path& programFolder)
+      : console(clock, dialogs, programFolder), window(console) {
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [this] { console.scheduler.Tick(); });
+    tick.start();
+  }
+  SteadyClock clock;
+  ScriptedDialogs dialogs;
+  Console console;
+  Form_接收消息 window;
+  QTimer tick;
+};
+
+// v860ctl started in the background while the console's event loop keeps running.
+CtlRun Ctl(const QStringList& args) {
+  QProcess ctl;
+  ctl.start(QStringLiteral(V860_CTL_PATH), args);
+  CtlRun run;
+  if (!test::WaitFor([&] { return ctl.state() == QProcess::NotRunning; }, 20000)) {
+    ctl.kill();
+    ctl.waitForFinished(1000);
+    return run;
+  }
+  run.exitCode = ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1;
+  run.out = ctl.readAllStandardOutput().toStdString();
+  run.err = ctl.readAllStandardError().toStdString();
+  return run;
+}
+
+TEST(MatlibExchange, FixtureIsDescribedAndAMaterialArrivesInTheEditor) {
+  RuntimeFolder runtime;
+  test::TempFolder program;
+  ConsoleSide side(program.path());
+  ASSERT_TRUE(side.window.Receiving());
+  Console& console = side.console;
+  Fixture& f = console.project.fixtures[2];
+  f.name = u"摇头灯";
+  f.unitCount = 4;
+  f.channelCount = 6;
+  f.channelDescription[1] = u"水平";
+  f.channelDescription[6] = u"频闪";
+  console.selection.fixture = 2;
+  console.activeEditorCode = 1;
+
+  CtlRun run =
+      Ctl({QStringLiteral("matlib"), QStringLiteral("fixture"), QStringLiteral("--timeout"), QStringLiteral("5")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 43u) << run.out;
+  EXPECT_EQ(lines[0], "摇头灯");
+  EXPECT_EQ(lines[1], "4");
+  EXPECT_EQ(lines[2], "6");
+  EXPECT_EQ(lines[3], "水平");
+  EXPECT_EQ(lines[8], "频闪");
+  EXPECT_EQ(lines[42], "");
+
+  // The material: every byte value, so the hex and the file carry them all.
+  std::string material = "\x17\x03\x30";
+  for (int i = 0; i < 256; ++i) material.push_back(static_cast<char>(i));
+  program.Write("in.sc10", material);
+  std::vector<std::string> loaded;
+  console.loadMaterialFromFile = [&](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    loaded.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+  };
+  console.activeEditorCode = 0;  // the fixture message now says the editor is not shown
+  run = Ctl({QStringLiteral("matlib"), QStringLiteral("send"), Q((program / "in.sc10").string()),
+             QStringLiteral("--timeout=5")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 43u);
+  EXPECT_EQ(lines[0], kNotMaterialEditor);
+  ASSERT_TRUE(test::WaitFor([&] { return !loaded.empty(); }, 3000));
+  EXPECT_EQ(loaded, std::vector<std::string>{material});
+  EXPECT_FALSE(std::filesystem::exists(program / "sctemp.sc10"));
+  EXPECT_EQ(side.window.Text接收消息->text().left(10), QStringLiteral("->Msg协议[00"));
+}
+
+TEST(MatlibExchange, TheStartedConsoleIsRegisteredForMessages) {
+  RuntimeFolder runtime;
+  test::TempFolder program;
+  ScriptedDialogs dialogs;
+  const auto app = StartConsole(Q(program.path().string()), &dialogs);
+  EXPECT_TRUE(std::filesystem::exists(runtime.Folder() / kConsoleReceiver));
+  const CtlRun run =
+      Ctl({QStringLiteral("matlib"), QStringLiteral("fixture"), QStringLiteral("--timeout"), QStringLiteral("5")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Lines(run.out).at(0), kNotMaterialEditor);
+}
+
+TEST(MatlibExchange, NoConsoleMeansExitOneAfterTheTimeout) {
+  RuntimeFolder runtime;
+  const CtlRun run =
+      Ctl({QStringLiteral("matlib"), QStringLiteral("fixture"), QStringLiteral("--timeout"), QStringLiteral("0.3")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("no fixture message"), std::string::npos) << run.err;
+  // Its own socket is gone with it.
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(runtime.Folder())) ++left;
+  EXPECT_EQ(left, 0u);
+}
+
+TEST(MessageFolder, IsMadePrivateAndRefusedWhenItIsNot) {
+  RuntimeFolder runtime;
+  std::string why;
+  ASSERT_EQ(PrepareMessageFolder(&why), runtime.Folder()) << why;
+  struct stat st {};
+  ASSERT_EQ(::lstat(runtime.Folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  ASSERT_EQ(::chmod(runtime.Folder().c_str(), 0755), 0);
+  EXPECT_FALSE(PrepareMessageFolder(&why));
+  EXPECT_NE(why.find("0700"), std::string::npos) << why;
+  test::TempFolder program;
+  {
+    ConsoleSide side(program.path());
+    EXPECT_FALSE(side.window.Receiving());
+    EXPECT_FALSE(std::filesystem::exists(runtime.Folder() / kConsoleReceiver));
+  }
+  // A link or a file in its place is no folder of ours.
+  std::filesystem::remove(runtime.Folder());
+  std::filesystem::create_directory(runtime.dir / "elsewhere");
+  std::filesystem::create_directory_symlink(runtime.dir / "elsewhere", runtime.Folder());
+  EXPECT_FALSE(PrepareMessageFolder(&why));
+  std::filesystem::remove(runtime.Folder());
+  runtime.dir.Write("v860", "x");
+  EXPECT_FALSE(PrepareMessageFolder(&why));
+}
+
+TEST(MessageFolder, StaleSocketIsReplacedLiveOneLeftAlone) {
+  RuntimeFolder runtime;
+  ASSERT_TRUE(PrepareMessageFolder());
+  const std::filesystem::path socketPath = runtime.Folder() / kConsoleReceiver;
+  // A socket file whose receiver is gone.
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  test::TempFolder program;
+  ConsoleSide first(program.path());
+  EXPECT_TRUE(first.window.Receiving());
+  {
+    std::vector<std::string> log;
+    SteadyClock clock;
+    ScriptedDialogs dialogs;
+    Console console(clock, dialogs, program.path());
+    LocalSocketChannel second;
+    second.log = [&](const std::string& line) { log.push_back(line); };
+    EXPECT_FALSE(second.Listen(socketPath));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("another program is receiving"), std::string::npos);
+  }
+  // The first still receives.
+  std::vector<std::string> got;
+  first.window.channel.onMessage = [&](const std::string& text) { got.push_back(text); };
+  LocalSocketChannel sender;
+  sender.Send(socketPath, "hello");
+  ASSERT_TRUE(test::WaitFor([&] { return !got.empty(); }, 3000));
+  EXPECT_EQ(got, std::vector<std::string>{"hello"});
+}
+
+TEST(LocalSocket, MessagesOverFourMebibytesAreDroppedUnread) {
+  RuntimeFolder runtime;
+  ASSERT_TRUE(PrepareMessageFolder());
+  LocalSocketChannel receiver;
+  std::vector<std::string> log;
+  receiver.log = [&](const std::string& line) { log.push_back(line); };
+  std::vector<std::size_t> got;
+  receiver.onMessage = [&](const std::string& text) { got.push_back(text.size()); };
+  ASSERT_TRUE(receiver.Listen(runtime.Folder() / "r"));
+
+  LocalSocketChannel sender;
+  sender.log = [](const std::string&) {};
+  std::vector<bool> results;
+  const auto done = [&](bool ok) { results.push_back(ok); };
+  sender.Send(runtime.Folder() / "r", std::string(LocalSocketChannel::kMaxMessageBytes + 1, 'A'), done);
+  ASSERT_TRUE(test::WaitFor([&] { return results.size() == 1; }, 10000));
+  sender.Send(runtime.Folder() / "r", std::string(LocalSocketChannel::kMaxMessageBytes, 'B'), done);
+  ASSERT_TRUE(test::WaitFor([&] { return got.size() == 1; }, 10000));
+  EXPECT_EQ(got, std::vector<std::size_t>{static_cast<std::size_t>(LocalSocketChannel::kMaxMessageBytes)});
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find("4 MiB"), std::string::npos);
+
+  // No receiver at all: the send says so.
+  results.clear();
+  sender.Send(runtime.Folder() / "nobody", "x", done);
+  ASSERT_TRUE(test::WaitFor([&] { return results.size() == 1; }, 3000));
+  EXPECT_FALSE(results[0]);
+}
+
+TEST(LocalSocket, ConnectionsOfAnotherUserAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
+  // A socket another user can reach at all: outside the private folder, open to everyone.
+  test::TempFolder open;
+  ASSERT_EQ(::chmod(open.path().c_str(), 0777), 0);
+  const std::filesystem::path path = open.path() / "r";
+  LocalSocketChannel receiver;
+  std::vector<std::string> log, got;
+  receiver.log = [&](const std::string& line) { log.push_back(line); };
+  receiver.onMessage = [&](const std::string& text) { got.push_back(text); };
+  ASSERT_TRUE(receiver.Listen(path));
+  ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_IGN);  // the receiver may hang up before the write
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+    const char message[] = "from another user\n";
+    [[maybe_unused]] const ssize_t written = ::write(fd, message, sizeof message - 1);
+    ::close(fd);
+    ::_exit(0);
+  }
+  int status = 0;
+  bool reaped = false;
+  ASSERT_TRUE(test::WaitFor([&] { return reaped = reaped || ::waitpid(child, &status, WNOHANG) == child; }, 5000));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(test::WaitFor([&] { return !log.empty(); }, 3000));
+  EXPECT_NE(log[0].find("another user"), std::string::npos);
+  EXPECT_TRUE(got.empty());
+}
+
+}  // namespace
+}  // namespace v860
