@@ -8,6 +8,7 @@ int Import(Context& ctx);
 int TransferDownload(Context& ctx);  // transfer_commands.cpp
 int TransferUpload(Context& ctx);
 int TransferUpgrade(Context& ctx);
+int MaterialCommand(Context& ctx);  // material_commands.cpp
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -30,6 +31,14 @@ std::span<const Command> Commands() {
        {"--link"}},
       {"upload", "OUT.V01", "upload the controller's project into a file", 1, 1, {}, TransferUpload, {"--link"}},
       {"upgrade", "FIRMWARE.bin", "upgrade the controller's firmware", 1, 1, {}, TransferUpgrade, {"--link"}},
+      {"material",
+       "get PROJECT.V01 F M OUT.sc10 | put PROJECT.V01 F M IN.sc10 OUT.V01",
+       "material M of fixture F as a material file (保存), or a material file read into it (打开; "
+       "--legacy20: 打开老文件)",
+       5,
+       6,
+       {"--legacy20"},
+       MaterialCommand},
   };
   return kCommands;
 }
