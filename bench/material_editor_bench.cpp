@@ -7,8 +7,8 @@
 // editor on every material; run both under /usr/bin/time -v to compare the max RSS.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -51,15 +51,22 @@ struct Rig {
   }
 };
 
+// Processor time of this thread: the figures hold on a busy machine too.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 template <typename Work>
 void AgainstLimit(benchmark::State& state, double limitMs, Work work) {
   double total = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuMs();
     work();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    total += CpuMs() - start;
   }
-  state.counters["ms"] = total / static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = total / static_cast<double>(state.iterations());
   state.counters["of_limit"] = total / static_cast<double>(state.iterations()) / limitMs;
 }
 
