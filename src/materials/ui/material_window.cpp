@@ -250,12 +250,22 @@ QWidget* MaterialWindow::BuildTop() {
   });
   connect(save, &QPushButton::clicked, this, [this] { model_.SaveFile(); });
   connect(open, &QPushButton::clicked, this, [this] {
-    if (model_.OpenFile(false)) Fun_切换到当前窗体();
-    ShowRows();
+    // The rows follow the mode chosen, also when the file was refused or the dialog cancelled.
+    if (!model_.OpenFile(false)) {
+      ShowRows();
+      ShowStep();
+      return;
+    }
+    Fun_切换到当前窗体();
   });
   connect(openOld, &QPushButton::clicked, this, [this] {
-    if (model_.OpenFile(true)) Fun_切换到当前窗体();
-    ShowRows();
+    // The rows follow the mode chosen, also when the file was refused or the dialog cancelled.
+    if (!model_.OpenFile(true)) {
+      ShowRows();
+      ShowStep();
+      return;
+    }
+    Fun_切换到当前窗体();
   });
   connect(deleteMaterial, &QPushButton::clicked, this, [this] {
     if (!model_.DeleteMaterial()) return;

@@ -296,6 +296,10 @@ TEST(MaterialWindow, LegacyRowsAndTheProjectReplaced) {
   EXPECT_TRUE(Find<QLineEdit>(w, ControlName("Text数值", 20))->isVisible());
   EXPECT_FALSE(Find<QLineEdit>(w, ControlName("Text数值", 21))->isVisible());
   EXPECT_EQ(Find<QListWidget>(w, "List通道选择")->count(), 20);
+  room.dialogs.files = {std::nullopt};
+  Click(w, "Command打开");
+  EXPECT_TRUE(Find<QLineEdit>(w, ControlName("Text数值", 21))->isVisible());
+  EXPECT_EQ(Find<QListWidget>(w, "List通道选择")->count(), 40);
 
   // A replaced project is redrawn at once.
   room.project().MaterialAt(2, 3).name = u"新";
