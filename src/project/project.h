@@ -52,6 +52,9 @@ class MaterialStep {
   // Room for units 1..units and the channels whose bit is set (bit 0 = channel 1).
   void ReserveChannels(int units, std::uint64_t channelMask);
   std::size_t StoredCells() const { return static_cast<std::size_t>(rows_) * cols_; }
+  // The stored block: units 1..StoredUnits(), channels 1..StoredChannels(); the rest reads 0.
+  int StoredUnits() const { return rows_; }
+  int StoredChannels() const { return cols_; }
 
   bool operator==(const MaterialStep& other) const;
   bool IsZero() const;

@@ -10,6 +10,7 @@ int TransferUpload(Context& ctx);
 int TransferUpgrade(Context& ctx);
 int Matlib(Context& ctx);     // matlib_commands.cpp
 int DoorPlate(Context& ctx);  // doorplate_commands.cpp
+int MaterialCommand(Context& ctx);  // material_commands.cpp
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -47,6 +48,14 @@ std::span<const Command> Commands() {
        7,
        {},
        DoorPlate},
+      {"material",
+       "get PROJECT.V01 F M OUT.sc10 | put PROJECT.V01 F M IN.sc10 OUT.V01",
+       "material M of fixture F as a material file (保存), or a material file read into it (打开; "
+       "--legacy20: 打开老文件)",
+       5,
+       6,
+       {"--legacy20"},
+       MaterialCommand},
   };
   return kCommands;
 }

@@ -14,5 +14,6 @@ void InstallScenes(ConsoleApp& app);        // src/scenes/ui
 void InstallSettings(ConsoleApp& app);      // src/settings/ui (after the scene window)
 void InstallMaterialLibrary(ConsoleApp& app);  // src/ipc/ui
 void InstallDoorPlate(ConsoleApp& app);        // src/doorplate/ui
+void InstallMaterials(ConsoleApp& app);     // src/materials/ui
 
 }  // namespace v860

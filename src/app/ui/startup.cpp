@@ -24,6 +24,7 @@ std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialo
   InstallFixtures(*app);
   InstallScenes(*app);
   InstallSettings(*app);
+  InstallMaterials(*app);
   // Registration for the material-library messages goes here once that channel exists.
   InstallMaterialLibrary(*app);
   InstallDoorPlate(*app);

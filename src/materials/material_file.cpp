@@ -1,0 +1,170 @@
+#include "materials/material_file.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/key_value.h"
+#include "fixtures/transfer_buffer.h"
+
+namespace v860 {
+
+namespace {
+
+std::string N(int n) { return std::to_string(n); }
+
+inline std::size_t Cell(int unit, int channel) {
+  return static_cast<std::size_t>(unit - 1) * kChannels + static_cast<std::size_t>(channel - 1);
+}
+
+std::string CheckWritable(const Material& material, const Fixture& fixture) {
+  if (material.name.size() > kMaxTwoByteText)
+    return "素材名称有" + N(static_cast<int>(material.name.size())) + "个字符，超过255个字符，不能保存！";
+  for (int c = 1; c <= kChannels; ++c)
+    if (fixture.channelDescription[c].size() > kMaxTwoByteText)
+      return "通道" + N(c) + "的备注超过255个字符，不能保存！";
+  if (material.stepCount < 0 || material.stepCount > kMaterialSteps)
+    return "素材的步数" + N(material.stepCount) + "超过350，不能保存！";
+  if (material.triggerMode < 0 || material.triggerMode > 255 || material.callMode < 0 || material.callMode > 255)
+    return "素材的触发模式或调用模式超出0~255，不能保存！";
+  return {};
+}
+
+std::uint8_t UsedByte(std::int16_t used) { return used > 0 ? static_cast<std::uint8_t>(used > 255 ? 255 : used) : 0; }
+
+}  // namespace
+
+MaterialFileWrite WriteMaterialFile(const Material& material, const Fixture& fixture) {
+  MaterialFileWrite result;
+  result.error = CheckWritable(material, fixture);
+  if (!result.ok()) return result;
+
+  TransferWriter out(kMaterialFileLimit);
+  for (const std::uint8_t b : kMaterialHeader170330) out.Byte(b);
+  out.Byte(static_cast<std::uint8_t>(material.name.size()));
+  out.TextBody(material.name);
+  out.Word(static_cast<std::uint16_t>(material.stepCount));
+  if (material.stepCount >= 1) {
+    out.Byte(static_cast<std::uint8_t>(material.triggerMode));
+    out.Byte(static_cast<std::uint8_t>(material.callMode));
+    for (int i = 0; i < 6; ++i) out.Byte(0);
+    for (int c = 1; c <= kChannels; ++c) out.Byte(UsedByte(material.channelUsed[c]));
+    for (int s = 1; s <= material.stepCount; ++s) {
+      const MaterialStep* step = material.FindStep(s);
+      if (!step) {
+        // A step never stored is all zeros.
+        for (std::size_t i = 0; i < kMaterialStepBytes; ++i) out.Byte(0);
+        continue;
+      }
+      out.Byte(step->stepTime);
+      out.Byte(step->stepSeparator);
+      for (int u = 1; u <= kUnits; ++u)
+        for (int c = 1; c <= kChannels; ++c) {
+          out.Byte(step->ValueAt(Cell(u, c)));
+          out.Byte(step->FadeAt(Cell(u, c)));
+        }
+    }
+  }
+  for (const std::uint8_t b : kMaterialTrailer) out.Byte(b);
+  for (int c = 1; c <= kChannels; ++c) out.Byte(static_cast<std::uint8_t>(fixture.channelDescription[c].size()));
+  for (int c = 1; c <= kChannels; ++c) out.TextBody(fixture.channelDescription[c]);
+  if (out.full()) {
+    result.error = "素材文件将超过" + std::to_string(kMaterialFileLimit) + "字节，不能保存！";
+    return result;
+  }
+  result.bytes = out.Take();
+  return result;
+}
+
+std::string ReadMaterialFile(std::span<const std::uint8_t> bytes, Material& material, const Fixture& fixture,
+                             MaterialReadOptions options) {
+  if (bytes.size() > kMaterialFileLimit) bytes = bytes.first(kMaterialFileLimit);
+  TransferReader in(bytes);
+  std::uint8_t header[3] = {};
+  for (auto& b : header) {
+    const auto read = in.Byte();
+    if (!read) return kWrongVersionMessage;
+    b = *read;
+  }
+  const bool old = std::equal(header, header + 3, kMaterialHeader161120);
+  if (!old && !std::equal(header, header + 3, kMaterialHeader170330)) return kWrongVersionMessage;
+
+  const auto nameLength = in.Byte();
+  if (!nameLength) return kShortMaterialMessage;
+  auto name = in.TextBody(*nameLength);
+  if (!name) return kShortMaterialMessage;
+  const auto steps = in.Word();
+  if (!steps) return kShortMaterialMessage;
+  if (*steps > kMaterialSteps) return kStepCountMessage;
+
+  // Everything goes into a copy, which replaces the material only once the file was whole.
+  Material read = material;
+  read.name = std::move(*name);
+  read.stepCount = *steps;
+  if (*steps >= 1) {
+    const auto trigger = in.Byte();
+    const auto call = in.Byte();
+    if (!trigger || !call) return kShortMaterialMessage;
+    read.triggerMode = *trigger;
+    read.callMode = *call;
+    for (int i = 0; i < 6; ++i)
+      if (!in.Byte()) return kShortMaterialMessage;
+
+    const int rows = options.legacy20 ? 20 : kChannels;
+    // A 161120 file has the shape of the fixture it is read into.
+    const int fileChannels = old ? std::clamp(fixture.channelCount, 0, kChannels) : rows;
+    const int fileUnits = old ? std::clamp(fixture.unitCount, 0, kUnits) : kUnits;
+    if (old)
+      for (int c = 1; c <= rows; ++c) read.channelUsed[c] = 0;
+    for (int c = 1; c <= fileChannels; ++c) {
+      const auto used = in.Byte();
+      if (!used) return kShortMaterialMessage;
+      read.channelUsed[c] = *used;
+    }
+    std::array<bool, kChannels + 1> carried{};
+    for (int c = 1; c <= fileChannels; ++c) carried[c] = !old || read.channelUsed[c] > 0;
+    int pairs = 0;
+    for (int c = 1; c <= fileChannels; ++c) pairs += carried[c] ? 1 : 0;
+    const std::size_t stepBytes = 2 + 2 * static_cast<std::size_t>(fileUnits) * static_cast<std::size_t>(pairs);
+    if (in.remaining() / stepBytes < *steps) return kShortMaterialMessage;
+
+    for (int s = 1; s <= *steps; ++s) {
+      const std::uint8_t time = *in.Byte();
+      const std::uint8_t separator = *in.Byte();
+      read.SetStepTime(s, time);
+      read.SetStepSeparator(s, separator);
+      for (int u = 1; u <= fileUnits; ++u)
+        for (int c = 1; c <= fileChannels; ++c) {
+          if (!carried[c]) continue;
+          const std::uint8_t value = *in.Byte();
+          const std::uint8_t fade = *in.Byte();
+          read.SetValue(s, u, c, value);
+          read.SetFade(s, u, c, fade);
+        }
+    }
+  }
+  material = std::move(read);
+  return {};
+}
+
+std::string LoadMaterialFile(const std::filesystem::path& file, Material& material, const Fixture& fixture,
+                             MaterialReadOptions options) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return "无法读取文件：" + file.string();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "无法读取文件：" + file.string();
+  Bytes bytes(kMaterialFileLimit);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) return "无法读取文件：" + file.string();
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return ReadMaterialFile(bytes, material, fixture, options);
+}
+
+std::string SaveMaterialFile(const std::filesystem::path& file, const Material& material, const Fixture& fixture) {
+  const MaterialFileWrite written = WriteMaterialFile(material, fixture);
+  if (!written.ok()) return written.error;
+  const std::string_view view(reinterpret_cast<const char*>(written.bytes.data()), written.bytes.size());
+  if (!WriteFileAtomically(file, view)) return "无法写入文件：" + file.string();
+  return {};
+}
+
+}  // namespace v860

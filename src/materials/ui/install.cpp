@@ -1,0 +1,34 @@
+#include "app/ui/install.h"
+
+#include <QPointer>
+
+#include "app/ui/startup.h"
+#include "fixtures/ui/fixture_window.h"
+#include "materials/ui/material_window.h"
+
+namespace v860 {
+
+void InstallMaterials(ConsoleApp& app) {
+  Console& console = *app.console;
+  FixtureWindow* fixtures = FindFixtureWindow(app);
+  auto window = std::make_unique<MaterialWindow>(console, *app.window, fixtures);
+  window->hide();
+  QPointer<MaterialWindow> materials = window.get();
+  app.owned.push_back(std::move(window));
+
+  if (fixtures)
+    fixtures->openMaterialEditor = [materials] {
+      if (materials) materials->Fun_切换到当前窗体();
+    };
+  console.loadMaterialFromFile = [materials](const std::filesystem::path& file) {
+    return materials && materials->LoadMaterialFile(file);
+  };
+  console.onProjectReplaced.push_back([materials] {
+    if (materials) materials->ProjectReplaced();
+  });
+  console.scheduler.Add(Tier::k200ms, [materials, &app] {
+    if (materials && app.window && app.window->LastShown() == materials.data()) materials->Fun_总步数为0闪烁();
+  });
+}
+
+}  // namespace v860

@@ -1,0 +1,812 @@
+#include "materials/ui/material_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/ui/main_window.h"
+#include "fixtures/ui/fixture_window.h"
+
+namespace v860 {
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const Text& text) { return QString::fromStdU16String(text); }
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+class Guard {
+ public:
+  explicit Guard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~Guard() { flag_ = old_; }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+QString ColourStyle(Rgb c) {
+  return QStringLiteral("background-color: rgb(%1, %2, %3);").arg(c.red).arg(c.green).arg(c.blue);
+}
+
+QPushButton* Button(QWidget* parent, const QString& name, const char* caption) {
+  auto* b = new QPushButton(Q(caption), parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption) { return Button(parent, Q(name), caption); }
+
+void SetTextIfChanged(QLineEdit* box, const QString& text) {
+  if (box->text() != text) box->setText(text);
+}
+
+bool IsLetter(const QKeyEvent* key, char lower) {
+  const QString t = key->text();
+  return t.size() == 1 && (t[0] == QChar(lower) || t[0] == QChar(lower - 'a' + 'A'));
+}
+
+// Keys that move the focus or end the entry pass through every box.
+bool PassesThrough(const QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The box takes digits only: every other key with a character is dropped, backspace too.
+bool DigitsOnly(const QKeyEvent* key) {
+  if (PassesThrough(key)) return false;
+  if (key->key() == Qt::Key_Backspace) return true;
+  const QString t = key->text();
+  if (t.isEmpty()) return false;  // arrows, Delete, Home: no character
+  return !(t.size() == 1 && t[0].isDigit());
+}
+
+constexpr int kRowsPerColumn = 20;
+
+}  // namespace
+
+MaterialWindow::MaterialWindow(Console& console, MainWindow& mainWindow, FixtureWindow* fixtureWindow)
+    : console_(console), mainWindow_(mainWindow), fixtureWindow_(fixtureWindow), model_(console) {
+  setObjectName(QStringLiteral("Form素材"));
+  BuildControls();
+}
+
+void MaterialWindow::BuildControls() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(QStringLiteral("Frame素材内容"));
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(6, 4, 6, 4);
+  layout->setSpacing(4);
+  layout->addWidget(BuildTop());
+  auto* body = new QHBoxLayout;
+  body->addWidget(BuildRows());
+  body->addWidget(BuildSide());
+  body->addStretch();
+  layout->addLayout(body);
+  layout->addStretch();
+  scroll->setWidget(content);
+  remarkPanel_ = new QGroupBox(Q("通道备注"), content);
+  BuildRemarkPanel();
+
+  // The window sees keys before its controls.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+QWidget* MaterialWindow::BuildTop() {
+  auto* top = new QWidget(this);
+  auto* grid = new QVBoxLayout(top);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(4);
+
+  auto* first = new QHBoxLayout;
+  fixtureLabel_ = new QLabel(top);
+  fixtureLabel_->setObjectName(Q("Label灯具类型"));
+  fixtureLabel_->setMinimumWidth(90);
+  first->addWidget(fixtureLabel_);
+  first->addWidget(new QLabel(Q("素材名称"), top));
+  name_ = new QLineEdit(top);
+  name_->setObjectName(Q("Text素材名称"));
+  name_->setMinimumWidth(160);
+  first->addWidget(name_, 1);
+  stepCountLabel_ = new QLabel(top);
+  stepCountLabel_->setObjectName(Q("Label总步数"));
+  stepCountLabel_->setFixedSize(72, 22);
+  stepCountLabel_->setAlignment(Qt::AlignCenter);
+  stepCountLabel_->setAutoFillBackground(true);
+  first->addWidget(stepCountLabel_);
+  stepList_ = new QComboBox(top);
+  stepList_->setObjectName(Q("Combo当前步"));
+  stepList_->setMinimumContentsLength(4);
+  stepList_->setMaxVisibleItems(25);
+  first->addWidget(stepList_);
+  auto* previous = Button(top, "Command上一步", "<");
+  auto* next = Button(top, "Command下一步", ">");
+  auto* add = Button(top, "Command加一步", "加一步");
+  auto* copyAdd = Button(top, "Command复制并加一步", "复制并加一步");
+  auto* remove = Button(top, "Command删除一步", "删除一步");
+  auto* copy = Button(top, "Command复制步", "复制步");
+  auto* paste = Button(top, "Command粘贴步", "粘贴步");
+  for (auto* b : {previous, next}) b->setMaximumWidth(32);
+  for (auto* b : {previous, next, add, copyAdd, remove, copy, paste}) first->addWidget(b);
+  pasteCount_ = new QComboBox(top);
+  pasteCount_->setObjectName(Q("Combo复制步数"));
+  for (int n = 1; n <= kPasteCounts; ++n) pasteCount_->addItem(QString::number(n));
+  first->addWidget(pasteCount_);
+  grid->addLayout(first);
+
+  auto* second = new QHBoxLayout;
+  second->addWidget(new QLabel(Q("时长"), top));
+  timeScroll_ = new QScrollBar(Qt::Horizontal, top);
+  timeScroll_->setObjectName(Q("HScrol时长"));
+  timeScroll_->setRange(1, kMaxStepTime);
+  timeScroll_->setMinimumWidth(200);
+  second->addWidget(timeScroll_, 1);
+  timeBox_ = new QLineEdit(top);
+  timeBox_->setObjectName(Q("Text时长"));
+  timeBox_->setMaximumWidth(48);
+  second->addWidget(timeBox_);
+  timeLabel_ = new QLabel(top);
+  timeLabel_->setObjectName(Q("Label时长显示"));
+  // Fixed sizes: a new text then repaints the label without laying out the window again.
+  timeLabel_->setFixedSize(64, 22);
+  second->addWidget(timeLabel_);
+  separator_ = new QCheckBox(Q("结束标记"), top);
+  separator_->setObjectName(Q("Check分隔标记"));
+  second->addWidget(separator_);
+  second->addSpacing(16);
+  auto* save = Button(top, "Command保存", "保存");
+  auto* open = Button(top, "Command打开", "打开");
+  auto* openOld = Button(top, "Command打开老文件", "打开老文件");
+  auto* deleteMaterial = Button(top, "Command删除素材", "删除");
+  auto* back = Button(top, "Command返回", "返回");
+  for (auto* b : {save, open, openOld, deleteMaterial, back}) second->addWidget(b);
+  grid->addLayout(second);
+
+  connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!refreshing_) model_.SetName(text.toStdU16String());
+  });
+  connect(stepList_, &QComboBox::activated, this, [this](int index) {
+    if (refreshing_) return;
+    Guard guard(stepListGuard_);
+    model_.ChooseStep(index + 1);
+    ShowStep();
+  });
+  connect(previous, &QPushButton::clicked, this, [this] {
+    model_.PreviousStep();
+    ShowStep();
+  });
+  connect(next, &QPushButton::clicked, this, [this] {
+    model_.NextStep();
+    ShowStep();
+  });
+  connect(add, &QPushButton::clicked, this, [this] {
+    model_.AddStep(false);
+    ShowStep();
+  });
+  connect(copyAdd, &QPushButton::clicked, this, [this] {
+    model_.AddStep(true);
+    ShowStep();
+  });
+  connect(remove, &QPushButton::clicked, this, [this] {
+    model_.DeleteStep();
+    ShowStep();
+  });
+  connect(copy, &QPushButton::clicked, this, [this] { model_.CopyStep(); });
+  connect(paste, &QPushButton::clicked, this, [this] {
+    model_.SetPasteCount(pasteCount_->currentIndex() + 1);
+    model_.PasteSteps();
+    {
+      Guard guard(refreshing_);
+      pasteCount_->setCurrentIndex(model_.PasteCount() - 1);
+    }
+    ShowStep();
+  });
+  connect(timeScroll_, &QScrollBar::valueChanged, this, [this](int value) {
+    if (refreshing_) return;
+    model_.SetTime(value);
+    ShowTime();
+  });
+  connect(timeBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (refreshing_) return;
+    if (model_.TimeTyped(text.toStdString())) ShowTime();
+  });
+  connect(timeBox_, &QLineEdit::editingFinished, this, [this] { ShowTime(); });
+  connect(separator_, &QCheckBox::clicked, this, [this](bool on) {
+    if (!refreshing_) model_.SetSeparator(on);
+  });
+  connect(save, &QPushButton::clicked, this, [this] { model_.SaveFile(); });
+  connect(open, &QPushButton::clicked, this, [this] {
+    // The rows follow the mode chosen, also when the file was refused or the dialog cancelled.
+    if (!model_.OpenFile(false)) {
+      ShowRows();
+      ShowStep();
+      return;
+    }
+    Fun_切换到当前窗体();
+  });
+  connect(openOld, &QPushButton::clicked, this, [this] {
+    // The rows follow the mode chosen, also when the file was refused or the dialog cancelled.
+    if (!model_.OpenFile(true)) {
+      ShowRows();
+      ShowStep();
+      return;
+    }
+    Fun_切换到当前窗体();
+  });
+  connect(deleteMaterial, &QPushButton::clicked, this, [this] {
+    if (!model_.DeleteMaterial()) return;
+    {
+      Guard guard(refreshing_);
+      name_->clear();
+    }
+    Fun_List通道选择初始化();
+    ShowStep();
+  });
+  connect(back, &QPushButton::clicked, this, [this] { Command返回_Click(); });
+  return top;
+}
+
+QWidget* MaterialWindow::BuildRows() {
+  auto* rows = new QWidget(this);
+  rows->setObjectName(Q("Frame通道"));
+  auto* grid = new QGridLayout(rows);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(1);
+  constexpr int kColumnsPerBlock = 6;  // number, value, fader, fade, remark, gap
+  for (int block = 0; block < 2; ++block) {
+    const int col = block * kColumnsPerBlock;
+    grid->addWidget(new QLabel(Q("数值"), rows), 0, col + 1);
+    grid->addWidget(new QLabel(Q("渐变"), rows), 0, col + 3);
+    grid->addWidget(new QLabel(Q("备注"), rows), 0, col + 4);
+    if (block == 0) grid->setColumnMinimumWidth(kColumnsPerBlock - 1, 10);
+  }
+  for (int c = 1; c <= kChannels; ++c) {
+    const int row = (c - 1) % kRowsPerColumn + 1;
+    const int col = (c - 1) / kRowsPerColumn * kColumnsPerBlock;
+    auto* number = new QLabel(QString::number(c), rows);
+    number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    number->setMinimumWidth(18);
+    auto* value = new QLineEdit(rows);
+    value->setObjectName(ControlName("Text数值", c));
+    value->setFixedWidth(40);
+    value->setAlignment(Qt::AlignCenter);
+    auto* slot = new QWidget(rows);
+    slot->setFixedSize(100, 20);
+    auto* slotLayout = new QHBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    auto* fade = new QCheckBox(rows);
+    fade->setObjectName(ControlName("Check渐变", c));
+    fade->setToolTip(Q(kFadeTip));
+    auto* remark = new QLineEdit(rows);
+    remark->setObjectName(ControlName("Text通道备注", c));
+    remark->setReadOnly(true);
+    remark->setFixedWidth(72);
+    grid->addWidget(number, row, col);
+    grid->addWidget(value, row, col + 1);
+    grid->addWidget(slot, row, col + 2);
+    grid->addWidget(fade, row, col + 3);
+    grid->addWidget(remark, row, col + 4);
+    rowNumbers_[c] = number;
+    values_[c] = value;
+    faderSlots_[c] = slot;
+    fades_[c] = fade;
+    remarks_[c] = remark;
+
+    connect(value, &QLineEdit::textChanged, this, [this, c](const QString& text) {
+      if (!refreshing_) model_.EnterValue(c, text.toStdString());
+    });
+    // A refused entry shows the stored value again.
+    connect(value, &QLineEdit::editingFinished, this, [this, c] { ShowValue(c); });
+    connect(fade, &QCheckBox::clicked, this, [this, c](bool on) {
+      if (!refreshing_) model_.SetFade(c, on);
+    });
+  }
+  return rows;
+}
+
+QWidget* MaterialWindow::BuildSide() {
+  auto* side = new QWidget(this);
+  auto* columns = new QHBoxLayout(side);
+  columns->setContentsMargins(0, 0, 0, 0);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel(Q("选择编辑通道"), side));
+  channelList_ = new QListWidget(side);
+  channelList_->setObjectName(Q("List通道选择"));
+  channelList_->setToolTip(Q(kChannelListTip));
+  channelList_->setMinimumWidth(150);
+  channelList_->setMinimumHeight(160);
+  left->addWidget(channelList_, 1);
+  auto* channelButtons = new QGridLayout;
+  auto* selectAll = Button(side, "check_全选通道", "全选通道");
+  auto* all255 = Button(side, "Command变255", "↑255");
+  auto* all0 = Button(side, "Command当前通道归0", "↓0");
+  auto* copyRow = Button(side, "Command复制当前通道", "复制通道");
+  auto* pasteRow = Button(side, "Command粘贴当前通道", "粘贴通道");
+  channelButtons->addWidget(selectAll, 0, 0, 1, 2);
+  channelButtons->addWidget(all255, 1, 0);
+  channelButtons->addWidget(all0, 1, 1);
+  channelButtons->addWidget(copyRow, 2, 0);
+  channelButtons->addWidget(pasteRow, 2, 1);
+  left->addLayout(channelButtons);
+
+  auto* unitFrame = new QGroupBox(Q("选择灯具(显示地址)"), side);
+  unitFrame->setObjectName(Q("Frame选择灯具"));
+  auto* unitGrid = new QGridLayout(unitFrame);
+  unitGrid->setSpacing(2);
+  for (int u = 1; u <= kUnits; ++u) {
+    auto* b = Button(unitFrame, ControlName("Command灯具个数", u), "0");
+    b->setFixedWidth(48);
+    b->setContextMenuPolicy(Qt::CustomContextMenu);
+    unitGrid->addWidget(b, (u - 1) / 5, (u - 1) % 5);
+    units_[u] = b;
+    connect(b, &QPushButton::clicked, this, [this, u] {
+      model_.ClickUnit(u);
+      ShowUnits();
+      ShowStep();
+    });
+    connect(b, &QPushButton::customContextMenuRequested, this, [this, u] {
+      model_.RightClickUnit(u);
+      ShowUnits();
+      ShowStep();
+    });
+  }
+  unitGrid->addWidget(new QLabel(Q("右键选择联动灯具"), unitFrame), 4, 0, 1, 5);
+  auto* linkAll = Button(unitFrame, "Command全选", "全选");
+  auto* linkOdd = Button(unitFrame, "Command单数", "单数");
+  auto* linkEven = Button(unitFrame, "Command双数", "双数");
+  auto* linkButtons = new QHBoxLayout;
+  for (auto* b : {linkAll, linkOdd, linkEven}) linkButtons->addWidget(b);
+  unitGrid->addLayout(linkButtons, 5, 0, 1, 5);
+  fullSync_ = new QCheckBox(Q("联动时完全同步"), unitFrame);
+  fullSync_->setObjectName(Q("Check联动时完全同步"));
+  unitGrid->addWidget(fullSync_, 6, 0, 1, 5);
+  left->addWidget(unitFrame);
+  columns->addLayout(left);
+
+  auto* right = new QVBoxLayout;
+  auto* triggerFrame = new QGroupBox(Q("触发模式"), side);
+  triggerFrame->setObjectName(Q("Frame触发模式"));
+  auto* triggerLayout = new QVBoxLayout(triggerFrame);
+  triggerGroup_ = new QButtonGroup(this);
+  auto* callFrame = new QGroupBox(Q("程序调用模式"), side);
+  callFrame->setObjectName(Q("Frame程序调用模式"));
+  auto* callLayout = new QVBoxLayout(callFrame);
+  callGroup_ = new QButtonGroup(this);
+  for (int i = 0; i < kModeOptions; ++i) {
+    auto* t = new QRadioButton(Q(TriggerCaption(i)), triggerFrame);
+    t->setObjectName(ControlName("Option触发", i));
+    t->setVisible(TriggerOptionShown(i));
+    triggerLayout->addWidget(t);
+    triggerGroup_->addButton(t, i);
+    triggers_[static_cast<std::size_t>(i)] = t;
+    auto* k = new QRadioButton(Q(CallModeCaption(i)), callFrame);
+    k->setObjectName(ControlName("Option调用模式", i));
+    k->setVisible(CallModeOptionShown(i));
+    callLayout->addWidget(k);
+    callGroup_->addButton(k, i);
+    calls_[static_cast<std::size_t>(i)] = k;
+  }
+  triggerLayout->addStretch();
+  callLayout->addStretch();
+  right->addWidget(triggerFrame);
+  right->addWidget(callFrame);
+  right->addStretch();
+  columns->addLayout(right);
+
+  connect(channelList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (refreshing_) return;
+    model_.SetChannelUsed(channelList_->row(item) + 1, item->checkState() == Qt::Checked);
+    Fun_List通道选择初始化();
+  });
+  connect(selectAll, &QPushButton::clicked, this, [this] {
+    model_.SelectAllChannels();
+    Fun_List通道选择初始化();
+  });
+  connect(all255, &QPushButton::clicked, this, [this] {
+    model_.EnterAllValues(255);
+    ShowStep();
+  });
+  connect(all0, &QPushButton::clicked, this, [this] {
+    model_.EnterAllValues(0);
+    ShowStep();
+  });
+  connect(copyRow, &QPushButton::clicked, this, [this] { model_.CopyChannels(); });
+  connect(pasteRow, &QPushButton::clicked, this, [this] {
+    model_.PasteChannels();
+    ShowStep();
+  });
+  const auto links = [this](void (MaterialEditor::*op)()) {
+    (model_.*op)();
+    ShowUnits();
+    ShowStep();
+  };
+  connect(linkAll, &QPushButton::clicked, this, [links] { links(&MaterialEditor::LinkAll); });
+  connect(linkOdd, &QPushButton::clicked, this, [links] { links(&MaterialEditor::LinkOdd); });
+  connect(linkEven, &QPushButton::clicked, this, [links] { links(&MaterialEditor::LinkEven); });
+  connect(fullSync_, &QCheckBox::clicked, this, [this](bool on) {
+    if (!refreshing_) model_.SetFullSync(on);
+  });
+  connect(triggerGroup_, &QButtonGroup::idClicked, this, [this](int id) {
+    if (refreshing_) return;
+    model_.TriggerClicked(id);
+    ShowModes();
+  });
+  connect(callGroup_, &QButtonGroup::idClicked, this, [this](int id) {
+    if (refreshing_) return;
+    model_.CallModeClicked(id);
+    ShowModes();
+  });
+  return side;
+}
+
+void MaterialWindow::BuildRemarkPanel() {
+  remarkPanel_->setObjectName(Q("Frame便捷通道备注"));
+  remarkPanel_->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(remarkPanel_);
+  auto* edit = new QHBoxLayout;
+  edit->addWidget(new QLabel(Q("手动输入"), remarkPanel_));
+  remarkEdit_ = new QLineEdit(remarkPanel_);
+  remarkEdit_->setObjectName(Q("Text通道备注快捷编辑"));
+  edit->addWidget(remarkEdit_, 1);
+  layout->addLayout(edit);
+  auto* grid = new QGridLayout;
+  for (int i = 1; i <= kRemarkPresets; ++i) {
+    auto* b = Button(remarkPanel_, ControlName("Command通道备注", i), "");
+    b->setMinimumWidth(72);
+    grid->addWidget(b, (i - 1) / 6, (i - 1) % 6);
+    presets_[static_cast<std::size_t>(i)] = b;
+    connect(b, &QPushButton::clicked, this, [this, i] {
+      ShowRemarkPanel(false);
+      model_.ChooseRemarkPreset(i);
+      const int c = model_.RemarkEditChannel();
+      remarks_[c]->setText(Q(model_.RemarkPreset(i)));
+      if (channelList_->item(c - 1)) channelList_->item(c - 1)->setText(Q(model_.ChannelListItem(c)));
+      remarks_[c]->setFocus();
+    });
+  }
+  layout->addLayout(grid);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(new QLabel(Q(kRemarkHint), remarkPanel_), 1);
+  auto* exit = Button(remarkPanel_, "Command便捷通道备注", "退出");
+  bottom->addWidget(exit);
+  layout->addLayout(bottom);
+  remarkPanel_->adjustSize();
+  remarkPanel_->hide();
+
+  connect(remarkEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (refreshing_) return;
+    model_.SetRemark(text.toStdU16String());
+    const int c = model_.RemarkEditChannel();
+    Guard guard(refreshing_);
+    remarks_[c]->setText(text);
+    if (channelList_->item(c - 1)) channelList_->item(c - 1)->setText(Q(model_.ChannelListItem(c)));
+  });
+  connect(exit, &QPushButton::clicked, this, [this] { ShowRemarkPanel(false); });
+}
+
+void MaterialWindow::ShowRemarkPanel(bool shown) {
+  if (shown) {
+    remarkPanel_->adjustSize();
+    QWidget* area = remarkPanel_->parentWidget();
+    remarkPanel_->move(std::max(0, (area->width() - remarkPanel_->width()) / 2),
+                       std::max(0, (area->height() - remarkPanel_->height()) / 3));
+    remarkPanel_->raise();
+  }
+  remarkPanel_->setVisible(shown);
+}
+
+// ---- entering and leaving
+
+void MaterialWindow::Form_Load() {
+  loaded_ = true;
+  model_.LoadSettings();
+  Guard guard(refreshing_);
+  fullSync_->setChecked(model_.FullSync());
+  for (int i = 1; i <= kRemarkPresets; ++i) presets_[static_cast<std::size_t>(i)]->setText(Q(model_.RemarkPreset(i)));
+  pasteCount_->setCurrentIndex(model_.PasteCount() - 1);
+}
+
+void MaterialWindow::Fun_切换到当前窗体() {
+  if (!model_.CanEdit()) return;
+  if (!loaded_) Form_Load();
+  mainWindow_.ShowInMainWindow(this);
+  {
+    Guard guard(refreshing_);
+    fixtureLabel_->setText(Q(model_.fixture().name));
+    SetTextIfChanged(name_, Q(model_.material().name));
+  }
+  model_.Enter();
+  ShowRows();
+  ShowUnits();
+  ShowModes();
+  ShowStep();
+}
+
+void MaterialWindow::Command返回_Click() {
+  model_.Leave();
+  ShowRemarkPanel(false);
+  if (fixtureWindow_) fixtureWindow_->Fun_进入界面();
+}
+
+bool MaterialWindow::LoadMaterialFile(const std::filesystem::path& file) {
+  if (!loaded_) Form_Load();
+  if (!model_.ReadFile(file, false)) return false;
+  Fun_切换到当前窗体();
+  return true;
+}
+
+void MaterialWindow::ProjectReplaced() {
+  if (mainWindow_.LastShown() != this) return;
+  if (model_.CanEdit())
+    Fun_切换到当前窗体();
+  else
+    Command返回_Click();
+}
+
+// ---- display
+
+// Channel rows, the channel list and the remark boxes of the edited fixture.
+void MaterialWindow::ShowRows() {
+  Guard guard(refreshing_);
+  channelList_->clear();
+  const Fixture& fx = model_.fixture();
+  for (int c = 1; c <= kChannels; ++c) {
+    const bool shown = model_.ChannelRowShown(c);
+    if (c <= model_.ChannelRows()) {
+      if (shown) {
+        channelList_->addItem(Q(model_.ChannelListItem(c)));
+        SetTextIfChanged(remarks_[c], Q(fx.channelDescription[c]));
+      } else {
+        remarks_[c]->clear();
+      }
+    }
+    rowNumbers_[c]->setVisible(shown);
+    values_[c]->setVisible(shown);
+    faderSlots_[c]->setVisible(shown);
+    fades_[c]->setVisible(shown);
+    remarks_[c]->setVisible(shown);
+  }
+  for (int c = 1; c <= channelList_->count(); ++c) {
+    QListWidgetItem* item = channelList_->item(c - 1);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  }
+  rowColour_.fill(0);
+  Fun_List通道选择初始化();
+}
+
+void MaterialWindow::Fun_List通道选择初始化() {
+  Guard guard(refreshing_);
+  for (int c = 1; c <= kChannels; ++c) {
+    if (QListWidgetItem* item = channelList_->item(c - 1)) {
+      const Qt::CheckState state = model_.ChannelChecked(c) ? Qt::Checked : Qt::Unchecked;
+      if (item->checkState() != state) item->setCheckState(state);
+    }
+    const int colour = model_.ChannelChecked(c) ? 1 : 2;
+    if (rowColour_[c] == colour) continue;
+    rowColour_[c] = colour;
+    // A palette, not a style sheet: these boxes repaint on every step.
+    const Rgb rgb = model_.ChannelColour(c);
+    QPalette palette = values_[c]->palette();
+    palette.setColor(QPalette::Base, QColor(rgb.red, rgb.green, rgb.blue));
+    values_[c]->setPalette(palette);
+    remarks_[c]->setPalette(palette);
+  }
+}
+
+void MaterialWindow::ShowValue(int c) {
+  Guard guard(refreshing_);
+  SetTextIfChanged(values_[c], QString::number(model_.ValueShown(c)));
+}
+
+void MaterialWindow::fun_灯具推杆数据赋值(int unit) {
+  if (unit >= 1 && unit <= kUnits) console_.selection.unit = unit;
+  model_.Redraw();
+  ShowStep();
+}
+
+// The edited step of the edited unit: rows, step count, step list, separator, time.
+void MaterialWindow::ShowStep() {
+  Guard guard(refreshing_);
+  for (int c = 1; c <= model_.ChannelRows(); ++c) {
+    SetTextIfChanged(values_[c], QString::number(model_.ValueShown(c)));
+    const bool fade = model_.FadeShown(c);
+    if (fades_[c]->isChecked() != fade) fades_[c]->setChecked(fade);
+  }
+  stepCountLabel_->setText(Q(model_.StepCountCaption()));
+  if (!stepListGuard_) {
+    const int count = model_.StepCount();
+    // The list always holds 1..count: only a new count needs a refill.
+    if (stepList_->count() != count) {
+      stepList_->clear();
+      QStringList items;
+      items.reserve(count);
+      for (int s = 1; s <= count; ++s) items << QString::number(s);
+      stepList_->addItems(items);
+    }
+    stepList_->setCurrentIndex(model_.EditedStep() - 1);
+  }
+  if (separator_->isChecked() != model_.SeparatorShown()) separator_->setChecked(model_.SeparatorShown());
+  Fun_List通道选择初始化();
+  ShowTime();
+}
+
+void MaterialWindow::ShowTime() {
+  Guard guard(refreshing_);
+  const int t = model_.StepTimeShown();
+  if (timeScroll_->value() != t) timeScroll_->setValue(t);
+  SetTextIfChanged(timeBox_, QString::number(t));
+  timeLabel_->setText(Q(TimeCaption(t)));
+}
+
+void MaterialWindow::ShowModes() {
+  Guard guard(refreshing_);
+  const int trigger = model_.TriggerMode(), call = model_.CallMode();
+  for (int i = 0; i < kModeOptions; ++i) {
+    QRadioButton* t = triggers_[static_cast<std::size_t>(i)];
+    QRadioButton* k = calls_[static_cast<std::size_t>(i)];
+    t->setChecked(i == trigger);
+    k->setChecked(i == call);
+    t->setEnabled(model_.TriggerEnabled(i));
+    t->setStyleSheet(i == trigger ? QStringLiteral("color: red;") : QString());
+    k->setStyleSheet(i == call ? QStringLiteral("color: red;") : QString());
+  }
+  separator_->setVisible(model_.SeparatorBoxShown());
+}
+
+void MaterialWindow::ShowUnits() {
+  for (int u = 1; u <= kUnits; ++u) {
+    QPushButton* b = units_[u];
+    b->setVisible(model_.UnitButtonShown(u));
+    b->setText(QString::number(model_.UnitCaption(u)));
+    const Rgb colour = model_.UnitColour(u);
+    const int key = (colour.red << 16) | (colour.green << 8) | colour.blue;
+    if (unitColour_[u] != key + 1) {
+      unitColour_[u] = key + 1;
+      b->setStyleSheet(ColourStyle(colour));
+    }
+  }
+}
+
+void MaterialWindow::Fun_总步数为0闪烁() {
+  const std::optional<Rgb> colour = model_.Blink();
+  if (colour == shownBlink_) return;
+  shownBlink_ = colour;
+  stepCountLabel_->setStyleSheet(colour ? ColourStyle(*colour) : QString());
+}
+
+void MaterialWindow::RemarkFocused(int c) {
+  const Text& description = model_.FocusRemark(c);
+  Guard guard(refreshing_);
+  SetTextIfChanged(remarkEdit_, Q(description));
+}
+
+// ---- keys and mouse
+
+bool MaterialWindow::NavigationKey(QObject* watched, QKeyEvent* key) {
+  // Free-text boxes keep their commas and full stops.
+  if (watched == name_ || watched == remarkEdit_) return false;
+  if (key->text() == QStringLiteral(",")) {
+    model_.PreviousStep();
+    ShowStep();
+    return true;
+  }
+  if (key->text() == QStringLiteral(".")) {
+    model_.NextStep();
+    ShowStep();
+    return true;
+  }
+  return false;
+}
+
+bool MaterialWindow::ValueKey(int c, QKeyEvent* key) {
+  const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  if ((ctrl && key->key() == Qt::Key_C) || IsLetter(key, 'c')) {
+    model_.CopyValue(c);
+    return true;
+  }
+  if ((ctrl && key->key() == Qt::Key_V) || IsLetter(key, 'v')) {
+    values_[c]->setText(QString::number(model_.ValueClipboard()));
+    return true;
+  }
+  if (key->text() == QStringLiteral("-")) {
+    values_[c]->setText(QString::number(model_.NudgedValue(c, -1)));
+    return true;
+  }
+  if (key->text() == QStringLiteral("=") || key->text() == QStringLiteral("+")) {
+    values_[c]->setText(QString::number(model_.NudgedValue(c, 1)));
+    return true;
+  }
+  return DigitsOnly(key);
+}
+
+bool MaterialWindow::TimeKey(QKeyEvent* key) {
+  const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  if (IsLetter(key, 'a')) {
+    model_.TimeToAllSteps(timeBox_->text().toStdString());
+    ShowTime();
+    return true;
+  }
+  if ((ctrl && key->key() == Qt::Key_C) || IsLetter(key, 'c')) {
+    model_.CopyTime(timeBox_->text().toStdString());
+    return true;
+  }
+  if ((ctrl && key->key() == Qt::Key_V) || IsLetter(key, 'v')) {
+    timeBox_->setText(QString::number(model_.TimeClipboard()));
+    return true;
+  }
+  return DigitsOnly(key);
+}
+
+bool MaterialWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress && !refreshing_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (NavigationKey(watched, key)) return true;
+    if (watched == timeBox_) return TimeKey(key);
+    if (watched == separator_ && IsLetter(key, 'a')) {
+      model_.SeparatorToAllSteps(separator_->isChecked());
+      return true;
+    }
+    for (int c = 1; c <= kChannels; ++c) {
+      if (watched == values_[c]) return ValueKey(c, key);
+      if (watched == fades_[c] && IsLetter(key, 'a')) {
+        model_.FadeToAllSteps(c, fades_[c]->isChecked());
+        return true;
+      }
+    }
+  } else if (type == QEvent::MouseButtonDblClick) {
+    for (int c = 1; c <= kChannels; ++c) {
+      if (watched == values_[c]) {
+        values_[c]->setText(QString::number(model_.ValueClipboard()));
+        return true;
+      }
+      if (watched == remarks_[c]) {
+        ShowRemarkPanel(!remarkPanel_->isVisible());
+        RemarkFocused(c);
+        return true;
+      }
+    }
+  } else if (type == QEvent::FocusIn) {
+    for (int c = 1; c <= kChannels; ++c)
+      if (watched == remarks_[c]) RemarkFocused(c);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace v860

@@ -1,0 +1,119 @@
+// Form素材: the material editor window, a view over MaterialEditor. It holds no state of its
+// own beyond what it shows; every handler calls the model and redraws what changed.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <filesystem>
+#include <optional>
+
+#include "materials/material_editor.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace v860 {
+
+class MainWindow;
+class FixtureWindow;
+struct ConsoleApp;
+
+class MaterialWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  MaterialWindow(Console& console, MainWindow& mainWindow, FixtureWindow* fixtureWindow);
+
+  MaterialEditor& model() { return model_; }
+
+  // Window creation: settings read, quick-remark captions.
+  void Form_Load();
+  // Enter the editor on the edited fixture and material.
+  void Fun_切换到当前窗体();
+  // Redraw the edited step for unit u (model redraw, then the rows).
+  void fun_灯具推杆数据赋值(int unit);
+  // The 200 ms tier: the empty-material blink.
+  void Fun_总步数为0闪烁();
+  void Fun_List通道选择初始化();
+  // Read a material file into the edited material (legacy mode off) and show the editor.
+  bool LoadMaterialFile(const std::filesystem::path& file);
+  // The project was replaced: the shown editor redraws from it.
+  void ProjectReplaced();
+  // Back to the fixture window.
+  void Command返回_Click();
+
+  // The room beside each channel row where a fader goes.
+  QWidget* FaderSlot(int channel) const { return faderSlots_[static_cast<std::size_t>(channel)]; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  QWidget* BuildTop();
+  QWidget* BuildRows();
+  QWidget* BuildSide();
+  void BuildRemarkPanel();
+  void ShowRows();
+  void ShowStep();
+  void ShowTime();
+  void ShowModes();
+  void ShowUnits();
+  void ShowValue(int channel);
+  void ShowRemarkPanel(bool shown);
+  void RemarkFocused(int channel);
+  bool ValueKey(int channel, QKeyEvent* key);
+  bool TimeKey(QKeyEvent* key);
+  // "," and "." anywhere in the window: previous and next step.
+  bool NavigationKey(QObject* watched, QKeyEvent* key);
+
+  Console& console_;
+  MainWindow& mainWindow_;
+  FixtureWindow* fixtureWindow_;
+  MaterialEditor model_;
+  bool loaded_ = false;
+  // Set while the window fills its controls from the model: handlers store nothing.
+  bool refreshing_ = false;
+  // Set while the step drop-down is used, so a redraw does not refill it.
+  bool stepListGuard_ = false;
+
+  QLabel* fixtureLabel_ = nullptr;
+  QLineEdit* name_ = nullptr;
+  QLabel* stepCountLabel_ = nullptr;
+  QComboBox* stepList_ = nullptr;
+  QComboBox* pasteCount_ = nullptr;
+  QScrollBar* timeScroll_ = nullptr;
+  QLineEdit* timeBox_ = nullptr;
+  QLabel* timeLabel_ = nullptr;
+  QCheckBox* separator_ = nullptr;
+  QButtonGroup* triggerGroup_ = nullptr;
+  QButtonGroup* callGroup_ = nullptr;
+  std::array<QRadioButton*, kModeOptions> triggers_{};
+  std::array<QRadioButton*, kModeOptions> calls_{};
+
+  std::array<QWidget*, kChannels + 1> rowNumbers_{};
+  std::array<QLineEdit*, kChannels + 1> values_{};
+  std::array<QWidget*, kChannels + 1> faderSlots_{};
+  std::array<QCheckBox*, kChannels + 1> fades_{};
+  std::array<QLineEdit*, kChannels + 1> remarks_{};
+  std::array<int, kChannels + 1> rowColour_{};  // 0 unknown, 1 selected, 2 not
+  QListWidget* channelList_ = nullptr;
+  std::array<QPushButton*, kUnits + 1> units_{};
+  std::array<int, kUnits + 1> unitColour_{};
+  QCheckBox* fullSync_ = nullptr;
+
+  QGroupBox* remarkPanel_ = nullptr;
+  QLineEdit* remarkEdit_ = nullptr;
+  std::array<QPushButton*, kRemarkPresets + 1> presets_{};
+  std::optional<Rgb> shownBlink_;
+};
+
+}  // namespace v860
