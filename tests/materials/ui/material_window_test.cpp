@@ -351,7 +351,13 @@ TEST(MaterialWindow, StepNavigationRedrawTime) {
   EXPECT_EQ(value1->text(), QString::number((kSteps + 1 + 1 + 1) % 256));
   EXPECT_EQ(w->findChild<QLineEdit*>(ControlName("Text数值", 1)), value1);
   EXPECT_EQ(static_cast<int>(w->findChildren<QWidget*>().size()), widgets);
-  EXPECT_LT(perStep, 16.0);
+  // One frame (16 ms) in a plain build; the sanitizers make everything about three times slower.
+#ifdef __SANITIZE_ADDRESS__
+  constexpr double kFrameMs = 48.0;
+#else
+  constexpr double kFrameMs = 16.0;
+#endif
+  EXPECT_LT(perStep, kFrameMs);
   // The window fits at 1366 x 768 without scrolling sideways.
   EXPECT_LE(w->findChild<QWidget*>(Q("Frame素材内容"))->minimumSizeHint().width(), 1366);
   std::cout << "content size hint: " << w->findChild<QWidget*>(Q("Frame素材内容"))->sizeHint().width() << " x "
