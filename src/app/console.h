@@ -81,6 +81,13 @@ class Console {
 
   // Windows register what they show of a restart (log lines, closing the port).
   std::vector<std::function<void()>> onRestart;
+  // Called after the project was replaced (load, upload); each shown editor redraws from it.
+  std::vector<std::function<void()>> onProjectReplaced;
+  // Installed by the program editor: show program p (1..200) in its window.
+  std::function<void(int program)> openProgramEditor;
+  // Installed by the material editor: read a material file into the edited material and
+  // show the editor. False when the file was refused (the user was told why).
+  std::function<bool(const std::filesystem::path& file)> loadMaterialFromFile;
   // The work behind the deferred commands, installed by the parts that own it.
   std::function<void(DeferredCommand&)> startDownload;
   std::function<void()> loadProjectFile;

@@ -8,6 +8,8 @@ int Import(Context& ctx);
 int TransferDownload(Context& ctx);  // transfer_commands.cpp
 int TransferUpload(Context& ctx);
 int TransferUpgrade(Context& ctx);
+int ProgramCommand(Context& ctx);  // program_commands.cpp
+int Preview(Context& ctx);
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -30,6 +32,22 @@ std::span<const Command> Commands() {
        {"--link"}},
       {"upload", "OUT.V01", "upload the controller's project into a file", 1, 1, {}, TransferUpload, {"--link"}},
       {"upgrade", "FIRMWARE.bin", "upgrade the controller's firmware", 1, 1, {}, TransferUpgrade, {"--link"}},
+      {"program",
+       "get PROJECT.V01 P OUT.cx10 | put PROJECT.V01 P IN.cx10 OUT.V01",
+       "write program P as a program file, or read a program file into program P and write the project",
+       4,
+       5,
+       {},
+       ProgramCommand},
+      {"preview",
+       "PROJECT.V01",
+       "the program demo from step S (default 1): one line per script letter, t a tick, b a beat, "
+       "each with its 533 frame bytes in hex; with --link the frames go to the controller at the console's pace",
+       1,
+       1,
+       {"--bass"},
+       Preview,
+       {"--program", "--step", "--script", "--link", "--material"}},
   };
   return kCommands;
 }

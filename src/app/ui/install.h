@@ -10,5 +10,6 @@ void InstallProjectFiles(ConsoleApp& app);  // src/project/ui
 void InstallLink(ConsoleApp& app);          // src/link/ui
 void InstallDevice(ConsoleApp& app);        // src/device/ui
 void InstallFixtures(ConsoleApp& app);      // src/fixtures/ui
+void InstallPrograms(ConsoleApp& app);      // src/programs/ui
 
 }  // namespace v860
