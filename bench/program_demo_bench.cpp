@@ -117,6 +117,7 @@ void BM_IdleConsoleWithDemo(benchmark::State& state) {
   NullTransport wire;
   console->link.SetTransport(&wire);
   ProgramEditor editor(*console);
+  editor.Load();
   editor.SetDemoEnabled(demoOn);
   editor.SetBassSimulation(true);  // held in memory; the folder does not exist, nothing is written
   editor.Open(kProgram, u"");

@@ -1,6 +1,7 @@
 #include "programs/program_demo.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace v860 {
 
@@ -12,14 +13,17 @@ constexpr int kOverlayCallMode = 4;
 
 }  // namespace
 
-int FadedLevel(int v, int w, int t, int T) {
-  if (T <= 0 || v == w) return v;
-  // round(|w - v| * t / T, 1 decimal) with its tenth dropped, in whole numbers.
-  const long long change = static_cast<long long>(w > v ? w - v : v - w) * t;
-  const long long tenths = (20 * change + T) / (2LL * T);
-  const int d = static_cast<int>(tenths / 10);
-  return w > v ? v + d : v - d;
+FadeStep::FadeStep(int t, int T) {
+  if (T <= 0) return;
+  T_ = static_cast<std::uint64_t>(T);
+  t20_ = 20 * static_cast<std::uint64_t>(std::clamp(t, 0, T));
+  // The change is floor((20 * |w - v| * t + T) / (20 * T)): the tenths rounded, then cut.
+  // The numerator stays below 2^21 and the divisor below 2^13, so a multiply by the
+  // divisor's reciprocal rounded up, over 2^36, gives the exact quotient.
+  reciprocal_ = ((std::uint64_t{1} << 36) + 20 * T_ - 1) / (20 * T_);
 }
+
+int FadedLevel(int v, int w, int t, int T) { return FadeStep(t, T).Level(v, w); }
 
 void ProgramDemo::Reset() {
   frame_.fill(0);
@@ -84,22 +88,44 @@ void ProgramDemo::Play(const Project& project, int fixture, int material, int sl
   const int channels = std::min(fx.channelCount, kChannels);
   const MaterialStep* now = m.FindStep(n);  // null: a step never stored holds zeros
   const MaterialStep* next = m.FindStep(n >= m.stepCount ? 1 : n + 1);
-  const int T = now ? now->stepTime : 0;
-  // Channels that a unit's block pushes past 512 would land on the relay bytes: not sent.
+  const FadeStep fade(ticks, now ? now->stepTime : 0);
+  std::array<std::uint8_t, kChannels> used{};
+  int usedCount = 0;
+  for (int k = 1; k <= channels; ++k)
+    if (m.channelUsed[static_cast<std::size_t>(k)] > 0)
+      used[static_cast<std::size_t>(usedCount++)] = static_cast<std::uint8_t>(k - 1);
+  const std::size_t columns = now ? now->StoredColumns() : 0;
+  const std::size_t nextColumns = next ? next->StoredColumns() : 0;
   for (int u = 1; u <= units; ++u) {
     const int a = fx.unitAddress[static_cast<std::size_t>(u)];
-    if (a <= 0) continue;
-    const std::size_t row = static_cast<std::size_t>(u - 1) * kChannels;
-    const int last = std::min(channels, kDmxChannels - a + 1);
-    for (int k = 1; k <= last; ++k) {
-      if (m.channelUsed[static_cast<std::size_t>(k)] <= 0) continue;
-      const std::size_t cell = row + static_cast<std::size_t>(k - 1);
+    if (a <= 0 || a > kDmxChannels) continue;
+    // Channels that a unit's block pushes past 512 would land on the relay bytes: not sent.
+    const std::size_t last = static_cast<std::size_t>(kDmxChannels - a + 1);
+    const std::uint8_t* row = now ? now->UnitRow(static_cast<std::size_t>(u - 1)) : nullptr;
+    const std::uint8_t* nextRow = next ? next->UnitRow(static_cast<std::size_t>(u - 1)) : nullptr;
+    std::uint8_t* out = frame_.data() + (a - 1);
+    if (usedCount == channels) {
+      // Every channel driven (the usual case): the values as a block, then the faded ones.
+      const std::size_t limit = std::min(static_cast<std::size_t>(channels), last);
+      const std::size_t stored = row ? std::min(columns, limit) : 0;
+      if (stored > 0) std::memcpy(out, row, stored);
+      if (limit > stored) std::memset(out + stored, 0, limit - stored);
+      if (fade.Active())
+        for (std::size_t c = 0; c < stored; ++c)
+          if (row[columns + c] == 1)
+            out[c] = static_cast<std::uint8_t>(fade.Level(row[c], nextRow && c < nextColumns ? nextRow[c] : 0));
+      continue;
+    }
+    for (int i = 0; i < usedCount; ++i) {
+      const std::size_t c = used[static_cast<std::size_t>(i)];
+      if (c >= last) break;
       int level = 0;
-      if (now) {
-        level = now->ValueAt(cell);
-        if (T > 0 && now->FadeAt(cell) == 1) level = FadedLevel(level, next ? next->ValueAt(cell) : 0, ticks, T);
+      if (row && c < columns) {
+        level = row[c];
+        if (fade.Active() && row[columns + c] == 1)
+          level = fade.Level(level, nextRow && c < nextColumns ? nextRow[c] : 0);
       }
-      frame_[static_cast<std::size_t>(a + k - 2)] = static_cast<std::uint8_t>(level);
+      out[c] = static_cast<std::uint8_t>(level);
     }
   }
 }

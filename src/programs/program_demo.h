@@ -49,8 +49,25 @@ class ProgramDemo {
 };
 
 // A faded level: v toward w after t of T ticks. The change |w - v| * t / T is rounded to one
-// decimal and its whole part kept. T of 0 means no fade.
+// decimal and its whole part kept. T of 0 means no fade; t is taken as at most T.
 int FadedLevel(int v, int w, int t, int T);
+
+// The same for every channel of one play of a material: t and T are fixed, so the division
+// is done once.
+class FadeStep {
+ public:
+  FadeStep(int t, int T);
+  bool Active() const { return T_ > 0; }
+  int Level(int v, int w) const {
+    if (T_ == 0 || v == w) return v;
+    const auto change = static_cast<std::uint64_t>(w > v ? w - v : v - w);
+    const int d = static_cast<int>(((change * t20_ + T_) * reciprocal_) >> 36);
+    return w > v ? v + d : v - d;
+  }
+
+ private:
+  std::uint64_t T_ = 0, t20_ = 0, reciprocal_ = 0;
+};
 
 // The command text of a demo frame: "51" and the 533 bytes as hex.
 std::string DemoFrameCommand(const DemoFrame& frame);

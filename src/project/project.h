@@ -48,6 +48,12 @@ class MaterialStep {
   // Room for units 1..units and channels 1..channels at once, for readers that fill a step.
   void Reserve(int units, int channels);
   std::size_t StoredCells() const { return static_cast<std::size_t>(rows_) * cols_; }
+  // Fast reading of one unit (0-based): its stored values, then as many fade marks; channels
+  // at and past StoredColumns() read 0. Null for a unit past the stored block.
+  const std::uint8_t* UnitRow(std::size_t unitIndex) const {
+    return unitIndex < rows_ ? cells_.data() + unitIndex * 2 * cols_ : nullptr;
+  }
+  std::size_t StoredColumns() const { return cols_; }
 
   bool operator==(const MaterialStep& other) const;
   bool IsZero() const;

@@ -64,6 +64,16 @@ TEST(FadedLevel, RoundedToATenthThenCut) {
       {7, 7, 3, 4, 7},     {0, 255, 250, 250, 255}, {9, 200, 1, 0, 9},   // no time: no fade
   };
   for (const Case& c : cases) EXPECT_EQ(FadedLevel(c.v, c.w, c.t, c.T), c.level) << c.v << "->" << c.w;
+  EXPECT_EQ(FadedLevel(0, 100, 8, 4), 100);  // a tick count past the step time: no overshoot
+
+  // Against the rule with its two divisions, over every step time and change.
+  for (int T = 1; T <= 255; ++T)
+    for (const int t : {1, (T + 1) / 2, T})
+      for (int change = 0; change <= 255; ++change) {
+        const int tenths = (20 * change * t + T) / (2 * T);
+        ASSERT_EQ(FadedLevel(0, change, t, T), tenths / 10) << change << " " << t << "/" << T;
+        ASSERT_EQ(FadedLevel(255, 255 - change, t, T), 255 - tenths / 10) << change << " " << t << "/" << T;
+      }
 }
 
 TEST_F(Demo, FadeOnAStepWithoutTimeIsNoFade) {
