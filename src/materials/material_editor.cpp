@@ -219,7 +219,7 @@ void MaterialEditor::ApplyConstants() {
       const auto [k, v] = list[i];
       if (v == 0) {
         // Zero needs no storage: only cells already stored can hold something else.
-        if (k > step.StoredChannels()) continue;
+        if (!step.ChannelStored(k)) continue;
         for (int u = 1; u <= step.StoredUnits(); ++u)
           if (step.ValueAt(Cell(u, k)) != 0) step.SetValueAt(Cell(u, k), 0);
       } else {

@@ -52,9 +52,20 @@ class MaterialStep {
   // Room for units 1..units and the channels whose bit is set (bit 0 = channel 1).
   void ReserveChannels(int units, std::uint64_t channelMask);
   std::size_t StoredCells() const { return static_cast<std::size_t>(rows_) * cols_; }
-  // The stored block: units 1..StoredUnits(), channels 1..StoredChannels(); the rest reads 0.
+  // The stored block: units 1..StoredUnits(); a channel not stored reads 0 in every unit.
   int StoredUnits() const { return rows_; }
-  int StoredChannels() const { return cols_; }
+  bool ChannelStored(int channel) const {
+    return channel >= 1 && channel <= kChannels && ((mask_ >> (channel - 1)) & 1u);
+  }
+  // True when the stored channels are 1..StoredColumns() without a gap, so that a unit's row
+  // (UnitRow) holds channel c at column c - 1.
+  bool StoresChannelPrefix() const { return mask_ == (std::uint64_t{1} << cols_) - 1; }
+  // Fast reading of one unit (0-based): its stored values, then as many fade marks, in
+  // channel order of the stored channels. Null for a unit past the stored block.
+  const std::uint8_t* UnitRow(std::size_t unitIndex) const {
+    return unitIndex < rows_ ? cells_.data() + unitIndex * 2 * cols_ : nullptr;
+  }
+  std::size_t StoredColumns() const { return cols_; }
 
   bool operator==(const MaterialStep& other) const;
   bool IsZero() const;

@@ -11,6 +11,8 @@ int TransferUpgrade(Context& ctx);
 int Matlib(Context& ctx);     // matlib_commands.cpp
 int DoorPlate(Context& ctx);  // doorplate_commands.cpp
 int MaterialCommand(Context& ctx);  // material_commands.cpp
+int ProgramCommand(Context& ctx);  // program_commands.cpp
+int Preview(Context& ctx);
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -56,6 +58,22 @@ std::span<const Command> Commands() {
        6,
        {"--legacy20"},
        MaterialCommand},
+      {"program",
+       "get PROJECT.V01 P OUT.cx10 | put PROJECT.V01 P IN.cx10 OUT.V01",
+       "write program P as a program file, or read a program file into program P and write the project",
+       4,
+       5,
+       {},
+       ProgramCommand},
+      {"preview",
+       "PROJECT.V01",
+       "the program demo from step S (default 1): one line per script letter, t a tick, b a beat, "
+       "each with its 533 frame bytes in hex; with --link the frames go to the controller at the console's pace",
+       1,
+       1,
+       {"--bass"},
+       Preview,
+       {"--program", "--step", "--script", "--link", "--material"}},
   };
   return kCommands;
 }

@@ -26,7 +26,7 @@ void Usage(std::ostream& os) {
   }
   os << "\n--data-dir DIR  the program's folder (set.ini with the passwords); default: $V860_HOME,\n"
         "                the executable's folder when writable, else ~/.local/share/v860-console\n"
-        "--link LINK     for download, upload, upgrade: serial:DEVICE, wifi:HOST:PORT or\n"
+        "--link LINK     for download, upload, upgrade, preview: serial:DEVICE, wifi:HOST:PORT or\n"
         "                tcpip:ADDR:PORT:LOCALPORT (the connect handshake comes first)\n"
         "exit status: 0 done, 1 input refused or not done (reason on stderr), 2 usage error\n";
 }

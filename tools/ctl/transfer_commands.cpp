@@ -18,6 +18,7 @@
 #include "device/upgrade.h"
 #include "device/upload.h"
 #include "link/link_replies.h"
+#include "link_session.h"
 #include "platform/serial_port.h"
 #include "platform/socket_transports.h"
 #include "project/image_reader.h"
@@ -403,6 +404,16 @@ int TransferUpgrade(Context& ctx) {
       [&] { return outcome.has_value() && console.link.Queue().empty() && !console.link.Holding(); });
   if (!linked || !outcome || !*outcome) return kRefused;
   return kSuccess;
+}
+
+int RunOverLink(Context& ctx, const std::function<void(Console&)>& start, const std::function<bool(Console&)>& done) {
+  const auto target = LinkOption(ctx);
+  if (!target) return kUsage;
+  auto app = EnsureApplication();
+  Session session(ctx, *target);
+  Console& console = session.console();
+  const bool linked = session.Run([&] { start(console); }, [&] { return done(console); });
+  return linked ? kSuccess : kRefused;
 }
 
 }  // namespace v860::ctl

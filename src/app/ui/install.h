@@ -15,5 +15,6 @@ void InstallSettings(ConsoleApp& app);      // src/settings/ui (after the scene 
 void InstallMaterialLibrary(ConsoleApp& app);  // src/ipc/ui
 void InstallDoorPlate(ConsoleApp& app);        // src/doorplate/ui
 void InstallMaterials(ConsoleApp& app);     // src/materials/ui
+void InstallPrograms(ConsoleApp& app);      // src/programs/ui
 
 }  // namespace v860

@@ -25,6 +25,7 @@ std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialo
   InstallScenes(*app);
   InstallSettings(*app);
   InstallMaterials(*app);
+  InstallPrograms(*app);
   // Registration for the material-library messages goes here once that channel exists.
   InstallMaterialLibrary(*app);
   InstallDoorPlate(*app);

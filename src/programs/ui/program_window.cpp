@@ -1,0 +1,448 @@
+#include "programs/ui/program_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/ui/main_window.h"
+#include "app/ui/startup.h"
+#include "fixtures/ui/fixture_window.h"
+
+namespace v860 {
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Q(const Text& text) { return QString::fromStdU16String(text); }
+
+class RefreshGuard {
+ public:
+  explicit RefreshGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~RefreshGuard() { flag_ = old_; }
+  RefreshGuard(const RefreshGuard&) = delete;
+  RefreshGuard& operator=(const RefreshGuard&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+QString ColourStyle(std::optional<Rgb> c) {
+  if (!c) return {};
+  return QStringLiteral("background-color: rgb(%1, %2, %3);").arg(c->red).arg(c->green).arg(c->blue);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(Q(caption), parent);
+  b->setObjectName(Q(name));
+  return b;
+}
+
+// A drop-down whose text can show any stored value, but that takes no typing.
+QComboBox* ListOnlyCombo(QWidget* parent, const char* name) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(Q(name));
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->lineEdit()->setReadOnly(true);
+  return c;
+}
+
+void SetComboText(QComboBox* box, const QString& text) {
+  const int index = box->findText(text);
+  if (index >= 0 && box->currentIndex() != index) box->setCurrentIndex(index);
+  if (box->currentText() != text) box->setEditText(text);
+}
+
+}  // namespace
+
+ProgramWindow::ProgramWindow(Console& console, MainWindow& mainWindow)
+    : console_(console), mainWindow_(mainWindow), model_(console) {
+  setObjectName(QStringLiteral("Form单个程序"));
+  BuildControls();
+  model_.view.backJump = [this] { Fun_显示倒退到第几步(); };
+  model_.view.blink = [this](std::optional<Rgb> colour) { PaintBlink(colour); };
+}
+
+void ProgramWindow::BuildControls() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* page = new QWidget(scroll);
+  page->setMinimumSize(1000, 600);
+  scroll->setWidget(page);
+
+  auto* top = new QVBoxLayout(page);
+  description_ = new QLabel(page);
+  description_->setObjectName(Q("Label程序描述"));
+  QFont bigger = description_->font();
+  bigger.setPointSize(bigger.pointSize() + 3);
+  bigger.setBold(true);
+  description_->setFont(bigger);
+  top->addWidget(description_);
+
+  auto* body = new QHBoxLayout;
+  top->addLayout(body, 1);
+
+  // Fixture buttons with their step and global counters, two columns of ten.
+  auto* fixtures = new QGridLayout;
+  fixtures->setVerticalSpacing(2);
+  for (int i = 1; i <= kFixtures; ++i) {
+    auto* b = new QPushButton(page);
+    b->setObjectName(ControlName("Command灯具", i));
+    b->setMinimumWidth(96);
+    auto* k = new QPushButton(QStringLiteral("0"), page);
+    k->setObjectName(ControlName("Command单步素材数量", i));
+    k->setFixedWidth(32);
+    auto* g = new QPushButton(QStringLiteral("0"), page);
+    g->setObjectName(ControlName("Command全局素材数量", i));
+    g->setFixedWidth(32);
+    const int row = (i - 1) % 10, column = ((i - 1) / 10) * 3;
+    fixtures->addWidget(b, row, column);
+    fixtures->addWidget(k, row, column + 1);
+    fixtures->addWidget(g, row, column + 2);
+    connect(b, &QPushButton::clicked, this, [this, i] {
+      if (!refreshing_) Command灯具_Click(i);
+    });
+    fixtureButtons_[i] = b;
+    stepCounters_[i] = k;
+    globalCounters_[i] = g;
+  }
+  auto* left = new QVBoxLayout;
+  left->addLayout(fixtures);
+  left->addStretch();
+  body->addLayout(left);
+
+  // The two material lists.
+  const auto list = [&](const char* name, const char* heading) {
+    auto* column = new QVBoxLayout;
+    column->addWidget(new QLabel(Q(heading), page));
+    auto* l = new QListWidget(page);
+    l->setObjectName(Q(name));
+    l->setSelectionMode(QAbstractItemView::MultiSelection);
+    l->setMinimumWidth(170);
+    column->addWidget(l, 1);
+    body->addLayout(column, 1);
+    return l;
+  };
+  stepList_ = list("List单步素材", "此步运行(最多5个)");
+  globalList_ = list("List全局素材", "全局运行(最多5个)");
+  connect(stepList_, &QListWidget::itemSelectionChanged, this, [this] { ListClicked(false); });
+  connect(globalList_, &QListWidget::itemSelectionChanged, this, [this] { ListClicked(true); });
+
+  // Steps, run time, back jump and the program buttons.
+  auto* right = new QGridLayout;
+  int r = 0;
+  stepBox_ = ListOnlyCombo(page, "Combo当前步");
+  auto* previous = Button(page, "Command上一步", "<");
+  auto* next = Button(page, "Command下一步", ">");
+  previous->setFixedWidth(36);
+  next->setFixedWidth(36);
+  auto* navigation = new QHBoxLayout;
+  navigation->addWidget(previous);
+  navigation->addWidget(stepBox_, 1);
+  navigation->addWidget(next);
+  right->addLayout(navigation, r, 0, 1, 2);
+  stepCount_ = new QLabel(QString::fromUtf8(StepCountText(0)), page);
+  stepCount_->setObjectName(Q("Label总步数"));
+  stepCount_->setAutoFillBackground(true);
+  right->addWidget(stepCount_, r++, 2);
+
+  auto* add = Button(page, "Command加一步", "加一步");
+  auto* copyNext = Button(page, "Command复制到下一步", "复制到下一步");
+  auto* remove = Button(page, "Command删除一步", "删除一步");
+  right->addWidget(add, r, 0);
+  right->addWidget(copyNext, r, 1);
+  right->addWidget(remove, r++, 2);
+
+  auto* copy = Button(page, "Command复制", "复制");
+  auto* paste = Button(page, "Command粘贴", "粘贴");
+  pasteCount_ = new QComboBox(page);
+  pasteCount_->setObjectName(Q("Combo复制步数"));
+  for (int n = 1; n <= kMaxPasteCount; ++n) pasteCount_->addItem(QString::number(n));
+  right->addWidget(copy, r, 0);
+  right->addWidget(paste, r, 1);
+  right->addWidget(pasteCount_, r++, 2);
+
+  right->addWidget(new QLabel(Q("运行时间"), page), r, 0);
+  runTime_ = new QComboBox(page);
+  runTime_->setObjectName(Q("Combo运行时间"));
+  runTime_->setEditable(true);
+  runTime_->setInsertPolicy(QComboBox::NoInsert);
+  for (int t = 1; t <= kMaxRunTime; ++t) runTime_->addItem(QString::number(t));
+  runTime_->setCurrentIndex(kShownRunTime - 1);
+  runTime_->setToolTip(Q("按A可以将当前值覆盖到所有步"));
+  runTime_->lineEdit()->installEventFilter(this);
+  right->addWidget(runTime_, r, 1);
+  runTimeLabel_ = new QLabel(Q("0.1秒"), page);
+  runTimeLabel_->setObjectName(Q("Label运行时间"));
+  right->addWidget(runTimeLabel_, r++, 2);
+
+  right->addWidget(new QLabel(Q("倒退"), page), r, 0);
+  backCount_ = ListOnlyCombo(page, "Combo倒退");
+  for (int n = 0; n <= kMaxBackCount; ++n) backCount_->addItem(QString::number(n));
+  right->addWidget(backCount_, r, 1);
+  backJump_ = new QLabel(page);
+  backJump_->setObjectName(Q("Label倒退到第几步"));
+  backJump_->setAlignment(Qt::AlignCenter);
+  right->addWidget(backJump_, r, 2, 2, 1);
+  ++r;
+  right->addWidget(new QLabel(Q("重复次数"), page), r, 0);
+  repeatCount_ = ListOnlyCombo(page, "Combo重复次数");
+  for (int n = 0; n <= 20; ++n) repeatCount_->addItem(QString::number(n));
+  for (int n = 30; n <= 90; n += 10) repeatCount_->addItem(QString::number(n));
+  right->addWidget(repeatCount_, r++, 1);
+
+  bassStep_ = new QCheckBox(Q("低音步进"), page);
+  bassStep_->setObjectName(Q("Check低音步进"));
+  bassSimulation_ = new QCheckBox(Q("模拟0.5秒低音"), page);
+  bassSimulation_->setObjectName(Q("Check模拟低音"));
+  right->addWidget(bassStep_, r, 0);
+  right->addWidget(bassSimulation_, r++, 1, 1, 2);
+
+  auto* load = Button(page, "Command读取程序", "读取程序");
+  auto* save = Button(page, "Command保存程序", "保存程序");
+  auto* deleteProgram = Button(page, "Command删除程序", "删除程序");
+  right->addWidget(load, r, 0);
+  right->addWidget(save, r, 1);
+  right->addWidget(deleteProgram, r++, 2);
+  auto* back = Button(page, "Command返回", "返回");
+  right->addWidget(back, r++, 0, 1, 3);
+  right->setRowStretch(r, 1);
+  body->addLayout(right);
+
+  connect(previous, &QPushButton::clicked, this, [this] { Command上一步_Click(); });
+  connect(next, &QPushButton::clicked, this, [this] {
+    model_.NextStep();
+    Fun_当前步数据赋值(false);
+  });
+  connect(stepBox_, &QComboBox::activated, this, [this](int index) {
+    if (refreshing_) return;
+    model_.GoToStep(index + 1);
+    Fun_当前步数据赋值(true);
+  });
+  connect(add, &QPushButton::clicked, this, [this] {
+    model_.AddStep(false);
+    Fun_当前步数据赋值(false);
+  });
+  connect(copyNext, &QPushButton::clicked, this, [this] {
+    model_.AddStep(true);
+    Fun_当前步数据赋值(false);
+  });
+  connect(remove, &QPushButton::clicked, this, [this] {
+    if (model_.StepCount() == 0) return;
+    model_.DeleteStep();
+    Fun_当前步数据赋值(false);
+  });
+  connect(copy, &QPushButton::clicked, this, [this] { model_.Copy(); });
+  connect(paste, &QPushButton::clicked, this, [this] {
+    if (const auto n = model_.Paste(pasteCount_->currentIndex() + 1)) {
+      pasteCount_->setCurrentIndex(*n - 1);
+      Fun_当前步数据赋值(false);
+    }
+  });
+  connect(runTime_, &QComboBox::activated, this, [this](int index) {
+    if (refreshing_) return;
+    model_.ChooseRunTime(index + 1);
+    Fun_显示时间lab();
+  });
+  connect(runTime_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (refreshing_) return;
+    if (model_.TypeRunTime(text.toStdString())) Fun_显示时间lab();
+  });
+  connect(backCount_, &QComboBox::activated, this, [this](int index) {
+    if (refreshing_) return;
+    model_.SetBackCount(backCount_->itemText(index).toInt());
+    Fun_显示倒退到第几步();
+  });
+  connect(repeatCount_, &QComboBox::activated, this, [this](int index) {
+    if (refreshing_) return;
+    model_.SetRepeatCount(repeatCount_->itemText(index).toInt());
+    Fun_显示倒退到第几步();
+  });
+  connect(bassStep_, &QCheckBox::clicked, this, [this](bool on) {
+    if (!refreshing_) model_.SetBassStep(on);
+  });
+  connect(bassSimulation_, &QCheckBox::clicked, this, [this](bool on) {
+    if (!refreshing_) model_.SetBassSimulation(on);
+  });
+  connect(load, &QPushButton::clicked, this, [this] {
+    if (model_.LoadFile()) Fun_当前步数据赋值(false);
+  });
+  connect(save, &QPushButton::clicked, this, [this] { model_.SaveFile(); });
+  connect(deleteProgram, &QPushButton::clicked, this, [this] {
+    if (model_.DeleteProgram()) Fun_当前步数据赋值(false);
+  });
+  connect(back, &QPushButton::clicked, this, [this] {
+    if (QAction* scenes = mainWindow_.MenuAction(Q("场景"))) scenes->trigger();
+  });
+}
+
+void ProgramWindow::Open(int program) {
+  if (program < 0 || program > kPrograms) return;
+  mainWindow_.ShowInMainWindow(this);
+  model_.Open(program, model_.Description());
+  Fun_单个程序进入界面();
+}
+
+void ProgramWindow::Fun_单个程序进入界面() {
+  {
+    RefreshGuard guard(refreshing_);
+    bassSimulation_->setChecked(model_.BassSimulation());
+  }
+  description_->setText(Q(model_.Description()));
+  bassStep_->setVisible(model_.BassStepShown());
+  Command灯具_Click(model_.CurrentFixture());
+}
+
+void ProgramWindow::Command灯具_Click(int fixture) {
+  model_.SelectFixture(fixture);
+  Fun_灯对应素材库();
+  Fun_当前步数据赋值(false);
+}
+
+void ProgramWindow::Command上一步_Click() {
+  model_.PreviousStep();
+  Fun_当前步数据赋值(false);
+}
+
+void ProgramWindow::Fun_灯对应素材库() {
+  RefreshGuard guard(refreshing_);
+  const std::vector<Text> lines = model_.MaterialLines();
+  for (QListWidget* l : {stepList_, globalList_}) {
+    l->clear();
+    for (const Text& line : lines) l->addItem(Q(line));
+  }
+}
+
+void ProgramWindow::SelectRows(QListWidget* list, const std::vector<int>& rows) {
+  RefreshGuard guard(refreshing_);
+  list->clearSelection();
+  for (const int row : rows)
+    if (QListWidgetItem* item = list->item(row)) item->setSelected(true);
+}
+
+void ProgramWindow::Fun_当前步数据赋值(bool keepStepList) {
+  {
+    RefreshGuard guard(refreshing_);
+    if (!keepStepList) {
+      stepBox_->clear();
+      for (int s = 1; s <= model_.StepCount(); ++s) stepBox_->addItem(QString::number(s));
+    }
+    SetComboText(stepBox_, Q(model_.StepBoxText()));
+    model_.PrepareShow();
+    SetComboText(runTime_, QString::number(model_.RunTime()));
+    SetComboText(backCount_, QString::number(model_.BackCount()));
+    SetComboText(repeatCount_, QString::number(model_.RepeatCount()));
+    SelectRows(stepList_, model_.SelectedRows(false));
+    SelectRows(globalList_, model_.SelectedRows(true));
+    bassStep_->setChecked(model_.program().bassStep != 0);
+    stepCount_->setText(Q(StepCountText(model_.StepCount())));
+    Fun_使用灯具();
+  }
+  Fun_显示时间lab();
+  Fun_显示倒退到第几步();
+}
+
+void ProgramWindow::Fun_使用灯具() {
+  for (int i = 1; i <= kFixtures; ++i) {
+    const ProgramFixtureButton b = model_.FixtureButton(i);
+    QPushButton* fixture = fixtureButtons_[i];
+    fixture->setVisible(b.shown);
+    stepCounters_[i]->setVisible(b.shown);
+    globalCounters_[i]->setVisible(b.shown);
+    if (fixture->text() != Q(b.caption)) fixture->setText(Q(b.caption));
+    QFont font = fixture->font();
+    if (font.bold() != b.bold) {
+      font.setBold(b.bold);
+      fixture->setFont(font);
+    }
+    fixture->setStyleSheet(ColourStyle(b.fixtureColour));
+    stepCounters_[i]->setText(QString::number(b.stepMaterials));
+    stepCounters_[i]->setStyleSheet(ColourStyle(b.stepColour));
+    globalCounters_[i]->setText(QString::number(b.globalMaterials));
+    globalCounters_[i]->setStyleSheet(ColourStyle(b.globalColour));
+  }
+}
+
+void ProgramWindow::Fun_显示时间lab() { runTimeLabel_->setText(Q(RunTimeSeconds(model_.RunTime()))); }
+
+void ProgramWindow::Fun_显示倒退到第几步() {
+  QString text = Q(model_.BackJumpLabel());
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (backJump_->text() != text) backJump_->setText(text);
+}
+
+void ProgramWindow::ListClicked(bool global) {
+  if (refreshing_) return;
+  QListWidget* list = global ? globalList_ : stepList_;
+  std::vector<int> rows;
+  for (int row = 0; row < list->count(); ++row)
+    if (list->item(row)->isSelected()) rows.push_back(row);
+  if (!model_.SelectMaterials(global, rows)) SelectRows(list, model_.SelectedRows(global));
+  Fun_使用灯具();
+}
+
+void ProgramWindow::RestoreRunTimeBox() {
+  RefreshGuard guard(refreshing_);
+  SetComboText(runTime_, QString::number(model_.RunTime()));
+  Fun_显示时间lab();
+}
+
+void ProgramWindow::PaintBlink(std::optional<Rgb> colour) {
+  const QString style = ColourStyle(colour);
+  if (stepCount_->styleSheet() != style) stepCount_->setStyleSheet(style);
+}
+
+void ProgramWindow::ProjectReplaced() {
+  if (mainWindow_.LastShown() != this) return;
+  model_.ProjectReplaced();
+  Fun_单个程序进入界面();
+}
+
+bool ProgramWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == runTime_->lineEdit()) {
+    if (event->type() == QEvent::FocusOut) {
+      RestoreRunTimeBox();
+    } else if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        RestoreRunTimeBox();
+        return true;
+      }
+      const QString text = key->text();
+      if (text == QStringLiteral("a") || text == QStringLiteral("A")) {
+        model_.RunTimeToAllSteps(runTime_->currentText().toStdString());
+        return true;
+      }
+      // Only digits are typed; backspace and every other character are dropped.
+      if (key->key() == Qt::Key_Backspace) return true;
+      if (!text.isEmpty() && text.at(0).isPrint() &&
+          !(text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9')))
+        return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+ProgramWindow* FindProgramWindow(ConsoleApp& app) {
+  for (const auto& object : app.owned)
+    if (auto* w = qobject_cast<ProgramWindow*>(object.get())) return w;
+  return nullptr;
+}
+
+}  // namespace v860

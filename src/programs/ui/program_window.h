@@ -1,0 +1,79 @@
+// Form单个程序: the program editor window, a view over ProgramEditor. It holds no state of its
+// own beyond what it shows; every handler calls the model and redraws.
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "programs/program_editor.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace v860 {
+
+class MainWindow;
+struct ConsoleApp;
+
+class ProgramWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  ProgramWindow(Console& console, MainWindow& mainWindow);
+
+  ProgramEditor& model() { return model_; }
+
+  // What a right click on a program button does: show this window on program p.
+  void Open(int program);
+  void Fun_单个程序进入界面();
+  void Fun_当前步数据赋值(bool keepStepList);
+  void Fun_使用灯具();
+  void Fun_灯对应素材库();
+  void Fun_显示时间lab();
+  void Fun_显示倒退到第几步();
+  void Command灯具_Click(int fixture);
+  void Command上一步_Click();
+  // The redraw after a load or upload, when this window is shown.
+  void ProjectReplaced();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ListClicked(bool global);
+  void SelectRows(QListWidget* list, const std::vector<int>& rows);
+  void RestoreRunTimeBox();
+  void PaintBlink(std::optional<Rgb> colour);
+
+  Console& console_;
+  MainWindow& mainWindow_;
+  ProgramEditor model_;
+  // Set while the window refills its controls from the project: handlers store nothing.
+  bool refreshing_ = false;
+
+  QLabel* description_ = nullptr;
+  std::array<QPushButton*, kFixtures + 1> fixtureButtons_{};
+  std::array<QPushButton*, kFixtures + 1> stepCounters_{};
+  std::array<QPushButton*, kFixtures + 1> globalCounters_{};
+  QListWidget* stepList_ = nullptr;
+  QListWidget* globalList_ = nullptr;
+  QComboBox* stepBox_ = nullptr;
+  QLabel* stepCount_ = nullptr;
+  QComboBox* pasteCount_ = nullptr;
+  QComboBox* runTime_ = nullptr;
+  QLabel* runTimeLabel_ = nullptr;
+  QComboBox* backCount_ = nullptr;
+  QComboBox* repeatCount_ = nullptr;
+  QLabel* backJump_ = nullptr;
+  QCheckBox* bassStep_ = nullptr;
+  QCheckBox* bassSimulation_ = nullptr;
+};
+
+// The program window installed at start-up (the scene editor sets its description).
+ProgramWindow* FindProgramWindow(ConsoleApp& app);
+
+}  // namespace v860

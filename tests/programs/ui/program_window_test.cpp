@@ -1,0 +1,274 @@
+#include "programs/ui/program_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ui/main_window.h"
+#include "app/ui/startup.h"
+#include "fixtures/ui/fixture_window.h"
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+template <typename T>
+T* Find(QWidget* window, const QString& name) {
+  T* w = window->findChild<T*>(name);
+  EXPECT_NE(w, nullptr) << name.toStdString();
+  return w;
+}
+
+void Choose(QComboBox* combo, int index) {
+  combo->setFocus();
+  while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
+  while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
+  ASSERT_EQ(combo->currentIndex(), index);
+}
+
+void ClickRow(QListWidget* list, int row) {
+  QListWidgetItem* item = list->item(row);
+  ASSERT_NE(item, nullptr);
+  list->scrollToItem(item);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+std::vector<int> Selected(QListWidget* list) {
+  std::vector<int> rows;
+  for (int r = 0; r < list->count(); ++r)
+    if (list->item(r)->isSelected()) rows.push_back(r);
+  return rows;
+}
+
+struct Room {
+  test::TempFolder dir;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<ConsoleApp> app;
+  ProgramWindow* window = nullptr;
+
+  void Start() {
+    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app->window->resize(1366, 768);
+    app->window->show();
+    window = FindProgramWindow(*app);
+    Project& p = project();
+    for (int f : {2, 4}) {
+      p.fixtures[f].name = f == 2 ? u"帕灯" : u"摇头";
+      p.fixtures[f].channelCount = 3;
+      p.fixtures[f].unitCount = 1;
+      p.fixtures[f].unitAddress[1] = f;
+    }
+    p.MaterialAt(2, 3).name = u"X";
+    p.MaterialAt(2, 3).stepCount = 2;
+    p.MaterialAt(2, 4).name = u"Y";
+  }
+  Project& project() { return app->console->project; }
+  Program& program(int n) { return project().programs[n]; }
+  QPushButton* Button(const char* name) { return Find<QPushButton>(window, Q(name)); }
+  QPushButton* Button(const char* name, int i) { return Find<QPushButton>(window, ControlName(name, i)); }
+  QLabel* Label(const char* name) { return Find<QLabel>(window, Q(name)); }
+  QComboBox* Combo(const char* name) { return Find<QComboBox>(window, Q(name)); }
+  QListWidget* List(const char* name) { return Find<QListWidget>(window, Q(name)); }
+};
+
+TEST(ProgramWindow, ClickThroughEveryControl) {
+  Room room;
+  room.Start();
+  ASSERT_NE(room.window, nullptr);
+  ProgramWindow* w = room.window;
+  EXPECT_EQ(w->objectName(), Q("Form单个程序"));
+  Console& console = *room.app->console;
+
+  // The scene editor's right click: its description, program 7, active editor code 10.
+  w->model().SetDescription(u"不带低音 - 7");
+  ASSERT_TRUE(console.openProgramEditor);
+  console.openProgramEditor(7);
+  EXPECT_EQ(room.app->window->LastShown(), w);
+  EXPECT_EQ(console.activeEditorCode, kProgramEditorCode);
+  EXPECT_EQ(room.Label("Label程序描述")->text(), Q("不带低音 - 7"));
+  EXPECT_FALSE(Find<QCheckBox>(w, Q("Check低音步进"))->isHidden());
+  EXPECT_EQ(room.Label("Label总步数")->text(), Q("共0步"));
+  EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("0"));
+
+  // Fixture buttons: only fixtures with channels; the first with units is chosen.
+  EXPECT_TRUE(room.Button("Command灯具", 1)->isHidden());
+  EXPECT_TRUE(room.Button("Command单步素材数量", 1)->isHidden());
+  EXPECT_FALSE(room.Button("Command灯具", 2)->isHidden());
+  EXPECT_EQ(room.Button("Command灯具", 2)->text(), Q("帕灯"));
+  EXPECT_TRUE(room.Button("Command灯具", 2)->styleSheet().contains("128, 255, 128"));
+  QListWidget* stepList = room.List("List单步素材");
+  QListWidget* globalList = room.List("List全局素材");
+  ASSERT_EQ(stepList->count(), 40);
+  EXPECT_EQ(stepList->item(2)->text(), Q("03 - < X >"));
+  EXPECT_EQ(globalList->item(3)->text(), Q("04 - Y"));
+
+  // Steps: add, copy to the next one, navigate.
+  QTest::mouseClick(room.Button("Command加一步"), Qt::LeftButton);
+  EXPECT_EQ(room.program(7).stepCount, 1);
+  EXPECT_EQ(room.Label("Label总步数")->text(), Q("共1步"));
+  EXPECT_EQ(room.Combo("Combo运行时间")->currentText(), Q("30"));
+  EXPECT_EQ(room.Label("Label运行时间")->text(), Q("3.0秒"));
+  ClickRow(stepList, 2);
+  ClickRow(stepList, 3);
+  EXPECT_EQ(room.program(7).StepMaterialSlot(1, 2, 1), 3);
+  EXPECT_EQ(room.program(7).StepMaterialSlot(1, 2, 2), 4);
+  EXPECT_EQ(room.Button("Command单步素材数量", 2)->text(), Q("2"));
+  EXPECT_TRUE(room.Button("Command单步素材数量", 2)->styleSheet().contains("0, 255, 255"));
+  EXPECT_TRUE(room.Button("Command灯具", 2)->font().bold());
+  ClickRow(globalList, 0);
+  EXPECT_EQ(room.program(7).globalMaterialSlot[2][1], 1);
+  EXPECT_TRUE(room.Button("Command全局素材数量", 2)->styleSheet().contains("255, 255, 0"));
+
+  Choose(room.Combo("Combo运行时间"), 11);  // "12"
+  EXPECT_EQ(room.program(7).RunTime(1), 12);
+  EXPECT_EQ(room.Label("Label运行时间")->text(), Q("1.2秒"));
+  QTest::mouseClick(room.Button("Command复制到下一步"), Qt::LeftButton);
+  EXPECT_EQ(room.program(7).stepCount, 2);
+  EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("2"));
+  EXPECT_EQ(room.program(7).StepMaterialSlot(2, 2, 2), 4);
+  EXPECT_EQ(Selected(stepList), (std::vector<int>{2, 3}));
+  QTest::mouseClick(room.Button("Command上一步"), Qt::LeftButton);
+  EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("1"));
+  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
+  EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("2"));
+  Choose(room.Combo("Combo当前步"), 0);
+  EXPECT_EQ(w->model().CurrentStep(), 1);
+
+  // A sixth material is refused and the list shows the stored five again.
+  for (int row : {5, 6, 7}) ClickRow(stepList, row);
+  ClickRow(stepList, 8);
+  EXPECT_EQ(room.dialogs.informed, std::vector<std::string>{"选择超过5个"});
+  EXPECT_EQ(Selected(stepList), (std::vector<int>{2, 3, 5, 6, 7}));
+
+  // Back count and repeat count with the label of the back jump.
+  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
+  Choose(room.Combo("Combo倒退"), 1);
+  EXPECT_EQ(room.Label("Label倒退到第几步")->text(), QString());
+  Choose(room.Combo("Combo重复次数"), 21);  // "30"
+  EXPECT_EQ(room.program(7).RepeatCount(2), 30);
+  EXPECT_EQ(room.Label("Label倒退到第几步")->text(), Q("第\n2\n步"));
+
+  // Copy and paste: two steps from step 1 at step 2 make three.
+  QTest::mouseClick(room.Button("Command上一步"), Qt::LeftButton);
+  QTest::mouseClick(room.Button("Command复制"), Qt::LeftButton);
+  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
+  Choose(room.Combo("Combo复制步数"), 9);  // 10, reduced to the step count
+  QTest::mouseClick(room.Button("Command粘贴"), Qt::LeftButton);
+  EXPECT_EQ(room.Combo("Combo复制步数")->currentText(), Q("2"));
+  EXPECT_EQ(room.program(7).stepCount, 3);
+  EXPECT_EQ(room.Combo("Combo当前步")->count(), 3);
+
+  // Run time typed: digits only; "A" asks and writes every step.
+  QComboBox* runTime = room.Combo("Combo运行时间");
+  runTime->setFocus();
+  runTime->lineEdit()->selectAll();
+  QTest::keyClicks(runTime->lineEdit(), "4x5");
+  EXPECT_EQ(runTime->currentText(), Q("45"));
+  EXPECT_EQ(room.program(7).RunTime(2), 45);
+  EXPECT_EQ(room.Label("Label运行时间")->text(), Q("4.5秒"));
+  QTest::keyClick(runTime->lineEdit(), Qt::Key_Backspace);
+  EXPECT_EQ(runTime->currentText(), Q("45"));
+  room.dialogs.answers = {true};
+  QTest::keyClick(runTime->lineEdit(), Qt::Key_A);
+  EXPECT_EQ(room.dialogs.asked.back(), "是否把该时间覆盖到所有步？");
+  EXPECT_EQ(room.program(7).RunTime(1), 45);
+  EXPECT_EQ(room.program(7).RunTime(3), 45);
+  // A number out of range is not stored (its prefix "30" was), and Enter puts it back.
+  runTime->lineEdit()->selectAll();
+  QTest::keyClicks(runTime->lineEdit(), "300");
+  EXPECT_EQ(runTime->currentText(), Q("300"));
+  EXPECT_EQ(room.program(7).RunTime(2), 30);
+  QTest::keyClick(runTime->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(runTime->currentText(), Q("30"));
+
+  // Bass step, bass simulation (held in set.ini).
+  Find<QCheckBox>(w, Q("Check低音步进"))->click();
+  EXPECT_EQ(room.program(7).bassStep, 1);
+  Find<QCheckBox>(w, Q("Check模拟低音"))->click();
+  EXPECT_TRUE(w->model().BassSimulation());
+  EXPECT_EQ(console.Setting(kBassSimulationKey), "1");
+
+  // Save, delete the step and the program, load back.
+  room.dialogs.files = {(room.dir / "p7").string()};
+  QTest::mouseClick(room.Button("Command保存程序"), Qt::LeftButton);
+  ASSERT_TRUE(std::filesystem::exists(room.dir / "p7.cx10"));
+  QTest::mouseClick(room.Button("Command删除一步"), Qt::LeftButton);
+  EXPECT_EQ(room.program(7).stepCount, 2);
+  room.dialogs.answers = {true};
+  QTest::mouseClick(room.Button("Command删除程序"), Qt::LeftButton);
+  EXPECT_EQ(room.program(7).stepCount, 0);
+  EXPECT_EQ(room.Label("Label总步数")->text(), Q("共0步"));
+  EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("0"));
+  room.dialogs.files = {(room.dir / "p7.cx10").string()};
+  QTest::mouseClick(room.Button("Command读取程序"), Qt::LeftButton);
+  EXPECT_EQ(room.program(7).stepCount, 3);
+  EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("1"));
+  EXPECT_EQ(Selected(stepList), (std::vector<int>{2, 3, 5, 6, 7}));
+
+  // Another fixture: its own lists and colours.
+  QTest::mouseClick(room.Button("Command灯具", 4), Qt::LeftButton);
+  EXPECT_EQ(w->model().CurrentFixture(), 4);
+  EXPECT_TRUE(room.Button("Command灯具", 4)->styleSheet().contains("128, 255, 128"));
+  EXPECT_FALSE(room.Button("Command灯具", 2)->styleSheet().contains("128, 255, 128"));
+  EXPECT_TRUE(Selected(stepList).empty());
+
+  // 返回: the scene menu's work.
+  bool scenes = false;
+  room.app->window->SetMenuHandler(Q("场景"), [&] { scenes = true; });
+  QTest::mouseClick(room.Button("Command返回"), Qt::LeftButton);
+  EXPECT_TRUE(scenes);
+}
+
+TEST(ProgramWindow, BassStepBoxOnlyForPrograms1To50) {
+  Room room;
+  room.Start();
+  for (const auto& [p, shown] :
+       std::vector<std::pair<int, bool>>{{1, true}, {50, true}, {51, false}, {100, false}, {151, false}}) {
+    room.app->console->openProgramEditor(p);
+    EXPECT_EQ(!Find<QCheckBox>(room.window, Q("Check低音步进"))->isHidden(), shown) << p;
+    // Leave for another window, as the scene editor would show itself in between.
+    room.app->window->MenuAction(Q("灯具"))->trigger();
+  }
+}
+
+TEST(ProgramWindow, EmptyProgramBlinks) {
+  Room room;
+  room.Start();
+  room.app->console->openProgramEditor(9);
+  QLabel* count = room.Label("Label总步数");
+  QSet<QString> seen;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 900) {
+    QTest::qWait(20);
+    seen.insert(count->styleSheet());
+  }
+  EXPECT_TRUE(seen.contains(QString()));
+  EXPECT_TRUE(seen.contains(QStringLiteral("background-color: rgb(255, 128, 255);")));
+}
+
+TEST(ProgramWindow, RedrawsWhenTheProjectIsReplaced) {
+  Room room;
+  room.Start();
+  room.program(5).stepCount = 4;
+  room.app->console->openProgramEditor(5);
+  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
+  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
+  room.program(5).stepCount = 2;
+  for (auto& hook : room.app->console->onProjectReplaced) hook();
+  EXPECT_EQ(room.Label("Label总步数")->text(), Q("共2步"));
+  EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("2"));
+}
+
+}  // namespace
+}  // namespace v860

@@ -1,0 +1,212 @@
+// program get|put: program files out of and into a project; preview: the program demo's
+// frames for a script of ticks and beats, printed or played on the controller.
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "app/key_value.h"
+#include "ctl.h"
+#include "link_session.h"
+#include "programs/program_demo.h"
+#include "programs/program_file.h"
+
+namespace v860::ctl {
+
+namespace {
+
+std::optional<int> WholeNumber(const std::string& text, int lowest, int highest) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int n = std::stoi(text);
+  if (n < lowest || n > highest) return std::nullopt;
+  return n;
+}
+
+std::filesystem::path Utf8Path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+int Usage(Context& ctx, const std::string& message) {
+  ctx.err << "v860ctl: " << message << "\n";
+  return kUsage;
+}
+
+// Where the frames come from. The program demo is one source; a material mode
+// (--material F:M) plugs in as another with the same script, printing and pacing.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  virtual const DemoFrame& Next(bool beat) = 0;
+};
+
+class ProgramFrames : public FrameSource {
+ public:
+  ProgramFrames(std::unique_ptr<Project> project, int program, int step, const std::array<bool, 12>& keptOn)
+      : project_(std::move(project)), program_(program), step_(step), keptOn_(keptOn) {
+    demo_.Reset();
+  }
+  const DemoFrame& Next(bool beat) override { return demo_.Compute(*project_, program_, step_, keptOn_, beat); }
+
+ private:
+  std::unique_ptr<Project> project_;
+  int program_, step_;
+  std::array<bool, 12> keptOn_;
+  ProgramDemo demo_;
+};
+
+struct PreviewRequest {
+  enum class Kind { kProgram, kMaterial } kind = Kind::kProgram;
+  int program = 0;
+  int step = 1;
+  int fixture = 0, material = 0;  // --material F:M
+  std::string script = std::string(20, 't');
+  bool bass = false;
+  bool onLink = false;
+};
+
+std::optional<std::string> Value(const Context& ctx, const char* option) {
+  const auto it = ctx.values.find(option);
+  if (it == ctx.values.end()) return std::nullopt;
+  return it->second;
+}
+
+// Options of preview; a usage message on err and nothing when they do not fit together.
+std::optional<PreviewRequest> ParsePreview(Context& ctx) {
+  PreviewRequest r;
+  const auto program = Value(ctx, "--program");
+  const auto material = Value(ctx, "--material");
+  if (program.has_value() == material.has_value()) {
+    Usage(ctx, "preview takes one of --program P or --material F:M");
+    return std::nullopt;
+  }
+  if (program) {
+    const auto p = WholeNumber(*program, 1, kPrograms);
+    if (!p) {
+      Usage(ctx, "--program takes a program number 1.." + std::to_string(kPrograms));
+      return std::nullopt;
+    }
+    r.program = *p;
+  } else {
+    const auto colon = material->find(':');
+    const auto f = WholeNumber(material->substr(0, colon), 1, kFixtures);
+    const auto m =
+        colon == std::string::npos ? std::nullopt : WholeNumber(material->substr(colon + 1), 1, kMaterialsPerFixture);
+    if (!f || !m) {
+      Usage(ctx, "--material takes F:M, fixture 1..20 and material 1..40");
+      return std::nullopt;
+    }
+    r.kind = PreviewRequest::Kind::kMaterial;
+    r.fixture = *f;
+    r.material = *m;
+  }
+  if (const auto step = Value(ctx, "--step")) {
+    const auto s = WholeNumber(*step, 1, kMaterialSteps);
+    if (!s) {
+      Usage(ctx, "--step takes a step number");
+      return std::nullopt;
+    }
+    r.step = *s;
+  }
+  if (const auto script = Value(ctx, "--script")) {
+    if (script->empty() || script->find_first_not_of("tb") != std::string::npos) {
+      Usage(ctx, "--script takes letters t (tick) and b (beat)");
+      return std::nullopt;
+    }
+    r.script = *script;
+  }
+  r.onLink = ctx.values.count("--link") > 0;
+  r.bass = ctx.flags.count("--bass") > 0;
+  if (r.bass && !r.onLink) {
+    Usage(ctx, "--bass beats every 500 ms on --link; without a link use b in --script");
+    return std::nullopt;
+  }
+  return r;
+}
+
+std::array<bool, 12> KeptOnRelays(const std::filesystem::path& dataDir) {
+  std::array<bool, 12> on{};
+  for (int r = 1; r <= 12; ++r)
+    on[static_cast<std::size_t>(r - 1)] = ReadKeyValue(dataDir / "set.ini", std::to_string(r) + "继电器常开") == "1";
+  return on;
+}
+
+void PrintFrame(Context& ctx, char letter, const DemoFrame& frame) {
+  ctx.out << letter << ' ' << BytesToHex(Bytes(frame.begin(), frame.end())) << '\n';
+}
+
+// The letters of the script at the console's pace: one per 110 ms tier, with a beat on every
+// 500 ms tier when asked; each frame is queued for the controller and printed.
+int PlayOnLink(Context& ctx, FrameSource& source, const PreviewRequest& r) {
+  std::size_t next = 0;
+  return RunOverLink(
+      ctx,
+      [&](Console& console) {
+        console.scheduler.Add(Tier::k110ms, [&] {
+          if (next >= r.script.size()) return;
+          const char letter = r.script[next++];
+          const DemoFrame& frame = source.Next(letter == 'b');
+          QueueDemoFrame(console.link, frame);
+          PrintFrame(ctx, letter, frame);
+        });
+        if (r.bass)
+          console.scheduler.Add(Tier::k500ms, [&] {
+            if (next >= r.script.size()) return;
+            const DemoFrame& frame = source.Next(true);
+            QueueDemoFrame(console.link, frame);
+            PrintFrame(ctx, 'b', frame);
+          });
+      },
+      [&](Console& console) {
+        return next >= r.script.size() && console.link.Queue().empty() && !console.link.Holding();
+      });
+}
+
+}  // namespace
+
+int ProgramCommand(Context& ctx) {
+  const std::string& verb = ctx.args[0];
+  const bool get = verb == "get", put = verb == "put";
+  if (!get && !put) return Usage(ctx, "program takes get or put");
+  if (ctx.args.size() != (get ? 4u : 5u))
+    return Usage(ctx, get ? "program get PROJECT.V01 P OUT.cx10" : "program put PROJECT.V01 P IN.cx10 OUT.V01");
+  const auto p = WholeNumber(ctx.args[2], 1, kPrograms);
+  if (!p) return Usage(ctx, "P is a program number 1.." + std::to_string(kPrograms));
+  auto project = std::make_unique<Project>();
+  if (!ReadImageFile(ctx, ctx.args[1], *project)) return kRefused;
+  Program& program = project->programs[static_cast<std::size_t>(*p)];
+  if (get) {
+    const std::string error = SaveProgramFile(Utf8Path(ctx.args[3]), program);
+    if (!error.empty()) {
+      ctx.err << error << "\n";
+      return kRefused;
+    }
+    return kSuccess;
+  }
+  const std::string error = LoadProgramFile(Utf8Path(ctx.args[3]), program);
+  if (!error.empty()) {
+    ctx.err << error << "\n";
+    return kRefused;
+  }
+  return WriteImageFile(ctx, ctx.args[4], *project) ? kSuccess : kRefused;
+}
+
+int Preview(Context& ctx) {
+  const auto request = ParsePreview(ctx);
+  if (!request) return kUsage;
+  if (request->kind == PreviewRequest::Kind::kMaterial)
+    return Usage(ctx, "preview --material: the material demo is not in this version");
+  auto project = std::make_unique<Project>();
+  if (!ReadImageFile(ctx, ctx.args[0], *project)) return kRefused;
+  const int steps = project->programs[static_cast<std::size_t>(request->program)].stepCount;
+  if (request->step > std::max(steps, 1)) {
+    ctx.err << "program " << request->program << " has " << steps << " steps\n";
+    return kRefused;
+  }
+  ProgramFrames source(std::move(project), request->program, request->step, KeptOnRelays(ctx.dataDir));
+  if (request->onLink) return PlayOnLink(ctx, source, *request);
+  for (const char letter : request->script) PrintFrame(ctx, letter, source.Next(letter == 'b'));
+  ctx.out.flush();
+  return ctx.out ? kSuccess : kRefused;
+}
+
+}  // namespace v860::ctl
