@@ -8,6 +8,8 @@ int Import(Context& ctx);
 int TransferDownload(Context& ctx);  // transfer_commands.cpp
 int TransferUpload(Context& ctx);
 int TransferUpgrade(Context& ctx);
+int VenueDeploy(Context& ctx);  // venue_commands.cpp
+int VenueBackup(Context& ctx);
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -30,6 +32,22 @@ std::span<const Command> Commands() {
        {"--link"}},
       {"upload", "OUT.V01", "upload the controller's project into a file", 1, 1, {}, TransferUpload, {"--link"}},
       {"upgrade", "FIRMWARE.bin", "upgrade the controller's firmware", 1, 1, {}, TransferUpgrade, {"--link"}},
+      {"deploy",
+       "VENUE.csv",
+       "download every room's project into its controller, several rooms at a time",
+       1,
+       1,
+       {"--compress", "--restart"},
+       VenueDeploy,
+       {"--jobs", "--retries", "--report"}},
+      {"backup",
+       "VENUE.csv OUTDIR",
+       "upload every room's project into OUTDIR/<room>.V01, several rooms at a time",
+       2,
+       2,
+       {},
+       VenueBackup,
+       {"--jobs", "--retries", "--report"}},
   };
   return kCommands;
 }
