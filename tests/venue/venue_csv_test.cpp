@@ -88,22 +88,27 @@ TEST(VenueFile, HeaderIsRequiredAndBackupNeedsNoProject) {
   EXPECT_TRUE(backup.rows[0].project.empty());
 }
 
-TEST(VenueQueue, BroadcastRoomsAreServedAlone) {
+TEST(VenueQueue, BroadcastRoomsAreServedFirstAndAlone) {
   ctl::VenueQueue q;
   q.Push(0, false);
   q.Push(1, true);
   q.Push(2, false);
-  // Two jobs: the broadcast room is passed over while others run.
+  q.Push(3, true);
+  EXPECT_EQ(q.Take(0, false, 4), 1u);
+  EXPECT_EQ(q.Take(1, true, 4), std::nullopt);  // nothing beside a broadcast
+  q.Push(1, true);                              // it failed: tried again, still before the others
+  EXPECT_EQ(q.Take(0, false, 4), 3u);
+  EXPECT_EQ(q.Take(0, false, 4), 1u);
+  // Then the others, as many at a time as allowed.
   EXPECT_EQ(q.Take(0, false, 2), 0u);
   EXPECT_EQ(q.Take(1, false, 2), 2u);
-  EXPECT_EQ(q.Take(2, false, 2), std::nullopt);
-  EXPECT_EQ(q.Take(1, false, 2), std::nullopt);
-  // Once nothing runs it starts, and nothing starts beside it.
-  EXPECT_EQ(q.Take(0, false, 2), 1u);
-  q.Push(0, false);  // a retry comes after the others
-  EXPECT_EQ(q.Take(1, true, 2), std::nullopt);
-  EXPECT_EQ(q.Take(0, false, 2), 0u);
   EXPECT_TRUE(q.Empty());
+  q.Push(0, false);  // a retry comes after the others
+  EXPECT_EQ(q.Take(2, false, 2), std::nullopt);
+  q.Push(4, true);  // a broadcast room waits until the running rooms are done
+  EXPECT_EQ(q.Take(1, false, 2), std::nullopt);
+  EXPECT_EQ(q.Take(0, false, 2), 4u);
+  EXPECT_EQ(q.Take(0, false, 2), 0u);
 }
 
 }  // namespace

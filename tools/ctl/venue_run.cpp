@@ -318,15 +318,15 @@ std::size_t RoomTask::ByteCount() const {
 std::int64_t RoomTask::ElapsedMs() const { return clock_.NowMs() - begin_; }
 
 std::optional<std::size_t> VenueQueue::Take(int running, bool broadcastRunning, int jobs) {
-  if (broadcastRunning || running >= jobs) return std::nullopt;
-  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-    // A broadcast room waits until the others are done; the others go on meanwhile.
-    if (it->broadcast && running > 0) continue;
-    const std::size_t room = it->room;
-    waiting_.erase(it);
-    return room;
-  }
-  return std::nullopt;
+  if (broadcastRunning || running >= jobs || waiting_.empty()) return std::nullopt;
+  // Broadcast rooms first, one at a time with nothing beside them: rooms served by their own
+  // link afterwards end with their own project even where a broadcast reached them.
+  auto it = std::find_if(waiting_.begin(), waiting_.end(), [](const Entry& e) { return e.broadcast; });
+  if (it != waiting_.end() && running > 0) return std::nullopt;
+  if (it == waiting_.end()) it = waiting_.begin();
+  const std::size_t room = it->room;
+  waiting_.erase(it);
+  return room;
 }
 
 std::vector<RoomResult> ServeVenue(const std::vector<VenueRow>& rows, const VenuePlan& plan,

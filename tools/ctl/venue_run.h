@@ -88,8 +88,8 @@ class RoomTask {
 };
 
 // The order rooms are served in: as listed, retries after the others. A broadcast room
-// reaches every controller on its network, so it runs only when nothing else does, and
-// nothing starts beside it.
+// reaches every controller on its network: broadcast rooms are served first, one at a time
+// with nothing beside them, and the other rooms start only when none is left.
 class VenueQueue {
  public:
   void Push(std::size_t room, bool broadcast) { waiting_.push_back({room, broadcast}); }
