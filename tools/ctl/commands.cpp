@@ -13,6 +13,8 @@ int DoorPlate(Context& ctx);  // doorplate_commands.cpp
 int MaterialCommand(Context& ctx);  // material_commands.cpp
 int ProgramCommand(Context& ctx);  // program_commands.cpp
 int Preview(Context& ctx);
+int VenueDeploy(Context& ctx);  // venue_commands.cpp
+int VenueBackup(Context& ctx);
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -74,6 +76,22 @@ std::span<const Command> Commands() {
        {"--bass"},
        Preview,
        {"--program", "--step", "--script", "--link", "--material"}},
+      {"deploy",
+       "VENUE.csv",
+       "download every room's project into its controller, several rooms at a time",
+       1,
+       1,
+       {"--compress", "--restart"},
+       VenueDeploy,
+       {"--jobs", "--retries", "--report"}},
+      {"backup",
+       "VENUE.csv OUTDIR",
+       "upload every room's project into OUTDIR/<room>.V01, several rooms at a time",
+       2,
+       2,
+       {},
+       VenueBackup,
+       {"--jobs", "--retries", "--report"}},
   };
   return kCommands;
 }

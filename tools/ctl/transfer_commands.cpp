@@ -19,6 +19,7 @@
 #include "device/upload.h"
 #include "link/link_replies.h"
 #include "link_session.h"
+#include "link_target.h"
 #include "platform/serial_port.h"
 #include "platform/socket_transports.h"
 #include "project/image_reader.h"
@@ -51,58 +52,6 @@ class StderrDialogs : public UserDialogs {
  private:
   std::ostream& err_;
 };
-
-struct LinkTarget {
-  std::string kind;  // 串口, Wifi or TCPIP
-  QString device, host;
-  quint16 port = 0, localPort = 0;
-};
-
-std::optional<quint16> PortNumber(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const int n = std::stoi(text);
-  if (n < 1 || n > 65535) return std::nullopt;
-  return static_cast<quint16>(n);
-}
-
-// serial:DEVICE, wifi:HOST:PORT, tcpip:ADDR:PORT:LOCALPORT
-std::optional<LinkTarget> ParseLink(const std::string& target) {
-  LinkTarget link;
-  const auto colon = target.find(':');
-  if (colon == std::string::npos) return std::nullopt;
-  const std::string kind = target.substr(0, colon), rest = target.substr(colon + 1);
-  if (kind == "serial") {
-    if (rest.empty()) return std::nullopt;
-    link.kind = kLinkSerial;
-    link.device = QString::fromStdString(rest);
-    return link;
-  }
-  std::vector<std::string> parts;
-  for (std::size_t start = 0;;) {
-    const auto next = rest.find(':', start);
-    parts.push_back(rest.substr(start, next - start));
-    if (next == std::string::npos) break;
-    start = next + 1;
-  }
-  if (kind == "wifi" && parts.size() == 2 && !parts[0].empty()) {
-    const auto port = PortNumber(parts[1]);
-    if (!port) return std::nullopt;
-    link.kind = kLinkWifi;
-    link.host = QString::fromStdString(parts[0]);
-    link.port = *port;
-    return link;
-  }
-  if (kind == "tcpip" && parts.size() == 3 && !parts[0].empty()) {
-    const auto port = PortNumber(parts[1]), local = PortNumber(parts[2]);
-    if (!port || !local) return std::nullopt;
-    link.kind = kLinkTcpip;
-    link.host = QString::fromStdString(parts[0]);
-    link.port = *port;
-    link.localPort = *local;
-    return link;
-  }
-  return std::nullopt;
-}
 
 // One console over one real link, driven by a Qt event loop until the work says it is done.
 class Session {

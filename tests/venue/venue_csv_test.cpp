@@ -1,0 +1,115 @@
+// The venue file of deploy and backup, and the order rooms are served in.
+#include "venue_csv.h"
+
+#include <gtest/gtest.h>
+
+#include "link/link_replies.h"
+#include "support/temp_folder.h"
+#include "venue_run.h"
+
+namespace v860 {
+namespace {
+
+using ctl::ReadVenue;
+using ctl::Venue;
+
+TEST(VenueFile, ReadsQuotedFieldsBomCrLfAndRelativePaths) {
+  const std::string text =
+      "\xEF\xBB\xBFroom,link,project\r\n"
+      "101, wifi:127.0.0.1:3219 ,rooms/101.V01\r\n"
+      "\r\n"
+      "\"K歌 \"\"大\"\", 2\",serial:/dev/ttyUSB0,\"/abs/with,comma.V01\"\r\n"
+      "two,tcpip:127.255.255.255:6800:6801,\"x\ny.V01\"\n"
+      "last,wifi:localhost:1,y.V01";
+  const Venue v = ReadVenue(text, "/venue", true);
+  ASSERT_TRUE(v.problems.empty()) << v.problems.front().line << ": " << v.problems.front().text;
+  ASSERT_EQ(v.rows.size(), 4u);
+  EXPECT_EQ(v.rows[0].room, "101");
+  EXPECT_EQ(v.rows[0].line, 2);
+  EXPECT_EQ(v.rows[0].link.kind, kLinkWifi);
+  EXPECT_EQ(v.rows[0].project, std::filesystem::path("/venue/rooms/101.V01"));
+  EXPECT_EQ(v.rows[1].room, "K歌 \"大\", 2");
+  EXPECT_EQ(v.rows[1].line, 4);
+  EXPECT_EQ(v.rows[1].project, std::filesystem::path("/abs/with,comma.V01"));
+  EXPECT_FALSE(v.rows[1].Broadcast());
+  EXPECT_TRUE(v.rows[2].Broadcast());
+  EXPECT_EQ(v.rows[2].line, 5);
+  EXPECT_EQ(v.rows[2].project, std::filesystem::path("/venue/x\ny.V01"));
+  // The quoted line break moved the count on.
+  EXPECT_EQ(v.rows[3].line, 7);
+}
+
+TEST(VenueFile, BadRowsAreReportedWithTheirLine) {
+  test::TempFolder dir;
+  dir.Write("dev", "");
+  std::filesystem::create_symlink(dir / "dev", dir / "alias");
+  const std::string dev = (dir / "dev").string(), alias = (dir / "alias").string();
+  struct Case {
+    const char* name;
+    std::string rows;  // after the header, from line 2
+    int line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"slash", "a/b,wifi:127.0.0.1:1,p.V01\n", 2, "path separator"},
+      {"backslash", "a\\b,wifi:127.0.0.1:1,p.V01\n", 2, "path separator"},
+      {"dots", "ok,wifi:127.0.0.1:1,p.V01\n..,wifi:127.0.0.1:2,p.V01\n", 3, "\"..\""},
+      {"empty room", "\"\",wifi:127.0.0.1:1,p.V01\n", 2, "empty"},
+      {"control character", "\"a\tb\",wifi:127.0.0.1:1,p.V01\n", 2, "control character"},
+      {"bad link", "a,wifi:127.0.0.1,p.V01\n", 2, "cannot use the link"},
+      {"bad port", "a,tcpip:127.255.255.255:70000:6801,p.V01\n", 2, "cannot use the link"},
+      {"no project", "a,wifi:127.0.0.1:1,\n", 2, "no project"},
+      {"two fields", "a,wifi:127.0.0.1:1\n", 2, "found 2"},
+      {"open quote", "a,wifi:127.0.0.1:1,\"p.V01\n", 2, "not closed"},
+      {"text after quote", "\"a\"b,wifi:127.0.0.1:1,p.V01\n", 2, "after a closing quote"},
+      {"not utf-8", "a\xFF,wifi:127.0.0.1:1,p.V01\n", 2, "UTF-8"},
+      {"same room", "Room1,wifi:127.0.0.1:1,p.V01\nroom1,wifi:127.0.0.1:2,p.V01\n", 3, "already on line 2"},
+      {"same link", "a,wifi:127.0.0.1:1,p.V01\nb,wifi:127.0.0.1:1,q.V01\n", 3, "already used on line 2"},
+      {"same broadcast", "a,tcpip:127.255.255.255:6800:6801,p.V01\nb,tcpip:127.255.255.255:6800:6802,q.V01\n", 3,
+       "already used on line 2"},
+      {"same device by another name", "a,serial:" + dev + ",p.V01\nb,serial:" + alias + ",q.V01\n", 3,
+       "already used on line 2"},
+  };
+  for (const Case& c : cases) {
+    const Venue v = ReadVenue("room,link,project\n" + c.rows, dir.path(), true);
+    ASSERT_EQ(v.problems.size(), 1u) << c.name;
+    EXPECT_EQ(v.problems[0].line, c.line) << c.name;
+    EXPECT_NE(v.problems[0].text.find(c.says), std::string::npos) << c.name << ": " << v.problems[0].text;
+  }
+}
+
+TEST(VenueFile, HeaderIsRequiredAndBackupNeedsNoProject) {
+  EXPECT_EQ(ReadVenue("name,link,file\na,wifi:127.0.0.1:1,p\n", "/", true).problems.at(0).line, 1);
+  EXPECT_EQ(ReadVenue("", "/", true).problems.at(0).line, 1);
+  EXPECT_EQ(ReadVenue("room,link,project\n", "/", false).problems.size(), 1u);  // no rooms
+  const Venue backup = ReadVenue("room,link,project\na,wifi:127.0.0.1:1,\n", "/", false);
+  EXPECT_TRUE(backup.problems.empty());
+  ASSERT_EQ(backup.rows.size(), 1u);
+  EXPECT_TRUE(backup.rows[0].project.empty());
+}
+
+TEST(VenueQueue, BroadcastRoomsAreServedFirstAndAlone) {
+  ctl::VenueQueue q;
+  q.Push(0, false);
+  q.Push(1, true);
+  q.Push(2, false);
+  q.Push(3, true);
+  EXPECT_EQ(q.Take(0, false, 4), 1u);
+  EXPECT_EQ(q.Take(1, true, 4), std::nullopt);  // nothing beside a broadcast
+  q.Push(1, true);                              // it failed: tried again, still before the others
+  EXPECT_EQ(q.Take(0, false, 4), 3u);
+  EXPECT_EQ(q.Take(0, false, 4), 1u);
+  // Then the others, as many at a time as allowed.
+  EXPECT_EQ(q.Take(0, false, 2), 0u);
+  EXPECT_EQ(q.Take(1, false, 2), 2u);
+  EXPECT_TRUE(q.Empty());
+  q.Push(0, false);  // a retry comes after the others
+  EXPECT_EQ(q.Take(2, false, 2), std::nullopt);
+  q.Push(4, true);  // a broadcast room waits until the running rooms are done
+  EXPECT_EQ(q.Take(1, false, 2), std::nullopt);
+  EXPECT_EQ(q.Take(0, false, 2), 4u);
+  EXPECT_EQ(q.Take(0, false, 2), 0u);
+}
+
+}  // namespace
+}  // namespace v860

@@ -1,0 +1,21 @@
+// A link named on the command line: serial:DEVICE, wifi:HOST:PORT, tcpip:ADDR:PORT:LOCALPORT.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace v860::ctl {
+
+struct LinkTarget {
+  std::string kind;  // 串口, Wifi or TCPIP
+  QString device, host;
+  quint16 port = 0, localPort = 0;
+};
+
+std::optional<quint16> PortNumber(const std::string& text);
+
+// serial:DEVICE, wifi:HOST:PORT, tcpip:ADDR:PORT:LOCALPORT
+std::optional<LinkTarget> ParseLink(const std::string& target);
+
+}  // namespace v860::ctl
