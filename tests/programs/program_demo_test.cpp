@@ -53,6 +53,20 @@ TEST_F(Demo, FadeZeroToHundredOverFourTicks) {
   EXPECT_EQ(Levels(9), (std::vector<int>{25, 50, 75, 100, 100, 100, 100, 100, 25}));
 }
 
+// A step that stores channel 3 alone must not put its value on channel 1.
+TEST_F(Demo, StepStoringOnlyALaterChannelFillsThatChannel) {
+  Material& m = Steps(2, {{100, 4}, {200, 4}}, 3);
+  m.channelUsed[1] = m.channelUsed[2] = 1;
+  m.SetFade(1, 1, 3, 1);
+  project->programs[4].StepAt(1).materialSlot[1][1] = 2;
+  for (int expected : {125, 150, 175, 200}) {
+    const DemoFrame& frame = demo.Compute(*project, 4, 1, kNoRelays, false);
+    EXPECT_EQ(frame[9], 0);
+    EXPECT_EQ(frame[10], 0);
+    EXPECT_EQ(frame[11], expected);
+  }
+}
+
 TEST(FadedLevel, RoundedToATenthThenCut) {
   struct Case {
     int v, w, t, T, level;

@@ -3,7 +3,9 @@
 #include <QPointer>
 
 #include "app/ui/startup.h"
+#include "programs/ui/program_window.h"
 #include "project/project_files.h"
+#include "scenes/scene_editor.h"
 #include "scenes/ui/scene_window.h"
 
 namespace v860 {
@@ -18,6 +20,13 @@ void InstallScenes(ConsoleApp& app) {
     ReadBackupPeriod(console);
     scenes->Fun_进入界面();
   });
+  // The program editor opened from a program button shows that program's description.
+  if (ProgramWindow* programs = FindProgramWindow(app); programs && console.openProgramEditor) {
+    console.openProgramEditor = [programs, &console, open = console.openProgramEditor](int program) {
+      programs->model().SetDescription(Utf16(ProgramDescription(console.project.settings, program)));
+      open(program);
+    };
+  }
   console.onProjectReplaced.push_back([w = QPointer<SceneWindow>(scenes)] {
     if (w && w->isVisible()) w->Fun_场景窗体载入();
   });
