@@ -291,8 +291,13 @@ TEST(TransfersOverTcp, RefusedUploadLeavesOutAlone) {
                {QStringLiteral("--data-dir"), Q(source.path().string()), QStringLiteral("import"),
                 Q((source / "p.json").string()), Q((source / "room.V01").string())});
   ASSERT_TRUE(import.waitForFinished(10000));
+  // The image as written by another console: its password is not one this folder accepts.
+  std::string theirs = ReadFile(source / "room.V01");
+  const std::size_t password = theirs.find("67AB", theirs.find("parmblk"));
+  ASSERT_NE(password, std::string::npos);
+  theirs.replace(password, 4, "0031");
   const Case cases[] = {
-      {"another password", ReadFile(source / "room.V01"), "参数密码=别的\r\n"},
+      {"another password", theirs, "参数密码=别的\r\n"},
       {"not an image", noise, ""},
   };
   for (const Case& c : cases) {
