@@ -8,6 +8,7 @@ int Import(Context& ctx);
 int TransferDownload(Context& ctx);  // transfer_commands.cpp
 int TransferUpload(Context& ctx);
 int TransferUpgrade(Context& ctx);
+int PreviewMaterial(Context& ctx);  // preview_material.cpp
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -30,6 +31,8 @@ std::span<const Command> Commands() {
        {"--link"}},
       {"upload", "OUT.V01", "upload the controller's project into a file", 1, 1, {}, TransferUpload, {"--link"}},
       {"upgrade", "FIRMWARE.bin", "upgrade the controller's firmware", 1, 1, {}, TransferUpgrade, {"--link"}},
+      {"preview-material", "PROJECT.V01", "play a material as the DMX512 demo does (--material F:M)", 1, 1, {},
+       PreviewMaterial, {"--material", "--script", "--link"}},
   };
   return kCommands;
 }

@@ -383,4 +383,16 @@ int TransferUpgrade(Context& ctx) {
   return kSuccess;
 }
 
+int RunOnLink(Context& ctx, const std::function<bool(Console&)>& prepare, const std::function<void(Console&)>& start,
+              const std::function<bool(Console&)>& done) {
+  const auto target = LinkOption(ctx);
+  if (!target) return kUsage;
+  auto app = EnsureApplication();
+  Session session(ctx, *target);
+  Console& console = session.console();
+  if (!prepare(console)) return kRefused;
+  const bool linked = session.Run([&] { start(console); }, [&] { return done(console); });
+  return linked ? kSuccess : kRefused;
+}
+
 }  // namespace v860::ctl
