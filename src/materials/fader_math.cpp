@@ -101,4 +101,18 @@ std::vector<std::pair<int, int>> ColourWrites(const std::vector<ColourGroup>& gr
   return writes;
 }
 
+XyChannels FindXyChannels(const std::vector<std::string>& remarks) {
+  XyChannels found;
+  for (std::size_t i = 0; i < remarks.size() && i < 20; ++i) {
+    if (remarks[i] == "x" || remarks[i] == "X") found.x = static_cast<int>(i) + 1;
+    if (remarks[i] == "y" || remarks[i] == "Y") found.y = static_cast<int>(i) + 1;
+  }
+  return found;
+}
+
+int XyValueForPointer(double pointer, double extent) {
+  if (extent <= 0) return 0;
+  return std::clamp(static_cast<int>(std::floor(pointer * 255 / extent)), 0, 255);
+}
+
 }  // namespace v860

@@ -49,4 +49,19 @@ std::vector<ColourGroup> ColourGroups(const std::vector<std::string>& remarks);
 // then green and blue where the group has those channels.
 std::vector<std::pair<int, int>> ColourWrites(const std::vector<ColourGroup>& groups, Rgb colour);
 
+// The XY pad: the last channels among 1..20 remarked x / X and y / Y (0 = none); the pad
+// acts only when both exist.
+struct XyChannels {
+  int x = 0, y = 0;
+  bool Both() const { return x > 0 && y > 0; }
+};
+XyChannels FindXyChannels(const std::vector<std::string>& remarks);
+// Pad geometry in twips: the drawing extent is the pad's size less 200.
+inline constexpr double kXyPadOpen = 3500;
+inline constexpr double kXyPadClosed = 300;
+// Channel value for a pointer coordinate: floor(p x 255 / extent), within 0..255.
+int XyValueForPointer(double pointer, double extent);
+// Marker coordinate for a channel value.
+inline double XyMarkerForValue(int value, double extent) { return value * extent / 255; }
+
 }  // namespace v860

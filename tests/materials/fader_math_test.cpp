@@ -70,5 +70,22 @@ TEST(FaderMath, ColourGroupsFromRemarks) {
   for (const Case& c : cases) EXPECT_EQ(ColourWrites(ColourGroups(c.remarks), yellow), c.writes) << c.name;
 }
 
+TEST(FaderMath, XyPad) {
+  std::vector<std::string> remarks(40);
+  remarks[2] = "x";
+  remarks[24] = "y";  // only channels 1..20 are searched
+  EXPECT_FALSE(FindXyChannels(remarks).Both());
+  remarks[9] = "Y";
+  remarks[4] = "X";  // the last one wins
+  const XyChannels xy = FindXyChannels(remarks);
+  EXPECT_EQ(xy.x, 5);
+  EXPECT_EQ(xy.y, 10);
+  const double extent = kXyPadOpen - 200;
+  EXPECT_EQ(XyValueForPointer(-10, extent), 0);
+  EXPECT_EQ(XyValueForPointer(extent / 2, extent), 127);
+  EXPECT_EQ(XyValueForPointer(extent + 50, extent), 255);
+  EXPECT_DOUBLE_EQ(XyMarkerForValue(255, extent), extent);
+}
+
 }  // namespace
 }  // namespace v860
