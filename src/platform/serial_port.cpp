@@ -101,6 +101,7 @@ void SerialPortModule::Close() {
     port_.release()->deleteLater();
   }
   markedOpen_ = false;
+  lineFreeAtUs_ = 0;
 }
 
 qint64 SerialPortModule::WriteBytes(const Bytes& bytes) {
@@ -116,7 +117,8 @@ qint64 SerialPortModule::WriteBytes(const Bytes& bytes) {
   return n;
 }
 
-bool SerialPortModule::ReadyForFrame() const { return SteadyMicros() >= lineFreeAtUs_; }
+// A port without a handle drops frames at once, so nothing waits for it.
+bool SerialPortModule::ReadyForFrame() const { return !HasHandle() || SteadyMicros() >= lineFreeAtUs_; }
 
 Bytes SerialPortModule::ReadAvailable() {
   if (!HasHandle()) return {};
