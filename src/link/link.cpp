@@ -65,11 +65,28 @@ bool Link::QueueCommand(std::string_view commandHex) {
   std::optional<std::string> text = NormalizeCommand(commandHex);
   if (!text || text->empty() || text->size() / 2 > kMaxPayload) return false;
   queue_.push_back(std::move(*text));
+  queueKeys_.emplace_back();
+  return true;
+}
+
+bool Link::QueueFrame(std::string_view key, std::string_view commandHex) {
+  if (key.empty()) return QueueCommand(commandHex);
+  std::optional<std::string> text = NormalizeCommand(commandHex);
+  if (!text || text->empty() || text->size() / 2 > kMaxPayload) return false;
+  for (std::size_t i = 0; i < queue_.size(); ++i) {
+    if (queueKeys_[i] == key) {
+      queue_[i] = std::move(*text);
+      return true;
+    }
+  }
+  queue_.push_back(std::move(*text));
+  queueKeys_.emplace_back(key);
   return true;
 }
 
 void Link::ClearLink() {
   queue_.clear();
+  queueKeys_.clear();
   hold_.Start(clock_, kClearHoldMs);
 }
 
@@ -91,10 +108,12 @@ void Link::SendNextQueued() {
 
 bool Link::Send() {
   if (queue_.empty() || Holding()) return false;
+  if (transport_ && !transport_->ReadyForFrame()) return false;
   hold_.Stop();
   Bytes payload;
   const bool ok = ParseHex(queue_.front(), payload);
   queue_.pop_front();
+  queueKeys_.pop_front();
   if (!ok || payload.empty()) return false;
   const Bytes frame = BuildFrame(payload);
   ++framesSent;

@@ -89,6 +89,9 @@ class Transport {
   // The read half of a link poll, after the send half. Transports that deliver by event
   // leave it empty.
   virtual void AfterSend() {}
+  // False while the previous frame is still leaving (a slow serial line): the poll keeps
+  // the front command queued, so a newer keyed frame can still replace it.
+  virtual bool ReadyForFrame() const { return true; }
 };
 
 // Frame for a payload (code + data): header, L = payload + 4, payload, and the checksum the
@@ -107,6 +110,10 @@ class Link {
   Link& operator=(const Link&) = delete;
 
   bool QueueCommand(std::string_view commandHex);
+  // Like QueueCommand, but a command queued under the same key that has not left yet is
+  // replaced in place by this newer one (live and demo frames: the room shows the latest
+  // edit, and a slow line never piles frames up). Unkeyed commands keep their order.
+  bool QueueFrame(std::string_view key, std::string_view commandHex);
   void ClearLink();
   bool Holding() const;
   // Frames the front command and hands it to the transport, unless a frame left less than
@@ -161,6 +168,7 @@ class Link {
   std::uint64_t lostCount_ = 0;
   std::string lostReason_;
   std::deque<std::string> queue_;
+  std::deque<std::string> queueKeys_;  // key of each queued command; empty when unkeyed
   Deadline hold_;
   Transport* transport_ = nullptr;
   std::array<std::uint8_t, kReceiveCapacity> buffer_{};

@@ -6,10 +6,16 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <chrono>
 
 namespace v860 {
 
 namespace {
+
+std::int64_t SteadyMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 int DeviceGroup(const QString& name) {
   if (name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"))) return 0;
@@ -128,6 +134,7 @@ void SerialPortModule::Close() {
     port_.release()->deleteLater();
   }
   markedOpen_ = false;
+  lineFreeAtUs_ = 0;
 }
 
 qint64 SerialPortModule::WriteBytes(const Bytes& bytes) {
@@ -135,8 +142,16 @@ qint64 SerialPortModule::WriteBytes(const Bytes& bytes) {
   if (bytes.empty()) return 0;
   const qint64 n = port_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
   port_->flush();
+  if (n > 0 && baud_ > 0) {
+    // 10 bits a byte: start, 8 data, stop.
+    const std::int64_t now = SteadyMicros();
+    lineFreeAtUs_ = std::max(now, lineFreeAtUs_) + n * 10'000'000 / baud_;
+  }
   return n;
 }
+
+// A port without a handle drops frames at once, so nothing waits for it.
+bool SerialPortModule::ReadyForFrame() const { return !HasHandle() || SteadyMicros() >= lineFreeAtUs_; }
 
 Bytes SerialPortModule::ReadAvailable() {
   if (!HasHandle()) return {};

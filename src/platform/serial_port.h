@@ -53,6 +53,9 @@ class SerialPortModule : public Transport {
   // The far end hung up (the line reports a hang-up or an error, or reads give nothing
   // while data is signalled): the port is closed and onLost called. True when it was.
   bool CheckHangUp();
+  // False until the last frame's bytes have had their wire time at the port's rate, so a
+  // slow line does not fill the driver's buffer with frames a newer one should replace.
+  bool ReadyForFrame() const override;
 
   std::function<void(const Bytes&)> onReceived;
   // The device went away (unplugged, the other end of a pseudo-terminal closed).
@@ -65,6 +68,7 @@ class SerialPortModule : public Transport {
   bool markedOpen_ = false;
   QString device_;
   int baud_ = 0;
+  std::int64_t lineFreeAtUs_ = 0;  // steady clock
 };
 
 }  // namespace v860

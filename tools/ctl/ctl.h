@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <set>
@@ -12,6 +13,10 @@
 
 #include "app/key_value.h"
 #include "project/project.h"
+
+namespace v860 {
+class Console;
+}
 
 namespace v860::ctl {
 
@@ -41,6 +46,12 @@ struct Command {
 };
 
 std::span<const Command> Commands();
+
+// One console over --link (transfer_commands.cpp): `prepare` fills it (false: refused),
+// `start` runs after the connect handshake, then the console is ticked every 5 ms until
+// `done` holds. kUsage for a missing or bad --link, kRefused when not connected.
+int RunOnLink(Context& ctx, const std::function<bool(Console&)>& prepare, const std::function<void(Console&)>& start,
+              const std::function<bool(Console&)>& done);
 
 // The whole program: arguments without the program name.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -355,14 +355,20 @@ int TransferUpgrade(Context& ctx) {
   return kSuccess;
 }
 
-int RunOverLink(Context& ctx, const std::function<void(Console&)>& start, const std::function<bool(Console&)>& done) {
+int RunOnLink(Context& ctx, const std::function<bool(Console&)>& prepare, const std::function<void(Console&)>& start,
+              const std::function<bool(Console&)>& done) {
   const auto target = LinkOption(ctx);
   if (!target) return kUsage;
   auto app = EnsureApplication();
   Session session(ctx, *target);
   Console& console = session.console();
+  if (!prepare(console)) return kRefused;
   const bool linked = session.Run([&] { start(console); }, [&] { return done(console); });
   return linked ? kSuccess : kRefused;
+}
+
+int RunOverLink(Context& ctx, const std::function<void(Console&)>& start, const std::function<bool(Console&)>& done) {
+  return RunOnLink(ctx, [](Console&) { return true; }, start, done);
 }
 
 }  // namespace v860::ctl

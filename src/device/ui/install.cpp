@@ -1,6 +1,7 @@
 #include "app/ui/install.h"
 
 #include "app/ui/startup.h"
+#include "device/ui/demo_windows.h"
 #include "device/ui/device_windows.h"
 
 namespace v860 {
@@ -8,6 +9,7 @@ namespace v860 {
 void InstallDevice(ConsoleApp& app) {
   Console& console = *app.console;
   MainWindow& window = *app.window;
+  InstallLiveOutput(app);
   auto downloadWindow = std::make_unique<Form下载上传>(console, window);
   auto upgradeWindow = std::make_unique<Form升级>(console, window);
   Form下载上传* d = downloadWindow.get();

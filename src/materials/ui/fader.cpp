@@ -1,0 +1,122 @@
+#include "materials/ui/fader.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace v860 {
+
+Fader::Fader(int number, QWidget* parent) : QWidget(parent), number_(number) {
+  setObjectName(QStringLiteral("Picture推杆(%1)").arg(number));
+  setMinimumSize(minimumSizeHint());
+  SetValue(0);
+}
+
+void Fader::SetValue(int value) {
+  if (value < 0 || value > 255) return;
+  value_ = value;
+  knobTop_ = KnobTopForValue(value, HeightTwips());
+  update();
+}
+
+void Fader::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  knobTop_ = KnobTopForValue(value_, HeightTwips());
+}
+
+void Fader::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().window());
+  const int groove = width() / 2;
+  p.setPen(QPen(Qt::darkGray, 2));
+  p.drawLine(groove, 0, groove, height());
+  const QRectF knob(0, knobTop_ / kTwipsPerPixel, kKnobWidth / kTwipsPerPixel, kKnobHeight / kTwipsPerPixel);
+  p.setPen(Qt::black);
+  p.setBrush(QColor(192, 192, 192));
+  p.drawRect(knob.adjusted(0.5, 0.5, -0.5, -0.5));
+  p.setPen(Qt::red);
+  p.drawText(QPointF(60 / kTwipsPerPixel, (knobTop_ + 80) / kTwipsPerPixel + fontMetrics().ascent() * 0.6),
+             QString::number(number_));
+}
+
+void Fader::mousePressEvent(QMouseEvent* event) {
+  const double y = event->position().y() * kTwipsPerPixel;
+  if (event->button() == Qt::RightButton) {
+    if (onPaste) onPaste(number_);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  active_ = true;
+  if (y > knobTop_ && y < knobTop_ + kKnobHeight) {
+    startMouseY_ = y;
+    startTop_ = knobTop_;
+    return;
+  }
+  // Elsewhere on the fader the knob jumps to centre on the pointer, and the drag goes on
+  // from there.
+  const double bottom = HeightTwips() - kKnobHeight;
+  startTop_ = std::clamp(y - kKnobHeight / 2, 0.0, std::max(bottom, 0.0));
+  startMouseY_ = y;
+  knobTop_ = startTop_;
+  MoveTo(y);
+}
+
+void Fader::mouseMoveEvent(QMouseEvent* event) {
+  if (active_) MoveTo(event->position().y() * kTwipsPerPixel);
+}
+
+void Fader::MoveTo(double y) {
+  const double top = DraggedKnobTop(startTop_, startMouseY_, y, knobTop_, HeightTwips());
+  const int value = ValueForKnobTop(top, HeightTwips());
+  if (onValue) {
+    onValue(number_, value);
+  } else {
+    SetValue(value);
+  }
+}
+
+void Fader::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !active_) return;
+  active_ = false;
+  if (onReleased) onReleased(number_);
+}
+
+Form1_color::Form1_color(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Form1_color"));
+  setWindowTitle(QString());
+  setFixedSize(kStripWidth + 1, kStripHeight + 1);
+}
+
+void Form1_color::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  for (int x = 0; x <= kStripWidth; ++x) {
+    const Rgb c = StripColour(x);
+    p.setPen(QColor(c.red, c.green, c.blue));
+    p.drawLine(x, 0, x, kStripHeight);
+  }
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::white, 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(marker_, 5, 5);
+}
+
+void Form1_color::mousePressEvent(QMouseEvent* event) {
+  held_ = true;
+  Pick(event->position().toPoint());
+}
+
+void Form1_color::mouseMoveEvent(QMouseEvent* event) {
+  if (held_) Pick(event->position().toPoint());
+}
+
+void Form1_color::mouseReleaseEvent(QMouseEvent*) { held_ = false; }
+
+void Form1_color::Pick(QPoint at) {
+  marker_ = at;
+  update();
+  // The strip's own colour at the pointer: the same as the screen's, without reading it.
+  picked_ = StripColour(at.x());
+  if (onPicked) onPicked(picked_);
+}
+
+}  // namespace v860

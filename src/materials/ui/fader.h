@@ -1,0 +1,79 @@
+// A vertical fader beside a value box (Picture推杆), and the colour picker window.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+
+#include "materials/fader_math.h"
+
+namespace v860 {
+
+// Geometry in twips as the arithmetic has it, 15 twips to the pixel.
+class Fader : public QWidget {
+ public:
+  static constexpr double kTwipsPerPixel = 15;
+
+  Fader(int number, QWidget* parent = nullptr);
+
+  // Set knob from value: 0..255 only, other values leave the knob.
+  void SetValue(int value);
+  int Number() const { return number_; }
+  double KnobTop() const { return knobTop_; }
+  double HeightTwips() const { return height() * kTwipsPerPixel; }
+  bool Active() const { return active_; }
+
+  // The value the knob's position stands for, while dragging (Fun推杆change). Without a
+  // handler the knob just moves there.
+  std::function<void(int number, int value)> onValue;
+  // Right button: the value clipboard goes into value box `number`.
+  std::function<void(int number)> onPaste;
+  // Button up: value box `number` takes the focus and the wheel.
+  std::function<void(int number)> onReleased;
+
+  QSize sizeHint() const override { return {27, 220}; }
+  QSize minimumSizeHint() const override { return {27, 60}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void MoveTo(double mouseYTwips);
+
+  int number_;
+  int value_ = 0;
+  double knobTop_ = 0;
+  bool active_ = false;
+  double startMouseY_ = 0, startTop_ = 0;
+};
+
+// Form1_color: the colour strip; a press, and moving while pressed, picks the strip's own
+// colour under the pointer.
+class Form1_color : public QWidget {
+ public:
+  explicit Form1_color(QWidget* parent = nullptr);
+
+  // The picked colour: the material editor colours Command颜色生成 and writes the R-G-B
+  // groups of its remarks (ColourGroups / ColourWrites).
+  std::function<void(Rgb)> onPicked;
+  Rgb Picked() const { return picked_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void Pick(QPoint at);
+
+  bool held_ = false;
+  QPoint marker_{-100, -100};
+  Rgb picked_;
+};
+
+}  // namespace v860
