@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "materials/live_output.h"
+
 namespace v860 {
 
 namespace {
@@ -147,6 +149,7 @@ std::string DemoFrameCommand(const DemoFrame& frame) {
   return kDemoFrameCode + BytesToHex(Bytes(frame.begin(), frame.end()));
 }
 
-bool QueueDemoFrame(Link& link, const DemoFrame& frame) { return link.QueueCommand(DemoFrameCommand(frame)); }
+// Under the live frame's key: a newer demo frame replaces one the link has not sent yet.
+bool QueueDemoFrame(Link& link, const DemoFrame& frame) { return link.QueueFrame(kLiveFrameKey, DemoFrameCommand(frame)); }
 
 }  // namespace v860

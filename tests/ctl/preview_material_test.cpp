@@ -1,4 +1,4 @@
-// preview-material: the DMX512 demo of one material from a script, printed.
+// preview --material: the DMX512 demo of one material from a script, printed.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -31,7 +31,7 @@ struct Preview : ::testing::Test {
     dir.Write("p.V01", std::string(r.image.begin(), r.image.end()));
   }
   std::pair<int, std::string> Run(std::vector<std::string> args, std::string* err = nullptr) {
-    args.insert(args.begin(), {"--data-dir", dir.path().string(), "preview-material", (dir / "p.V01").string()});
+    args.insert(args.begin(), {"--data-dir", dir.path().string(), "preview", (dir / "p.V01").string()});
     std::ostringstream out, e;
     const int code = ctl::Run(args, out, e);
     if (err) *err = e.str();

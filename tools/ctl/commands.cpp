@@ -15,7 +15,6 @@ int ProgramCommand(Context& ctx);  // program_commands.cpp
 int Preview(Context& ctx);
 int VenueDeploy(Context& ctx);  // venue_commands.cpp
 int VenueBackup(Context& ctx);
-int PreviewMaterial(Context& ctx);  // preview_material.cpp
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -93,8 +92,6 @@ std::span<const Command> Commands() {
        {},
        VenueBackup,
        {"--jobs", "--retries", "--report"}},
-      {"preview-material", "PROJECT.V01", "play a material as the DMX512 demo does (--material F:M)", 1, 1, {},
-       PreviewMaterial, {"--material", "--script", "--link"}},
   };
   return kCommands;
 }

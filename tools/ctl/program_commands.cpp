@@ -190,11 +190,12 @@ int ProgramCommand(Context& ctx) {
   return WriteImageFile(ctx, ctx.args[4], *project) ? kSuccess : kRefused;
 }
 
+int PreviewMaterial(Context& ctx);  // preview_material.cpp
+
 int Preview(Context& ctx) {
   const auto request = ParsePreview(ctx);
   if (!request) return kUsage;
-  if (request->kind == PreviewRequest::Kind::kMaterial)
-    return Usage(ctx, "preview --material: the material demo is not in this version");
+  if (request->kind == PreviewRequest::Kind::kMaterial) return PreviewMaterial(ctx);
   auto project = std::make_unique<Project>();
   if (!ReadImageFile(ctx, ctx.args[0], *project)) return kRefused;
   const int steps = project->programs[static_cast<std::size_t>(request->program)].stepCount;
