@@ -6,14 +6,6 @@
 
 namespace v860 {
 
-int FadedLevel(int v, int w, int tick, int stepTime) {
-  if (stepTime <= 0 || v == w) return v;
-  // Tenths rounded half up, then the tenth dropped.
-  const long long tenths = (2LL * std::abs(w - v) * tick * 10 + stepTime) / (2LL * stepTime);
-  const int d = static_cast<int>(tenths / 10);
-  return w > v ? v + d : v - d;
-}
-
 void DmxDemo::Install() {
   console_.scheduler.Add(Tier::k110ms, [this] { 发送演示(); });
 }

@@ -7,14 +7,11 @@
 
 #include "app/console.h"
 #include "materials/live_output.h"
+#include "programs/program_demo.h"  // FadedLevel: the demos fade alike
 
 namespace v860 {
 
 inline constexpr int kDemoEditorCode = 2;
-
-// The fade of a level toward the next step's: |w - v| x t / T rounded to tenths, the tenth
-// then dropped. A step time of 0 has no fade.
-int FadedLevel(int v, int w, int tick, int stepTime);
 
 class DmxDemo {
  public:

@@ -17,6 +17,7 @@
 #include "app/ui/startup.h"
 #include "ipc/message.h"
 #include "ipc/ui/receive_window.h"
+#include "materials/material_file.h"
 #include "support/temp_folder.h"
 #include "support/wait_for.h"
 
@@ -147,6 +148,47 @@ TEST(MatlibExchange, TheStartedConsoleIsRegisteredForMessages) {
       Ctl({QStringLiteral("matlib"), QStringLiteral("fixture"), QStringLiteral("--timeout"), QStringLiteral("5")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Lines(run.out).at(0), kNotMaterialEditor);
+}
+
+// The whole console: a material sent by the library lands in the edited material of the
+// material editor, and the temporary file is gone.
+TEST(MatlibExchange, AMaterialSentToTheStartedConsoleIsInTheEditedMaterial) {
+  RuntimeFolder runtime;
+  test::TempFolder program;
+  ScriptedDialogs dialogs;
+  const auto app = StartConsole(Q(program.path().string()), &dialogs);
+  Console& console = *app->console;
+  Fixture& f = console.project.fixtures[1];
+  f.name = u"帕灯";
+  f.unitCount = 2;
+  f.channelCount = 3;
+  f.unitAddress[1] = 1;
+  f.unitAddress[2] = 4;
+  console.selection = {1, 5, 1, 1};
+
+  Material sent;
+  sent.name = u"流水";
+  sent.stepCount = 2;
+  for (int c = 1; c <= 3; ++c) sent.channelUsed[static_cast<std::size_t>(c)] = 1;
+  for (int s = 1; s <= 2; ++s) {
+    sent.SetStepTime(s, static_cast<std::uint8_t>(10 * s));
+    for (int u = 1; u <= 2; ++u)
+      for (int c = 1; c <= 3; ++c) sent.SetValue(s, u, c, static_cast<std::uint8_t>(s * 100 + u * 10 + c));
+  }
+  ASSERT_EQ(SaveMaterialFile(program / "in.sc10", sent, f), "");
+
+  const CtlRun run = Ctl({QStringLiteral("matlib"), QStringLiteral("send"), Q((program / "in.sc10").string()),
+                          QStringLiteral("--timeout=5")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const Material& edited = console.project.MaterialAt(1, 5);
+  ASSERT_TRUE(test::WaitFor([&] { return edited.stepCount == 2; }, 3000));
+  EXPECT_EQ(edited.name, sent.name);
+  for (int s = 1; s <= 2; ++s) {
+    EXPECT_EQ(edited.StepTime(s), 10 * s);
+    for (int u = 1; u <= 2; ++u)
+      for (int c = 1; c <= 3; ++c) EXPECT_EQ(edited.Value(s, u, c), s * 100 + u * 10 + c) << s << u << c;
+  }
+  EXPECT_TRUE(test::WaitFor([&] { return !std::filesystem::exists(program / "sctemp.sc10"); }, 1000));
 }
 
 TEST(MatlibExchange, NoConsoleMeansExitOneAfterTheTimeout) {
