@@ -148,7 +148,8 @@ TEST(ProgramCommands, PreviewPrintsOneFramePerScriptLetter) {
       {{"preview", rig.P("room.V01"), "--program", "5", "--bass"}, 2, "--link"},
       {{"preview", rig.P("room.V01"), "--program", "5", "--material", "1:2"}, 2, "one of"},
       {{"preview", rig.P("room.V01"), "--material", "1:41"}, 2, "F:M"},
-      {{"preview", rig.P("room.V01"), "--material", "1:2"}, 2, "material"},
+      {{"preview", rig.P("room.V01"), "--material", "1:2", "--script", "tb"}, 2, "--script"},
+      {{"preview", rig.P("room.V01"), "--material", "1:2", "--step", "2"}, 2, "--program"},
       {{"preview", rig.P("nothing.V01"), "--program", "5"}, 1, "nothing.V01"},
   };
   for (const Case& c : cases) {

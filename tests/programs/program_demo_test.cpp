@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "programs/program_editor.h"
@@ -307,13 +308,22 @@ TEST_F(ConsoleDemo, BassSimulationBeatsTwiceASecond) {
 TEST_F(ConsoleDemo, NavigationAndSelectionSendABeat) {
   editor.Load();
   editor.Open(3, u"");
-  const std::size_t before = console->link.Queue().size();
-  editor.NextStep();
-  editor.PreviousStep();
-  editor.GoToStep(2);
-  editor.SelectMaterials(false, {0});
-  editor.SelectMaterials(false, {0, 1, 2, 3, 4, 5});  // refused, still a beat
-  EXPECT_EQ(console->link.Queue().size(), before + 5);
+  // A newer demo frame replaces an unsent one, so each action is checked on an empty queue.
+  const std::pair<const char*, std::function<void()>> actions[] = {
+      {"next step", [&] { editor.NextStep(); }},
+      {"previous step", [&] { editor.PreviousStep(); }},
+      {"go to step", [&] { editor.GoToStep(2); }},
+      {"select", [&] { editor.SelectMaterials(false, {0}); }},
+      {"sixth refused",
+       [&] {
+         editor.SelectMaterials(false, {0, 1, 2, 3, 4, 5});
+       }},
+  };
+  for (const auto& [name, action] : actions) {
+    console->link.ClearLink();
+    action();
+    EXPECT_EQ(console->link.Queue().size(), 1u) << name;
+  }
 }
 
 }  // namespace

@@ -107,9 +107,16 @@ std::optional<PreviewRequest> ParsePreview(Context& ctx) {
     }
     r.step = *s;
   }
+  if (r.kind == PreviewRequest::Kind::kMaterial && (ctx.values.count("--step") || ctx.flags.count("--bass"))) {
+    Usage(ctx, "--step and --bass go with --program");
+    return std::nullopt;
+  }
   if (const auto script = Value(ctx, "--script")) {
-    if (script->empty() || script->find_first_not_of("tb") != std::string::npos) {
-      Usage(ctx, "--script takes letters t (tick) and b (beat)");
+    // A program is played with ticks and beats, a material with ticks and 跳下一步.
+    const bool material = r.kind == PreviewRequest::Kind::kMaterial;
+    if (script->empty() || script->find_first_not_of(material ? "tn" : "tb") != std::string::npos) {
+      Usage(ctx, material ? "--script takes letters t (tick) and n (next step)"
+                          : "--script takes letters t (tick) and b (beat)");
       return std::nullopt;
     }
     r.script = *script;

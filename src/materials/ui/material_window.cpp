@@ -22,15 +22,16 @@
 #include <QVBoxLayout>
 
 #include "app/ui/main_window.h"
+#include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 
 namespace v860 {
 
 namespace {
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Q(const Text& text) { return QString::fromStdU16String(text); }
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+using ui::Q;
+using ui::RefreshGuard;
+using ui::ShowChoice;
 
 class Guard {
  public:

@@ -16,27 +16,16 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 
 namespace v860 {
 
 namespace {
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-QString Q(const Text& text) { return QString::fromStdU16String(text); }
-
-class RefreshGuard {
- public:
-  explicit RefreshGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-  ~RefreshGuard() { flag_ = old_; }
-  RefreshGuard(const RefreshGuard&) = delete;
-  RefreshGuard& operator=(const RefreshGuard&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
+using ui::Q;
+using ui::RefreshGuard;
+using ui::ShowChoice;
 
 QString ColourStyle(std::optional<Rgb> c) {
   if (!c) return {};

@@ -16,13 +16,16 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 
 namespace v860 {
 
 namespace {
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+using ui::Q;
+using ui::RefreshGuard;
+using ui::ShowChoice;
+
 QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
 // A caption from the remarks file is shown as typed: "&" is no shortcut mark.
 QString Caption(const Text& text) { return QString::fromStdU16String(text).replace(QLatin1Char('&'), Q("&&")); }
@@ -34,28 +37,6 @@ const char* const kVideoCaptions[] = {"画中画视频", "BOX视频", "VOD视频
 const char* const kStepModeCaptions[] = {"从第一步开始", "从上次结束加一步开始", "步数完全对应"};
 constexpr int kProgramButtonWidth = 38;
 constexpr int kProgramButtonHeight = 30;
-
-class RefreshGuard {
- public:
-  explicit RefreshGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-  ~RefreshGuard() { flag_ = old_; }
-  RefreshGuard(const RefreshGuard&) = delete;
-  RefreshGuard& operator=(const RefreshGuard&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
-
-// A list whose stored value may be missing from it shows that value without choosing an item.
-void ShowChoice(QComboBox* box, int index, const QString& value) {
-  if (index >= 0 && index < box->count()) {
-    box->setCurrentIndex(index);
-  } else {
-    box->setCurrentIndex(-1);
-    box->setPlaceholderText(value);
-  }
-}
 
 QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption) {
   auto* c = new QCheckBox(caption, parent);

@@ -19,32 +19,23 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 #include "scenes/ui/scene_window.h"
 
 namespace v860 {
 
 namespace {
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+using ui::Q;
+using ui::RefreshGuard;
+using ui::ShowChoice;
+
 QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
 QString Caption(const Text& text) { return QString::fromStdU16String(text).replace(QLatin1Char('&'), Q("&&")); }
 
 const char kSelectedStyle[] = "background-color: rgb(128, 255, 128);";
 const char kLearnedStyle[] = "background-color: rgb(0, 192, 0);";
 const char kSelectedLabelStyle[] = "color: rgb(0, 0, 255);";
-
-class RefreshGuard {
- public:
-  explicit RefreshGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-  ~RefreshGuard() { flag_ = old_; }
-  RefreshGuard(const RefreshGuard&) = delete;
-  RefreshGuard& operator=(const RefreshGuard&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
 
 void ShowChoice(QComboBox* box, int index, const QString& value) {
   if (index >= 0 && index < box->count()) {

@@ -105,10 +105,13 @@ TEST_F(LinkWindowsTest, SerialConnectSendsHandshakesAndKeepsThePortOfTheFirstCon
   app->window->MenuAction(Q("串口连接"))->trigger();
   EXPECT_EQ(links->serial.DeviceName(), QString::fromStdString(pty.path));
   EXPECT_EQ(links->serial.BaudRate(), 9600);
-  // Two handshakes, 50 ms and 350 ms after the click.
+  // Showing the window released the console relay (70); then two handshakes, 50 ms and
+  // 350 ms after the click.
+  const std::string release = "AA55AA55A50005700075";
   std::string sent;
-  ASSERT_TRUE(WaitFor([&] { return (sent += pty.ReadHex()).size() >= 2 * kHandshakeFrame.size(); }, 3000));
-  EXPECT_EQ(sent, kHandshakeFrame + kHandshakeFrame);
+  ASSERT_TRUE(
+      WaitFor([&] { return (sent += pty.ReadHex()).size() >= release.size() + 2 * kHandshakeFrame.size(); }, 3000));
+  EXPECT_EQ(sent, release + kHandshakeFrame + kHandshakeFrame);
   EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
 
   links->serialWindow->Combo波特率->setEditText(Q("115200"));

@@ -1,0 +1,39 @@
+// Small pieces every editor window uses: text conversion, the refresh guard, choice lists.
+#pragma once
+
+#include <QComboBox>
+#include <QString>
+#include <string>
+
+#include "app/text.h"
+
+namespace v860::ui {
+
+inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+inline QString Q(const Text& text) { return QString::fromStdU16String(text); }
+
+// Set while a window refills its controls, so their change handlers store nothing.
+class RefreshGuard {
+ public:
+  explicit RefreshGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~RefreshGuard() { flag_ = old_; }
+  RefreshGuard(const RefreshGuard&) = delete;
+  RefreshGuard& operator=(const RefreshGuard&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+// A list whose stored value may be missing from it shows that value without choosing an item.
+inline void ShowChoice(QComboBox* box, int index, const QString& value) {
+  if (index >= 0 && index < box->count()) {
+    box->setCurrentIndex(index);
+  } else {
+    box->setCurrentIndex(-1);
+    box->setPlaceholderText(value);
+  }
+}
+
+}  // namespace v860::ui
