@@ -37,15 +37,6 @@ const char kSelectedStyle[] = "background-color: rgb(128, 255, 128);";
 const char kLearnedStyle[] = "background-color: rgb(0, 192, 0);";
 const char kSelectedLabelStyle[] = "color: rgb(0, 0, 255);";
 
-void ShowChoice(QComboBox* box, int index, const QString& value) {
-  if (index >= 0 && index < box->count()) {
-    box->setCurrentIndex(index);
-  } else {
-    box->setCurrentIndex(-1);
-    box->setPlaceholderText(value);
-  }
-}
-
 int DurationIndex(int tenths) {
   const auto at = std::find(kDurationChoices.begin(), kDurationChoices.end(), tenths);
   return at == kDurationChoices.end() ? -1 : static_cast<int>(at - kDurationChoices.begin());
