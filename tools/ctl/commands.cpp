@@ -8,10 +8,10 @@ int Import(Context& ctx);
 int TransferDownload(Context& ctx);  // transfer_commands.cpp
 int TransferUpload(Context& ctx);
 int TransferUpgrade(Context& ctx);
-int Matlib(Context& ctx);     // matlib_commands.cpp
-int DoorPlate(Context& ctx);  // doorplate_commands.cpp
+int Matlib(Context& ctx);           // matlib_commands.cpp
+int DoorPlate(Context& ctx);        // doorplate_commands.cpp
 int MaterialCommand(Context& ctx);  // material_commands.cpp
-int ProgramCommand(Context& ctx);  // program_commands.cpp
+int ProgramCommand(Context& ctx);   // program_commands.cpp
 int Preview(Context& ctx);
 int VenueDeploy(Context& ctx);  // venue_commands.cpp
 int VenueBackup(Context& ctx);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "app/key_value.h"
 #include "project/project.h"
+
+class QCoreApplication;
 
 namespace v860 {
 class Console;
@@ -52,6 +55,10 @@ std::span<const Command> Commands();
 // `done` holds. kUsage for a missing or bad --link, kRefused when not connected.
 int RunOnLink(Context& ctx, const std::function<bool(Console&)>& prepare, const std::function<void(Console&)>& start,
               const std::function<bool(Console&)>& done);
+
+// Qt's event loop needs an application object; v860ctl makes one only for the commands that
+// run the loop (transfers, the venue, the material library). Null when one exists already.
+std::unique_ptr<QCoreApplication> EnsureApplication();
 
 // The whole program: arguments without the program name.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -40,14 +40,6 @@ std::optional<double> Seconds(const std::string& text) {
   return s;
 }
 
-std::unique_ptr<QCoreApplication> EnsureApplication() {
-  if (QCoreApplication::instance()) return nullptr;
-  static int argc = 1;
-  static char name[] = "v860ctl";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QCoreApplication>(argc, argv);
-}
-
 }  // namespace
 
 int Matlib(Context& ctx) {

@@ -207,15 +207,6 @@ class Session {
   std::int64_t connectedAt_ = 0;
 };
 
-// Qt's event loop needs an application object; v860ctl has none until a transfer runs.
-std::unique_ptr<QCoreApplication> EnsureApplication() {
-  if (QCoreApplication::instance()) return nullptr;
-  static int argc = 1;
-  static char name[] = "v860ctl";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QCoreApplication>(argc, argv);
-}
-
 std::optional<LinkTarget> LinkOption(Context& ctx) {
   const auto it = ctx.values.find("--link");
   if (it == ctx.values.end()) {
@@ -368,7 +359,16 @@ int RunOnLink(Context& ctx, const std::function<bool(Console&)>& prepare, const 
 }
 
 int RunOverLink(Context& ctx, const std::function<void(Console&)>& start, const std::function<bool(Console&)>& done) {
-  return RunOnLink(ctx, [](Console&) { return true; }, start, done);
+  return RunOnLink(
+      ctx, [](Console&) { return true; }, start, done);
+}
+
+std::unique_ptr<QCoreApplication> EnsureApplication() {
+  if (QCoreApplication::instance()) return nullptr;
+  static int argc = 1;
+  static char name[] = "v860ctl";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 }  // namespace v860::ctl

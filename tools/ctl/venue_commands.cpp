@@ -23,14 +23,6 @@ namespace v860::ctl {
 
 namespace {
 
-std::unique_ptr<QCoreApplication> EnsureVenueApplication() {
-  if (QCoreApplication::instance()) return nullptr;
-  static int argc = 1;
-  static char name[] = "v860ctl";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QCoreApplication>(argc, argv);
-}
-
 std::optional<int> Number(const Context& ctx, const std::string& option, int fallback, int low, int high) {
   const auto it = ctx.values.find(option);
   if (it == ctx.values.end()) return fallback;
@@ -307,7 +299,7 @@ int ServeVenueCommand(Context& ctx, VenueWork work) {
     plan.programFolder = scratch->path();
   }
 
-  auto app = EnsureVenueApplication();
+  auto app = EnsureApplication();
   const bool terminal = &ctx.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
   VenueProgress progress(ctx.err, venue.rows, terminal);
   const std::vector<RoomResult> results =

@@ -1,6 +1,7 @@
 // Builds the console and its main window for the GUI and for widget tests.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -24,5 +25,13 @@ struct ConsoleApp {
 // Start-up in order; `dialogs` replaces the message boxes (tests). Tells the user once
 // when the program's folder cannot be written.
 std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs = nullptr);
+
+// The object of type T that a subsystem installed into `app`; null when there is none.
+template <typename T>
+T* FindOwned(const ConsoleApp& app) {
+  for (const auto& object : app.owned)
+    if (auto* found = dynamic_cast<T*>(object.get())) return found;
+  return nullptr;
+}
 
 }  // namespace v860

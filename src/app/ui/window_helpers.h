@@ -1,8 +1,12 @@
-// Small pieces every editor window uses: text conversion, the refresh guard, choice lists.
+// Small pieces every editor window uses: text conversion, the refresh guard, choice lists,
+// the scrolling page.
 #pragma once
 
 #include <QComboBox>
+#include <QFrame>
+#include <QScrollArea>
 #include <QString>
+#include <QVBoxLayout>
 #include <string>
 
 #include "app/text.h"
@@ -34,6 +38,19 @@ inline void ShowChoice(QComboBox* box, int index, const QString& value) {
     box->setCurrentIndex(-1);
     box->setPlaceholderText(value);
   }
+}
+
+// Puts `page` into a frameless scroll area that fills `window`, so a window larger than a
+// laptop screen still works. Returns the scroll area.
+inline QScrollArea* ScrollPage(QWidget* window, QWidget* page) {
+  auto* outer = new QVBoxLayout(window);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(window);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  scroll->setWidget(page);
+  return scroll;
 }
 
 }  // namespace v860::ui

@@ -150,10 +150,6 @@ void InstallLiveOutput(ConsoleApp& app) {
   app.owned.push_back(std::move(host));
 }
 
-LiveHost* FindLiveHost(const ConsoleApp& app) {
-  for (const auto& o : app.owned)
-    if (auto* h = dynamic_cast<LiveHost*>(o.get())) return h;
-  return nullptr;
-}
+LiveHost* FindLiveHost(const ConsoleApp& app) { return FindOwned<LiveHost>(app); }
 
 }  // namespace v860

@@ -33,18 +33,6 @@ using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;
 
-class Guard {
- public:
-  explicit Guard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-  ~Guard() { flag_ = old_; }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
-
 QString ColourStyle(Rgb c) {
   return QStringLiteral("background-color: rgb(%1, %2, %3);").arg(c.red).arg(c.green).arg(c.blue);
 }
@@ -101,13 +89,7 @@ MaterialWindow::MaterialWindow(Console& console, MainWindow& mainWindow, Fixture
 }
 
 void MaterialWindow::BuildControls() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  outer->addWidget(scroll);
-  auto* content = new QWidget(scroll);
+  auto* content = new QWidget;
   content->setObjectName(QStringLiteral("Frame素材内容"));
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(6, 4, 6, 4);
@@ -119,7 +101,7 @@ void MaterialWindow::BuildControls() {
   body->addStretch();
   layout->addLayout(body);
   layout->addStretch();
-  scroll->setWidget(content);
+  ui::ScrollPage(this, content);
   remarkPanel_ = new QGroupBox(Q("通道备注"), content);
   BuildRemarkPanel();
 
@@ -202,7 +184,7 @@ QWidget* MaterialWindow::BuildTop() {
   });
   connect(stepList_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
-    Guard guard(stepListGuard_);
+    RefreshGuard guard(stepListGuard_);
     model_.ChooseStep(index + 1);
     ShowStep();
   });
@@ -231,7 +213,7 @@ QWidget* MaterialWindow::BuildTop() {
     model_.SetPasteCount(pasteCount_->currentIndex() + 1);
     model_.PasteSteps();
     {
-      Guard guard(refreshing_);
+      RefreshGuard guard(refreshing_);
       pasteCount_->setCurrentIndex(model_.PasteCount() - 1);
     }
     ShowStep();
@@ -271,7 +253,7 @@ QWidget* MaterialWindow::BuildTop() {
   connect(deleteMaterial, &QPushButton::clicked, this, [this] {
     if (!model_.DeleteMaterial()) return;
     {
-      Guard guard(refreshing_);
+      RefreshGuard guard(refreshing_);
       name_->clear();
     }
     Fun_List通道选择初始化();
@@ -514,7 +496,7 @@ void MaterialWindow::BuildRemarkPanel() {
     if (refreshing_) return;
     model_.SetRemark(text.toStdU16String());
     const int c = model_.RemarkEditChannel();
-    Guard guard(refreshing_);
+    RefreshGuard guard(refreshing_);
     remarks_[c]->setText(text);
     if (channelList_->item(c - 1)) channelList_->item(c - 1)->setText(Q(model_.ChannelListItem(c)));
   });
@@ -537,7 +519,7 @@ void MaterialWindow::ShowRemarkPanel(bool shown) {
 void MaterialWindow::Form_Load() {
   loaded_ = true;
   model_.LoadSettings();
-  Guard guard(refreshing_);
+  RefreshGuard guard(refreshing_);
   fullSync_->setChecked(model_.FullSync());
   for (int i = 1; i <= kRemarkPresets; ++i) presets_[static_cast<std::size_t>(i)]->setText(Q(model_.RemarkPreset(i)));
   pasteCount_->setCurrentIndex(model_.PasteCount() - 1);
@@ -548,7 +530,7 @@ void MaterialWindow::Fun_切换到当前窗体() {
   if (!loaded_) Form_Load();
   mainWindow_.ShowInMainWindow(this);
   {
-    Guard guard(refreshing_);
+    RefreshGuard guard(refreshing_);
     fixtureLabel_->setText(Q(model_.fixture().name));
     SetTextIfChanged(name_, Q(model_.material().name));
   }
@@ -584,7 +566,7 @@ void MaterialWindow::ProjectReplaced() {
 
 // Channel rows, the channel list and the remark boxes of the edited fixture.
 void MaterialWindow::ShowRows() {
-  Guard guard(refreshing_);
+  RefreshGuard guard(refreshing_);
   channelList_->clear();
   const Fixture& fx = model_.fixture();
   for (int c = 1; c <= kChannels; ++c) {
@@ -612,7 +594,7 @@ void MaterialWindow::ShowRows() {
 }
 
 void MaterialWindow::Fun_List通道选择初始化() {
-  Guard guard(refreshing_);
+  RefreshGuard guard(refreshing_);
   for (int c = 1; c <= kChannels; ++c) {
     if (QListWidgetItem* item = channelList_->item(c - 1)) {
       const Qt::CheckState state = model_.ChannelChecked(c) ? Qt::Checked : Qt::Unchecked;
@@ -631,7 +613,7 @@ void MaterialWindow::Fun_List通道选择初始化() {
 }
 
 void MaterialWindow::ShowValue(int c) {
-  Guard guard(refreshing_);
+  RefreshGuard guard(refreshing_);
   SetTextIfChanged(values_[c], QString::number(model_.ValueShown(c)));
 }
 
@@ -643,7 +625,7 @@ void MaterialWindow::fun_灯具推杆数据赋值(int unit) {
 
 // The edited step of the edited unit: rows, step count, step list, separator, time.
 void MaterialWindow::ShowStep() {
-  Guard guard(refreshing_);
+  RefreshGuard guard(refreshing_);
   for (int c = 1; c <= model_.ChannelRows(); ++c) {
     SetTextIfChanged(values_[c], QString::number(model_.ValueShown(c)));
     const bool fade = model_.FadeShown(c);
@@ -668,7 +650,7 @@ void MaterialWindow::ShowStep() {
 }
 
 void MaterialWindow::ShowTime() {
-  Guard guard(refreshing_);
+  RefreshGuard guard(refreshing_);
   const int t = model_.StepTimeShown();
   if (timeScroll_->value() != t) timeScroll_->setValue(t);
   SetTextIfChanged(timeBox_, QString::number(t));
@@ -676,7 +658,7 @@ void MaterialWindow::ShowTime() {
 }
 
 void MaterialWindow::ShowModes() {
-  Guard guard(refreshing_);
+  RefreshGuard guard(refreshing_);
   const int trigger = model_.TriggerMode(), call = model_.CallMode();
   for (int i = 0; i < kModeOptions; ++i) {
     QRadioButton* t = triggers_[static_cast<std::size_t>(i)];
@@ -713,7 +695,7 @@ void MaterialWindow::Fun_总步数为0闪烁() {
 
 void MaterialWindow::RemarkFocused(int c) {
   const Text& description = model_.FocusRemark(c);
-  Guard guard(refreshing_);
+  RefreshGuard guard(refreshing_);
   SetTextIfChanged(remarkEdit_, Q(description));
 }
 

@@ -65,15 +65,9 @@ ProgramWindow::ProgramWindow(Console& console, MainWindow& mainWindow)
 }
 
 void ProgramWindow::BuildControls() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  outer->addWidget(scroll);
-  auto* page = new QWidget(scroll);
+  auto* page = new QWidget;
   page->setMinimumSize(1000, 600);
-  scroll->setWidget(page);
+  ui::ScrollPage(this, page);
 
   auto* top = new QVBoxLayout(page);
   description_ = new QLabel(page);
@@ -428,10 +422,6 @@ bool ProgramWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-ProgramWindow* FindProgramWindow(ConsoleApp& app) {
-  for (const auto& object : app.owned)
-    if (auto* w = qobject_cast<ProgramWindow*>(object.get())) return w;
-  return nullptr;
-}
+ProgramWindow* FindProgramWindow(ConsoleApp& app) { return FindOwned<ProgramWindow>(app); }
 
 }  // namespace v860

@@ -88,16 +88,9 @@ QGroupBox* SceneWindow::BuildCategory(int category, int columns) {
 }
 
 void SceneWindow::BuildControls() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("scrollArea"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  outer->addWidget(scroll);
-  auto* content = new QWidget(scroll);
+  auto* content = new QWidget;
   content->setObjectName(QStringLiteral("scrollContent"));
-  scroll->setWidget(content);
+  ui::ScrollPage(this, content)->setObjectName(QStringLiteral("scrollArea"));
   auto* columns = new QHBoxLayout(content);
   columns->setContentsMargins(6, 4, 6, 4);
 
@@ -386,10 +379,6 @@ bool SceneWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-SceneWindow* FindSceneWindow(ConsoleApp& app) {
-  for (const auto& object : app.owned)
-    if (auto* w = qobject_cast<SceneWindow*>(object.get())) return w;
-  return nullptr;
-}
+SceneWindow* FindSceneWindow(ConsoleApp& app) { return FindOwned<SceneWindow>(app); }
 
 }  // namespace v860

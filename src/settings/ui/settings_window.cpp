@@ -104,16 +104,9 @@ SettingsWindow::SettingsWindow(Console& console, MainWindow& mainWindow, SceneWi
 }
 
 void SettingsWindow::BuildControls() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("scrollArea"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  outer->addWidget(scroll);
-  auto* content = new QWidget(scroll);
+  auto* content = new QWidget;
   content->setObjectName(QStringLiteral("scrollContent"));
-  scroll->setWidget(content);
+  ui::ScrollPage(this, content)->setObjectName(QStringLiteral("scrollArea"));
   auto* columns = new QHBoxLayout(content);
   columns->setContentsMargins(6, 4, 6, 4);
 
@@ -568,10 +561,6 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-SettingsWindow* FindSettingsWindow(ConsoleApp& app) {
-  for (const auto& object : app.owned)
-    if (auto* w = qobject_cast<SettingsWindow*>(object.get())) return w;
-  return nullptr;
-}
+SettingsWindow* FindSettingsWindow(ConsoleApp& app) { return FindOwned<SettingsWindow>(app); }
 
 }  // namespace v860
