@@ -181,6 +181,9 @@ void QuickCall::Load() {
 }
 
 void QuickCall::Enter() {
+  // The chosen file is read again: a 161120 file takes the shape of the fixture now edited,
+  // and the rows follow the mode the window was opened in.
+  if (quick_.loaded && ChooseFile(file_)) return;
   for (int i = 1; i <= kQuickRows; ++i) rows_[static_cast<std::size_t>(i)].target = 0;
   MatchRemarks();
 }

@@ -83,7 +83,8 @@ class QuickCall {
 
   // Window creation: rows cleared, the library's folders listed.
   void Load();
-  // Fun_进入界面: every row back to 无 for the edited fixture's channels, then matched.
+  // Fun_进入界面: every row back to 无 for the edited fixture's channels, then matched; a
+  // chosen file is read again for the fixture and mode now in use.
   void Enter();
 
   const std::filesystem::path& Library() const { return library_; }

@@ -486,6 +486,31 @@ TEST_F(QuickCallFlow, ChooseMatchAndWrite) {
   EXPECT_EQ(quick.Row(1).target, 3);
 }
 
+TEST_F(QuickCallFlow, EnteringAgainReadsTheFileForTheFixtureNowEdited) {
+  // A 161120 effect of 1 step over channels 1..2 of a 5-channel, 3-unit fixture.
+  Bytes b = {0x16, 0x11, 0x20};
+  Name(b, u"旧");
+  Word(b, 1);
+  b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0, 0});
+  b.insert(b.end(), {1, 1, 0, 0, 0});
+  b.insert(b.end(), {10, 0});
+  for (int u = 1; u <= 3; ++u)
+    b.insert(b.end(), {static_cast<std::uint8_t>(u), 0, static_cast<std::uint8_t>(u + 100), 0});
+  Touch(folder / "4 old.sc10", b);
+  quick.Load();
+  quick.ChooseFolder(0);
+  quick.Enter();
+  ASSERT_TRUE(quick.ChooseFile(3));
+  EXPECT_EQ(quick.Buffer().material.Value(1, 3, 2), 103);
+  EXPECT_TRUE(quick.Row(2).shown);
+
+  // The window is left; the fixture gains units; the bytes no longer suffice.
+  project.fixtures[2].unitCount = 8;
+  quick.Enter();
+  EXPECT_EQ(dialogs.informed.back(), kShortMaterialMessage);
+  EXPECT_FALSE(quick.Row(1).shown);
+}
+
 TEST_F(QuickCallFlow, LegacyModeOffersTwentyChannels) {
   project.fixtures[2] = WithDescriptions(std::vector<Text>(30, u"R"), 3);
   quick.Load();
