@@ -666,4 +666,10 @@ bool MaterialEditor::ReadFile(const std::filesystem::path& file, bool legacy20) 
   return true;
 }
 
+bool MaterialEditor::WriteQuickMaterial(Material written) {
+  if (!CanEdit()) return false;
+  Edited() = std::move(written);
+  return true;
+}
+
 }  // namespace v860

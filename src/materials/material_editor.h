@@ -201,6 +201,10 @@ class MaterialEditor {
   // then unchanged. On success the caller enters the editor again.
   bool ReadFile(const std::filesystem::path& file, bool legacy20 = false);
 
+  // ---- quick-call materials: the edited material replaced by one made from a library
+  // file. False (nothing changed) while no material can be edited.
+  bool WriteQuickMaterial(Material written);
+
  private:
   Material& Edited();
   Fixture& EditedFixtureRecord();

@@ -29,6 +29,29 @@ std::string CheckWritable(const Material& material, const Fixture& fixture) {
   return {};
 }
 
+// The trailer after the body: header, `count` lengths, then the texts. Anything short of
+// that leaves every remark empty.
+ChannelRemarks ReadTrailer(TransferReader& in, int count) {
+  ChannelRemarks remarks{};
+  for (const std::uint8_t b : kMaterialTrailer) {
+    const auto read = in.Byte();
+    if (!read || *read != b) return remarks;
+  }
+  std::array<std::uint8_t, kChannels + 1> lengths{};
+  for (int c = 1; c <= count; ++c) {
+    const auto length = in.Byte();
+    if (!length) return remarks;
+    lengths[static_cast<std::size_t>(c)] = *length;
+  }
+  ChannelRemarks read{};
+  for (int c = 1; c <= count; ++c) {
+    auto text = in.TextBody(lengths[static_cast<std::size_t>(c)]);
+    if (!text) return remarks;
+    read[static_cast<std::size_t>(c)] = std::move(*text);
+  }
+  return read;
+}
+
 std::uint8_t UsedByte(std::int16_t used) { return used > 0 ? static_cast<std::uint8_t>(used > 255 ? 255 : used) : 0; }
 
 }  // namespace
@@ -76,7 +99,7 @@ MaterialFileWrite WriteMaterialFile(const Material& material, const Fixture& fix
 }
 
 std::string ReadMaterialFile(std::span<const std::uint8_t> bytes, Material& material, const Fixture& fixture,
-                             MaterialReadOptions options) {
+                             MaterialReadOptions options, ChannelRemarks* remarks) {
   if (bytes.size() > kMaterialFileLimit) bytes = bytes.first(kMaterialFileLimit);
   TransferReader in(bytes);
   std::uint8_t header[3] = {};
@@ -142,12 +165,13 @@ std::string ReadMaterialFile(std::span<const std::uint8_t> bytes, Material& mate
         }
     }
   }
+  if (remarks) *remarks = ReadTrailer(in, options.legacy20 ? 20 : kChannels);
   material = std::move(read);
   return {};
 }
 
 std::string LoadMaterialFile(const std::filesystem::path& file, Material& material, const Fixture& fixture,
-                             MaterialReadOptions options) {
+                             MaterialReadOptions options, ChannelRemarks* remarks) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return "无法读取文件：" + file.string();
   std::ifstream in(file, std::ios::binary);
@@ -156,7 +180,7 @@ std::string LoadMaterialFile(const std::filesystem::path& file, Material& materi
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) return "无法读取文件：" + file.string();
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return ReadMaterialFile(bytes, material, fixture, options);
+  return ReadMaterialFile(bytes, material, fixture, options, remarks);
 }
 
 std::string SaveMaterialFile(const std::filesystem::path& file, const Material& material, const Fixture& fixture) {

@@ -4,6 +4,7 @@
 // read: a refused file leaves the material as it was.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -43,15 +44,20 @@ struct MaterialReadOptions {
   bool legacy20 = false;
 };
 
+// The channel descriptions a file carries after its body (index 1..40).
+using ChannelRemarks = std::array<Text, kChannels + 1>;
+
 // Reads a file's bytes into `material`. Empty text on success; otherwise the message for
 // the user and the material is unchanged. Fields the file does not carry (channels and
 // units outside a 161120 file's shape, steps above its count) keep their contents.
+// With `remarks`, the trailer's 40 descriptions (20 in legacy mode) are read into it too;
+// a file without a whole trailer gives empty ones.
 std::string ReadMaterialFile(std::span<const std::uint8_t> bytes, Material& material, const Fixture& fixture,
-                             MaterialReadOptions options);
+                             MaterialReadOptions options, ChannelRemarks* remarks = nullptr);
 
 // The same on files; writing replaces the file atomically. Empty text on success.
 std::string LoadMaterialFile(const std::filesystem::path& file, Material& material, const Fixture& fixture,
-                             MaterialReadOptions options);
+                             MaterialReadOptions options, ChannelRemarks* remarks = nullptr);
 std::string SaveMaterialFile(const std::filesystem::path& file, const Material& material, const Fixture& fixture);
 
 }  // namespace v860

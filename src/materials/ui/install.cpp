@@ -5,6 +5,7 @@
 #include "app/ui/startup.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/material_window.h"
+#include "materials/ui/quick_call_window.h"
 
 namespace v860 {
 
@@ -28,6 +29,20 @@ void InstallMaterials(ConsoleApp& app) {
   });
   console.scheduler.Add(Tier::k200ms, [materials, &app] {
     if (materials && app.window && app.window->LastShown() == materials.data()) materials->Fun_总步数为0闪烁();
+  });
+
+  // The quick-call window floats over the material editor; any window switch hides it.
+  auto quick = std::make_unique<QuickCallWindow>(console, *materials, app.window.get());
+  QPointer<QuickCallWindow> quickCall = quick.get();
+  app.owned.push_back(std::move(quick));
+  materials->openQuickCall = [quickCall](bool) {
+    if (quickCall) quickCall->Fun_进入界面();
+  };
+  app.window->onShowWindow.push_back([quickCall] {
+    if (quickCall) quickCall->hide();
+  });
+  console.onProjectReplaced.push_back([quickCall] {
+    if (quickCall && quickCall->isVisible()) quickCall->Fun_进入界面();
   });
 }
 

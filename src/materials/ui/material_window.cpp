@@ -171,6 +171,10 @@ QWidget* MaterialWindow::BuildTop() {
   separator_->setObjectName(Q("Check分隔标记"));
   second->addWidget(separator_);
   second->addSpacing(16);
+  auto* quick = Button(top, "Command素材模板", "快速调用素材");
+  auto* quickOld = Button(top, "Command素材老模板", "老素材");
+  second->addWidget(quick);
+  second->addWidget(quickOld);
   auto* save = Button(top, "Command保存", "保存");
   auto* open = Button(top, "Command打开", "打开");
   auto* openOld = Button(top, "Command打开老文件", "打开老文件");
@@ -260,6 +264,14 @@ QWidget* MaterialWindow::BuildTop() {
     ShowStep();
   });
   connect(back, &QPushButton::clicked, this, [this] { Command返回_Click(); });
+  for (const bool legacy : {false, true})
+    connect(legacy ? quickOld : quick, &QPushButton::clicked, this, [this, legacy] {
+      // The rows follow the mode chosen at once.
+      model_.SetLegacy20(legacy);
+      ShowRows();
+      ShowStep();
+      if (openQuickCall) openQuickCall(legacy);
+    });
   return top;
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "materials/material_editor.h"
@@ -52,6 +53,9 @@ class MaterialWindow : public QWidget {
 
   // The room beside each channel row where a fader goes.
   QWidget* FaderSlot(int channel) const { return faderSlots_[static_cast<std::size_t>(channel)]; }
+
+  // 快速调用素材 / 老素材: opens the quick-call window (legacy 20-channel mode as given).
+  std::function<void(bool legacy20)> openQuickCall;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
