@@ -166,7 +166,8 @@ TEST_F(LiveWindowE2e, At9600BaudTheRoomStaysWithinTwoFrameWireTimes) {
   LinkWindows* links = FindOwned<LinkWindows>(*app);
   ASSERT_NE(links, nullptr);
   ASSERT_TRUE(WaitFor([&] { return !links->serialWindow->Label软件版本号->text().isEmpty(); }, 5000));
-  WaitFor([] { return false; }, 1200);
+  ASSERT_TRUE(WaitFor([&] { return !links->serialWindow->steps.Running(); }, 10000));
+  WaitFor([] { return false; }, 1300);
   // 533 data bytes, the code, 5 header bytes, 2 length and 2 checksum bytes; 10 bits a byte.
   const double frameWireMs = (533 + 1 + 5 + 2 + 2) * 10 * 1000.0 / 9600;
 
