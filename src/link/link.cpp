@@ -1,5 +1,6 @@
 #include "link/link.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/text.h"
@@ -82,6 +83,10 @@ bool Link::QueueFrame(std::string_view key, std::string_view commandHex) {
   queue_.push_back(std::move(*text));
   queueKeys_.emplace_back(key);
   return true;
+}
+
+bool Link::FrameQueued(std::string_view key) const {
+  return !key.empty() && std::find(queueKeys_.begin(), queueKeys_.end(), key) != queueKeys_.end();
 }
 
 void Link::ClearLink() {

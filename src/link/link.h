@@ -114,6 +114,8 @@ class Link {
   // replaced in place by this newer one (live and demo frames: the room shows the latest
   // edit, and a slow line never piles frames up). Unkeyed commands keep their order.
   bool QueueFrame(std::string_view key, std::string_view commandHex);
+  // A command queued under `key` has not left yet.
+  bool FrameQueued(std::string_view key) const;
   void ClearLink();
   bool Holding() const;
   // Frames the front command and hands it to the transport, unless a frame left less than

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/rgb.h"
+
 namespace v860 {
 
 inline constexpr double kKnobHeight = 300;
@@ -25,11 +27,6 @@ double DraggedKnobTop(double startTop, double startMouseY, double mouseY, double
 int WheelStep(int value, bool up, int low, int high);
 inline int WheelValueBox(int value, bool up) { return WheelStep(value, up, 0, 255); }
 inline int WheelTimeBox(int value, bool up) { return WheelStep(value, up, 1, 250); }
-
-struct Rgb {
-  int red = 0, green = 0, blue = 0;
-  bool operator==(const Rgb&) const = default;
-};
 
 // The picker's strip, 600 x 255 pixels: magenta, red, yellow, green, cyan, blue, magenta
 // from left to right, the same in every row. x outside 0..600 is clamped.

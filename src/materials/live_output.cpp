@@ -49,6 +49,12 @@ void LiveOutput::Pass() {
   ++framesQueued;
 }
 
+void LiveOutput::RefreshQueuedFrame() {
+  if (console_.activeEditorCode != 1 || !console_.link.FrameQueued(kLiveFrameKey)) return;
+  console_.link.QueueFrame(
+      kLiveFrameKey, LiveFrameCommand(BuildLiveFrame(console_.project, console_.selection, console_.keptOnRelays)));
+}
+
 void LiveOutput::Fun_继电器开关() { console_.link.QueueCommand(relayBox_ ? "71" : "70"); }
 
 void LiveOutput::SetRelayBox(bool checked) {

@@ -45,6 +45,9 @@ class LiveOutput {
 
   // One live pass: sends the frame only while the active editor code is 1.
   void Pass();
+  // After an edit: a live frame still waiting in the queue (a slow line) is rebuilt from
+  // the model, so it leaves with the edit. No frame is added: the passes keep the rate.
+  void RefreshQueuedFrame();
   // Fun_继电器开关: 71 with the relay box checked, else 70.
   void Fun_继电器开关();
   // The relay box was clicked.

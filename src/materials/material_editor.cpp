@@ -672,4 +672,63 @@ bool MaterialEditor::WriteQuickMaterial(Material written) {
   return true;
 }
 
+// ---- the live side: faders, wheel, XY pad, colour picker, demo
+
+bool MaterialEditor::SetValues(const std::vector<std::pair<int, int>>& writes) {
+  // Each write as value entry stores it; capturing and applying once gives the same result.
+  bool any = false;
+  for (const auto& [c, v] : writes) {
+    if (!ChannelRowShown(c) || v < 0 || v > 255) continue;
+    Value(c, v);
+    PropagateLinks(c);
+    any = true;
+  }
+  if (!any) return false;
+  CaptureConstants();
+  ApplyConstants();
+  return true;
+}
+
+void MaterialEditor::SaveConstants() {
+  CaptureConstants();
+  savedConstants_ = constants_;
+}
+
+void MaterialEditor::ReturnFromDemo() {
+  constants_ = savedConstants_;
+  ApplyConstants();
+  Redraw();
+}
+
+std::vector<std::string> MaterialEditor::RemarkTexts() const {
+  std::vector<std::string> remarks(kChannels);
+  for (int c = 1; c <= kChannels; ++c)
+    if (ChannelRowShown(c)) remarks[static_cast<std::size_t>(c - 1)] = Utf8(fixture().channelDescription[c]);
+  return remarks;
+}
+
+XyChannels MaterialEditor::XyPadChannels() const { return FindXyChannels(RemarkTexts()); }
+
+std::vector<std::pair<int, int>> MaterialEditor::ColourPickWrites(Rgb colour) const {
+  return ColourWrites(ColourGroups(RemarkTexts()), colour);
+}
+
+void MaterialEditor::SetWheelTarget(int target) {
+  if ((target >= 1 && target <= kChannels) || target == kWheelTimeBox) wheelTarget_ = target;
+}
+
+std::optional<int> MaterialEditor::WheelNumber(bool up) const {
+  int now = 0, next = 0;
+  if (wheelTarget_ == kWheelTimeBox) {
+    now = StepTimeShown();
+    next = WheelTimeBox(now, up);
+  } else {
+    if (!ChannelRowShown(wheelTarget_)) return std::nullopt;
+    now = ValueShown(wheelTarget_);
+    next = WheelValueBox(now, up);
+  }
+  if (next == now) return std::nullopt;
+  return next;
+}
+
 }  // namespace v860

@@ -13,6 +13,7 @@
 
 #include "app/console.h"
 #include "fixtures/fixture_editor.h"
+#include "materials/fader_math.h"
 #include "materials/material_file.h"
 
 namespace v860 {
@@ -234,6 +235,36 @@ class MaterialEditor {
   std::array<Text, kRemarkPresets + 1> presets_{};
   // Step 0 exists for every material but is never shown or saved: the editor keeps it.
   MaterialStep stepZero_;
+
+  // ---- faders, wheel, XY pad, colour picker and the demo (the live side of the window)
+ public:
+  // Several value boxes at once, each as value entry stores it (the XY pad's two channels,
+  // a picked colour's groups): (channel, value) pairs, values 0..255; rows not shown and
+  // values out of range are skipped. True when something was stored.
+  bool SetValues(const std::vector<std::pair<int, int>>& writes);
+  // 播放: the constants of the channels not selected are kept for the return.
+  void SaveConstants();
+  // Fun_演示后返回 after entering again: the kept constants applied, redraw.
+  void ReturnFromDemo();
+
+  // The remark boxes of the shown rows (element 0 = channel 1), empty where no row is shown.
+  std::vector<std::string> RemarkTexts() const;
+  // The XY pad's channels: the last of rows 1..20 remarked x / y.
+  XyChannels XyPadChannels() const;
+  // What a picked colour writes into the R-G-B groups of the remarks.
+  std::vector<std::pair<int, int>> ColourPickWrites(Rgb colour) const;
+
+  // The wheel target: value box 1..40, or the time box.
+  static constexpr int kWheelTimeBox = 100;
+  int WheelTarget() const { return wheelTarget_; }
+  void SetWheelTarget(int target);
+  // The number one wheel notch gives the target (0..255 for a value box, 1..250 for the
+  // time box); nothing when the target's row is not shown or the number would not change.
+  std::optional<int> WheelNumber(bool up) const;
+
+ private:
+  std::array<int, kChannels + 1> savedConstants_{};
+  int wheelTarget_ = 1;
 };
 
 }  // namespace v860

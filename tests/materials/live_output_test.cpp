@@ -109,6 +109,24 @@ TEST_F(Live, EditReachesTheControllerWithinOnePassAndOnePoll) {
   EXPECT_GT(device.FramesReceived(), before);
 }
 
+// A frame waiting for a slow line takes a later edit; nothing is added to the queue.
+TEST_F(Live, EditRefreshesOnlyAFrameStillWaiting) {
+  console.activeEditorCode = 1;  // no poll runs: a queued frame waits as on a busy line
+  live.RefreshQueuedFrame();
+  EXPECT_TRUE(console.link.Queue().empty());
+  live.Pass();
+  console.link.QueueCommand("70");
+  console.project.MaterialAt(2, 3).SetValue(4, 1, 1, 200);
+  live.RefreshQueuedFrame();
+  ASSERT_EQ(console.link.Queue().size(), 2u);
+  EXPECT_EQ(console.link.Queue()[0].substr(0, 4), "51C8");
+  EXPECT_EQ(console.link.Queue()[1], "70");
+  console.activeEditorCode = 0;  // recording: the editor does not drive the frame
+  console.project.MaterialAt(2, 3).SetValue(4, 1, 1, 201);
+  live.RefreshQueuedFrame();
+  EXPECT_EQ(console.link.Queue()[0].substr(0, 4), "51C8");
+}
+
 TEST_F(Live, RelayBoxAndWindowSwitch) {
   live.SetRelayBox(true);
   Run(20);

@@ -491,5 +491,81 @@ TEST_F(Editor, FilesThroughTheDialogs) {
   EXPECT_FALSE(std::filesystem::exists(dir / "b.sc10"));
 }
 
+// The writes of the XY pad and the colour picker: value entry for several boxes at once.
+TEST_F(Editor, SeveralValuesAtOnceFollowLinksAndConstants) {
+  Steps(3);  // channels 1 and 2 selected, 3.. not
+  editor.ChooseStep(2);
+  editor.RightClickUnit(3);  // unit 3 linked
+  EXPECT_TRUE(editor.SetValues({{1, 40}, {3, 90}, {13, 7}, {2, 300}}));
+  EXPECT_EQ(m().Value(2, 1, 1), 40);
+  EXPECT_EQ(m().Value(2, 3, 1), 40);                                     // the linked unit follows
+  EXPECT_EQ(m().Value(1, 1, 1), 1);                                      // other steps keep their own values
+  EXPECT_EQ(m().Value(2, 1, 2), 0);                                      // out of range: skipped
+  for (int s = 1; s <= 3; ++s) EXPECT_EQ(m().Value(s, 20, 3), 90) << s;  // a constant
+  EXPECT_EQ(m().Value(2, 1, 13), 0);                                     // no row 13 on a 12-channel fixture
+  EXPECT_FALSE(editor.SetValues({{13, 7}, {0, 1}}));
+
+  // 播放 keeps the constants; entering again drops them; the return puts them back.
+  editor.SaveConstants();
+  editor.Enter();
+  EXPECT_EQ(m().Value(3, 5, 3), 0);
+  editor.ReturnFromDemo();
+  EXPECT_EQ(m().Value(3, 5, 3), 90);
+  EXPECT_EQ(editor.Constant(3), 90);
+}
+
+TEST_F(Editor, WheelNumbersStayWithinTheirBoxes) {
+  Steps(1);
+  struct Case {
+    int target;
+    int stored;
+    bool up;
+    std::optional<int> number;
+  };
+  const Case cases[] = {
+      {1, 255, true, std::nullopt},  {1, 255, false, 254}, {1, 0, false, std::nullopt},    {1, 0, true, 1},
+      {100, 1, false, std::nullopt}, {100, 1, true, 2},    {100, 250, true, std::nullopt}, {100, 250, false, 249},
+      {13, 0, true, std::nullopt},  // no row 13: the wheel does nothing
+  };
+  for (const Case& c : cases) {
+    editor.SetWheelTarget(c.target);
+    if (c.target == MaterialEditor::kWheelTimeBox)
+      editor.SetTime(c.stored);
+    else if (c.target <= 12)
+      editor.EnterValue(c.target, std::to_string(c.stored));
+    EXPECT_EQ(editor.WheelTarget(), c.target);
+    EXPECT_EQ(editor.WheelNumber(c.up), c.number) << c.target << " " << c.stored << " " << c.up;
+  }
+  editor.SetWheelTarget(41);  // not a box: the target stays
+  EXPECT_EQ(editor.WheelTarget(), 13);
+}
+
+TEST_F(Editor, PadAndPickerChannelsComeFromTheShownRemarks) {
+  Fixture& fx = project.fixtures[2];
+  struct Case {
+    std::vector<std::pair<int, const char16_t*>> remarks;
+    int x, y;
+  };
+  const Case cases[] = {
+      {{{3, u"x"}, {5, u"Y"}}, 3, 5},
+      {{{3, u"X"}, {4, u"x"}, {5, u"y"}}, 4, 5},  // the last one counts
+      {{{3, u"x"}}, 3, 0},
+      {{{3, u"x"}, {13, u"y"}}, 3, 0},  // row 13 is not shown on 12 channels
+      {{{3, u" x"}, {5, u"y"}}, 0, 5},
+  };
+  for (const Case& c : cases) {
+    for (int ch = 1; ch <= 40; ++ch) fx.channelDescription[ch].clear();
+    for (const auto& [ch, text] : c.remarks) fx.channelDescription[ch] = text;
+    const XyChannels got = editor.XyPadChannels();
+    EXPECT_EQ(got.x, c.x);
+    EXPECT_EQ(got.y, c.y);
+  }
+  for (int ch = 1; ch <= 40; ++ch) fx.channelDescription[ch].clear();
+  for (int ch = 1; ch <= 6; ++ch) fx.channelDescription[ch] = Text(1, u"RGB"[(ch - 1) % 3]);
+  fx.channelDescription[11] = u"r";  // a group that no B closes writes nothing
+  EXPECT_EQ(editor.ColourPickWrites({255, 128, 0}),
+            (std::vector<std::pair<int, int>>{{1, 255}, {2, 128}, {3, 0}, {4, 255}, {5, 128}, {6, 0}}));
+}
+
 }  // namespace
 }  // namespace v860

@@ -6,17 +6,32 @@
 
 namespace v860 {
 
-Fader::Fader(int number, QWidget* parent) : QWidget(parent), number_(number) {
+Fader::Fader(int number, QWidget* parent, Qt::Orientation orientation)
+    : QWidget(parent), number_(number), orientation_(orientation) {
   setObjectName(QStringLiteral("Picture推杆(%1)").arg(number));
   setMinimumSize(minimumSizeHint());
   SetValue(0);
 }
 
+QSize Fader::sizeHint() const { return orientation_ == Qt::Vertical ? QSize(27, 220) : QSize(100, 20); }
+QSize Fader::minimumSizeHint() const { return orientation_ == Qt::Vertical ? QSize(27, 60) : QSize(60, 16); }
+
 void Fader::SetValue(int value) {
   if (value < 0 || value > 255) return;
+  const double top = KnobTopForValue(value, HeightTwips());
+  if (value == value_ && top == knobTop_) return;  // redraws of a step repaint nothing
   value_ = value;
-  knobTop_ = KnobTopForValue(value, HeightTwips());
+  knobTop_ = top;
   update();
+}
+
+double Fader::Along(const QPointF& at) const {
+  return orientation_ == Qt::Vertical ? at.y() * kTwipsPerPixel : (width() - at.x()) * kTwipsPerPixel;
+}
+
+QPointF Fader::PointAt(double along, double across) const {
+  const double px = along / kTwipsPerPixel;
+  return orientation_ == Qt::Vertical ? QPointF(across, px) : QPointF(width() - px, across);
 }
 
 void Fader::resizeEvent(QResizeEvent* event) {
@@ -27,20 +42,35 @@ void Fader::resizeEvent(QResizeEvent* event) {
 void Fader::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
-  const int groove = width() / 2;
   p.setPen(QPen(Qt::darkGray, 2));
-  p.drawLine(groove, 0, groove, height());
-  const QRectF knob(0, knobTop_ / kTwipsPerPixel, kKnobWidth / kTwipsPerPixel, kKnobHeight / kTwipsPerPixel);
+  const double knobLength = kKnobHeight / kTwipsPerPixel;
+  QRectF knob;
+  if (orientation_ == Qt::Vertical) {
+    p.drawLine(width() / 2, 0, width() / 2, height());
+    knob = QRectF(0, knobTop_ / kTwipsPerPixel, kKnobWidth / kTwipsPerPixel, knobLength);
+  } else {
+    // Across a row the knob takes the row's height; along it, the knob's 300 twips.
+    p.drawLine(0, height() / 2, width(), height() / 2);
+    const double across = std::min<double>(kKnobWidth / kTwipsPerPixel, height());
+    knob = QRectF(width() - knobTop_ / kTwipsPerPixel - knobLength, (height() - across) / 2, knobLength, across);
+  }
   p.setPen(Qt::black);
   p.setBrush(QColor(192, 192, 192));
   p.drawRect(knob.adjusted(0.5, 0.5, -0.5, -0.5));
   p.setPen(Qt::red);
-  p.drawText(QPointF(60 / kTwipsPerPixel, (knobTop_ + 80) / kTwipsPerPixel + fontMetrics().ascent() * 0.6),
-             QString::number(number_));
+  if (orientation_ == Qt::Vertical) {
+    p.drawText(QPointF(60 / kTwipsPerPixel, (knobTop_ + 80) / kTwipsPerPixel + fontMetrics().ascent() * 0.6),
+               QString::number(number_));
+  } else {
+    QFont small = font();
+    small.setPixelSize(std::max(7, static_cast<int>(knob.height() / 2)));
+    p.setFont(small);
+    p.drawText(knob, Qt::AlignCenter, QString::number(number_));
+  }
 }
 
 void Fader::mousePressEvent(QMouseEvent* event) {
-  const double y = event->position().y() * kTwipsPerPixel;
+  const double y = Along(event->position());
   if (event->button() == Qt::RightButton) {
     if (onPaste) onPaste(number_);
     return;
@@ -62,7 +92,7 @@ void Fader::mousePressEvent(QMouseEvent* event) {
 }
 
 void Fader::mouseMoveEvent(QMouseEvent* event) {
-  if (active_) MoveTo(event->position().y() * kTwipsPerPixel);
+  if (active_) MoveTo(Along(event->position()));
 }
 
 void Fader::MoveTo(double y) {

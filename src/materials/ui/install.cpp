@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/ui/startup.h"
+#include "device/ui/demo_windows.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/quick_call_window.h"
@@ -13,6 +14,7 @@ void InstallMaterials(ConsoleApp& app) {
   Console& console = *app.console;
   FixtureWindow* fixtures = FindFixtureWindow(app);
   auto window = std::make_unique<MaterialWindow>(console, *app.window, fixtures);
+  window->AttachLive(FindLiveHost(app));
   window->hide();
   QPointer<MaterialWindow> materials = window.get();
   app.owned.push_back(std::move(window));

@@ -98,12 +98,14 @@ void MaterialWindow::BuildControls() {
   auto* body = new QHBoxLayout;
   body->addWidget(BuildRows());
   body->addWidget(BuildSide());
+  body->addWidget(BuildLive());
   body->addStretch();
   layout->addLayout(body);
   layout->addStretch();
   ui::ScrollPage(this, content);
   remarkPanel_ = new QGroupBox(Q("通道备注"), content);
   BuildRemarkPanel();
+  BuildFaders();
 
   // The window sees keys before its controls.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -323,7 +325,8 @@ QWidget* MaterialWindow::BuildRows() {
     remarks_[c] = remark;
 
     connect(value, &QLineEdit::textChanged, this, [this, c](const QString& text) {
-      if (!refreshing_) model_.EnterValue(c, text.toStdString());
+      if (!refreshing_ && model_.EnterValue(c, text.toStdString())) ValueStored(c);
+      XyValueChanged(c);
     });
     // A refused entry shows the stored value again.
     connect(value, &QLineEdit::editingFinished, this, [this, c] { ShowValue(c); });
@@ -551,6 +554,7 @@ void MaterialWindow::Fun_切换到当前窗体() {
   ShowUnits();
   ShowModes();
   ShowStep();
+  ShowLive();
 }
 
 void MaterialWindow::Command返回_Click() {
@@ -627,6 +631,7 @@ void MaterialWindow::Fun_List通道选择初始化() {
 void MaterialWindow::ShowValue(int c) {
   RefreshGuard guard(refreshing_);
   SetTextIfChanged(values_[c], QString::number(model_.ValueShown(c)));
+  ShowFader(c);
 }
 
 void MaterialWindow::fun_灯具推杆数据赋值(int unit) {
@@ -659,6 +664,7 @@ void MaterialWindow::ShowStep() {
   if (separator_->isChecked() != model_.SeparatorShown()) separator_->setChecked(model_.SeparatorShown());
   Fun_List通道选择初始化();
   ShowTime();
+  ShowLiveSide();
 }
 
 void MaterialWindow::ShowTime() {
@@ -769,6 +775,7 @@ bool MaterialWindow::TimeKey(QKeyEvent* key) {
 }
 
 bool MaterialWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (LiveEvent(watched, event)) return true;
   const QEvent::Type type = event->type();
   if (type == QEvent::KeyPress && !refreshing_) {
     auto* key = static_cast<QKeyEvent*>(event);

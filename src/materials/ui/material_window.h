@@ -26,6 +26,10 @@ namespace v860 {
 class MainWindow;
 class FixtureWindow;
 struct ConsoleApp;
+class Fader;
+class XyPad;
+class Form1_color;
+class LiveHost;
 
 class MaterialWindow : public QWidget {
   Q_OBJECT
@@ -118,6 +122,55 @@ class MaterialWindow : public QWidget {
   QLineEdit* remarkEdit_ = nullptr;
   std::array<QPushButton*, kRemarkPresets + 1> presets_{};
   std::optional<Rgb> shownBlink_;
+
+  // ---- the live side: faders, wheel, XY pad, colour picker, demo, relay and learning
+  // (material_window_live.cpp)
+ public:
+  // The console's live output, demo window and relay (null in a window made alone).
+  void AttachLive(LiveHost* host);
+  Fader* FaderAt(int channel) const { return faders_[static_cast<std::size_t>(channel)]; }
+  XyPad* xyPad() const { return xyPad_; }
+  // Form1_color, once 色盘 opened it.
+  Form1_color* ColourPicker() const { return picker_; }
+  // 播放: the demo of the edited material; its 停止 comes back through Fun_演示后返回.
+  void Command播放_Click();
+  void Fun_演示后返回();
+  // Find the X and Y channels and redraw the pad.
+  void fun_xy选择();
+
+ private:
+  QWidget* BuildLive();
+  void BuildFaders();
+  void ShowFader(int channel);
+  // Value entry stored box c: its fader follows, and a live frame waiting for a slow line
+  // takes the edit.
+  void ValueStored(int channel);
+  void RefreshLiveFrame();
+  // Relay box, learning caption and the model's recording flag from the live output.
+  void ShowLive();
+  // After a redraw of the rows: the faders and the pad follow the boxes.
+  void ShowLiveSide();
+  // Boxes written by the pad or the picker: shown without a second value entry.
+  void ShowWritten(const std::vector<std::pair<int, int>>& writes);
+  // Wheel messages of the hooked boxes and the wheel target; true when swallowed.
+  bool LiveEvent(QObject* watched, QEvent* event);
+  void WheelTurned(bool up);
+  void XyPadMoved(double x, double y);
+  void XyPadDoubleClicked();
+  void XyValueChanged(int channel);
+  void OpenColourPicker();
+  void ColourPicked(Rgb colour);
+
+  LiveHost* live_ = nullptr;
+  std::array<Fader*, kChannels + 1> faders_{};
+  XyPad* xyPad_ = nullptr;
+  XyChannels xy_;
+  // Set while the pad writes its two boxes, so they do not redraw the pad.
+  bool xyWriting_ = false;
+  QCheckBox* relayBox_ = nullptr;
+  QPushButton* learnButton_ = nullptr;
+  QPushButton* colourButton_ = nullptr;
+  Form1_color* picker_ = nullptr;
 };
 
 }  // namespace v860

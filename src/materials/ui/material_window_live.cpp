@@ -1,0 +1,277 @@
+// Form素材, its live side: the faders beside the value rows, the mouse wheel, the XY pad, the
+// colour picker, 播放 with the DMX512 demo, the console relay and console learning. Every
+// value they produce is stored through the model as value entry stores it.
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cstdlib>
+
+#include "app/ui/main_window.h"
+#include "app/ui/window_helpers.h"
+#include "device/ui/demo_windows.h"
+#include "fixtures/ui/fixture_window.h"
+#include "materials/ui/fader.h"
+#include "materials/ui/material_window.h"
+#include "materials/ui/xy_pad.h"
+
+namespace v860 {
+
+namespace {
+
+using ui::Q;
+using ui::RefreshGuard;
+
+constexpr char kPlayTip[] = "点击可以在线演示素材效果";
+
+QPushButton* LiveButton(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(Q(caption), parent);
+  b->setObjectName(Q(name));
+  b->setAutoDefault(false);
+  return b;
+}
+
+bool IsXyRemark(const Text& remark) { return remark == u"x" || remark == u"X" || remark == u"y" || remark == u"Y"; }
+
+}  // namespace
+
+QWidget* MaterialWindow::BuildLive() {
+  auto* frame = new QGroupBox(Q("在线"), this);
+  frame->setObjectName(Q("Frame在线"));
+  auto* layout = new QVBoxLayout(frame);
+  relayBox_ = new QCheckBox(Q("接通控台"), frame);
+  relayBox_->setObjectName(Q("Check接通控台"));
+  learnButton_ = LiveButton(frame, "Command开始记录", kCaptionStartRecording);
+  auto* play = LiveButton(frame, "Command播放", "播放");
+  play->setToolTip(Q(kPlayTip));
+  colourButton_ = LiveButton(frame, "Command颜色生成", "色盘");
+  layout->addWidget(relayBox_);
+  layout->addWidget(learnButton_);
+  layout->addWidget(play);
+  layout->addWidget(colourButton_);
+  xyPad_ = new XyPad(frame);
+  layout->addWidget(xyPad_);
+  layout->addStretch();
+
+  connect(relayBox_, &QCheckBox::clicked, this, [this](bool on) {
+    if (refreshing_ || !live_) return;
+    live_->live.SetRelayBox(on);
+    ShowLive();
+  });
+  connect(learnButton_, &QPushButton::clicked, this, [this] {
+    if (!live_) return;
+    live_->live.PressLearnButton();
+    ShowLive();
+  });
+  connect(play, &QPushButton::clicked, this, [this] { Command播放_Click(); });
+  connect(colourButton_, &QPushButton::clicked, this, [this] { OpenColourPicker(); });
+  xyPad_->onDoubleClicked = [this] { XyPadDoubleClicked(); };
+  xyPad_->onMoved = [this](double x, double y) { XyPadMoved(x, y); };
+  return frame;
+}
+
+void MaterialWindow::BuildFaders() {
+  for (int c = 1; c <= kChannels; ++c) {
+    QWidget* slot = faderSlots_[static_cast<std::size_t>(c)];
+    auto* fader = new Fader(c, slot, Qt::Horizontal);
+    slot->layout()->addWidget(fader);
+    faders_[static_cast<std::size_t>(c)] = fader;
+    // Fun推杆change: the fader's value goes into the value box, which stores it.
+    fader->onValue = [this](int channel, int value) { values_[channel]->setText(QString::number(value)); };
+    fader->onPaste = [this](int channel) { values_[channel]->setText(QString::number(model_.ValueClipboard())); };
+    fader->onReleased = [this](int channel) {
+      values_[channel]->setFocus();
+      model_.SetWheelTarget(channel);
+    };
+  }
+}
+
+void MaterialWindow::AttachLive(LiveHost* host) {
+  live_ = host;
+  if (!live_) return;
+  live_->live.onRedraw = [this] {
+    ShowLive();
+    if (mainWindow_.LastShown() != this) return;
+    // Learning starts on step 1 of an emptied material: the model's redraw would pull the
+    // edited step back to 0 and the first console frame would land there.
+    if (model_.EditedStep() > model_.StepCount())
+      ShowStep();
+    else
+      fun_灯具推杆数据赋值(model_.EditedUnit());
+  };
+}
+
+// ---- display
+
+void MaterialWindow::ShowFader(int c) {
+  if (Fader* f = faders_[static_cast<std::size_t>(c)]) f->SetValue(model_.ValueShown(c));
+}
+
+void MaterialWindow::ValueStored(int c) {
+  ShowFader(c);
+  RefreshLiveFrame();
+}
+
+void MaterialWindow::RefreshLiveFrame() {
+  if (live_) live_->live.RefreshQueuedFrame();
+}
+
+void MaterialWindow::ShowLiveSide() {
+  for (int c = 1; c <= model_.ChannelRows(); ++c) ShowFader(c);
+  if (xyPad_ && xyPad_->IsOpen()) fun_xy选择();
+  RefreshLiveFrame();
+}
+
+void MaterialWindow::ShowLive() {
+  if (!live_ || !relayBox_) return;
+  const LiveOutput& live = live_->live;
+  model_.recording = live.Recording();
+  RefreshGuard guard(refreshing_);
+  if (relayBox_->isChecked() != live.RelayBox()) relayBox_->setChecked(live.RelayBox());
+  learnButton_->setText(Q(live.LearnCaption()));
+}
+
+void MaterialWindow::ShowWritten(const std::vector<std::pair<int, int>>& writes) {
+  {
+    RefreshGuard guard(refreshing_);
+    for (const auto& [c, v] : writes) {
+      if (c < 1 || c > kChannels) continue;
+      const QString text = QString::number(model_.ValueShown(c));
+      if (values_[c]->text() != text) values_[c]->setText(text);
+      ShowFader(c);
+    }
+  }
+  if (!xyWriting_ && xyPad_->IsOpen()) fun_xy选择();
+  RefreshLiveFrame();
+}
+
+// ---- wheel
+
+bool MaterialWindow::LiveEvent(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::FocusIn && type != QEvent::Wheel) return false;
+  int target = 0;
+  if (watched == timeBox_) {
+    target = MaterialEditor::kWheelTimeBox;
+  } else {
+    for (int c = 1; c <= kChannels && target == 0; ++c)
+      if (watched == values_[c]) target = c;
+  }
+  if (target == 0) return false;
+  if (type == QEvent::FocusIn) {
+    // The box that last received the focus is the wheel target, not the box under the pointer.
+    model_.SetWheelTarget(target);
+    return false;
+  }
+  // One notch without keys or buttons acts; every other wheel message of these boxes is
+  // swallowed, so it neither scrolls the page nor reaches the box.
+  const auto* wheel = static_cast<QWheelEvent*>(event);
+  const QPoint delta = wheel->angleDelta();
+  if (!refreshing_ && delta.x() == 0 && std::abs(delta.y()) == 120 && wheel->modifiers() == Qt::NoModifier &&
+      wheel->buttons() == Qt::NoButton)
+    WheelTurned(delta.y() > 0);
+  return true;
+}
+
+void MaterialWindow::WheelTurned(bool up) {
+  const std::optional<int> number = model_.WheelNumber(up);
+  if (!number) return;
+  const int target = model_.WheelTarget();
+  if (target == MaterialEditor::kWheelTimeBox) {
+    model_.SetTime(*number);
+    ShowTime();
+  } else {
+    // Into the box: value entry stores it and moves the fader.
+    values_[target]->setText(QString::number(*number));
+  }
+}
+
+// ---- XY pad
+
+void MaterialWindow::fun_xy选择() {
+  if (!xyPad_->IsOpen()) {
+    xy_ = {};
+    xyPad_->Clear();
+    return;
+  }
+  xy_ = model_.XyPadChannels();
+  if (!xy_.Both()) {
+    xyPad_->Clear();
+    return;
+  }
+  const int x = model_.ValueShown(xy_.x), y = model_.ValueShown(xy_.y);
+  xyPad_->fun_画坐标(x, y, XyMarkerForValue(x, xyPad_->ExtentX()), XyMarkerForValue(y, xyPad_->ExtentY()));
+}
+
+void MaterialWindow::XyPadDoubleClicked() {
+  if (xyPad_->IsOpen()) {
+    xyPad_->SetOpen(false);
+    xy_ = {};
+    return;
+  }
+  xyPad_->SetOpen(true);
+  fun_xy选择();
+}
+
+void MaterialWindow::XyPadMoved(double x, double y) {
+  fun_xy选择();
+  // A closed pad is only the handle for opening it.
+  if (!xyPad_->Held() || !xyPad_->IsOpen() || !xy_.Both()) return;
+  const int xValue = XyValueForPointer(x, xyPad_->ExtentX());
+  const int yValue = XyValueForPointer(y, xyPad_->ExtentY());
+  xyPad_->fun_画坐标(xValue, yValue, x, y);
+  const std::vector<std::pair<int, int>> writes{{xy_.x, xValue}, {xy_.y, yValue}};
+  RefreshGuard writing(xyWriting_);
+  if (model_.SetValues(writes)) ShowWritten(writes);
+}
+
+void MaterialWindow::XyValueChanged(int c) {
+  if (xyWriting_ || !xyPad_ || !xyPad_->IsOpen()) return;
+  if (IsXyRemark(model_.fixture().channelDescription[static_cast<std::size_t>(c)])) fun_xy选择();
+}
+
+// ---- colour picker
+
+void MaterialWindow::OpenColourPicker() {
+  if (!picker_) {
+    picker_ = new Form1_color(this);
+    picker_->setWindowFlag(Qt::Tool);
+    picker_->onPicked = [this](Rgb colour) { ColourPicked(colour); };
+  }
+  picker_->show();
+  picker_->raise();
+}
+
+void MaterialWindow::ColourPicked(Rgb colour) {
+  // The picker stays open beside the console; it writes only into the shown editor.
+  if (mainWindow_.LastShown() != this || !model_.CanEdit()) return;
+  colourButton_->setStyleSheet(
+      QStringLiteral("background-color: rgb(%1, %2, %3);").arg(colour.red).arg(colour.green).arg(colour.blue));
+  const std::vector<std::pair<int, int>> writes = model_.ColourPickWrites(colour);
+  if (model_.SetValues(writes)) ShowWritten(writes);
+}
+
+// ---- demo
+
+void MaterialWindow::Command播放_Click() {
+  if (!live_ || !live_->demoWindow || !model_.CanEdit()) return;
+  model_.SaveConstants();
+  Form演示DMX512* demo = live_->demoWindow.get();
+  demo->onReturn = [this] {
+    Fun_切换到当前窗体();
+    Fun_演示后返回();
+  };
+  demo->Fun_切换到当前窗体();
+}
+
+void MaterialWindow::Fun_演示后返回() {
+  model_.ReturnFromDemo();
+  ShowStep();
+}
+
+}  // namespace v860
