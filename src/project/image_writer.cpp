@@ -18,8 +18,6 @@ std::string MaterialSlot(int f, int m, const char* field) {
   return "materials[" + std::to_string(f) + "][" + std::to_string(m) + "]." + field;
 }
 
-constexpr std::size_t kTypicalImage = std::size_t{64} << 10;
-
 Bytes Empty(Bytes storage) {
   storage.clear();
   return storage;
@@ -29,8 +27,9 @@ Bytes Empty(Bytes storage) {
 // buffer never grows past the capacity and the first fault is the one reported.
 class Writer {
  public:
-  // Most images are far below the capacity; the buffer grows as needed.
-  explicit Writer(Bytes storage) : out_(Empty(std::move(storage))) { out_.Reserve(kTypicalImage); }
+  // Room for the largest image at once: growing a 2 MB buffer step by step costs more than
+  // reserving address space that is never touched. Lent storage usually has it already.
+  explicit Writer(Bytes storage) : out_(Empty(std::move(storage))) { out_.Reserve(kImageCapacity); }
 
   bool failed() const { return error_ != WriteError::kNone; }
   std::size_t position() const { return out_.writePosition; }
