@@ -3,7 +3,7 @@
 // longest gap between its firings (wall time) and how much of that gap the window thread
 // itself spent working (thread CPU time: a busy machine lengthens the first, not the second).
 //
-//   v860-stalls [--backups N] [--folders N] [--files-per-folder N] [--limit MS]
+//   v860-stalls [--backups N] [--folders N] [--files-per-folder N] [--limit MS] [--verbose]
 //
 // 1. The fixture window is opened for the first time over a library of folders x files.
 // 2. Automatic backups of a near-limit project are made N times through the backup tick.
@@ -59,6 +59,7 @@ class GapProbe {
   }
   double LongestWallMs() const { return longestWall_; }
   double LongestBusyMs() const { return longestBusy_; }
+  bool verbose = false;
 
  private:
   void Fire() {
@@ -67,6 +68,9 @@ class GapProbe {
     const double gap = static_cast<double>(wall - lastWall_) / 1e6;
     longestWall_ = std::max(longestWall_, gap);
     longestBusy_ = std::max(longestBusy_, cpu - lastCpu_);
+    if (verbose && (gap > 16.0 || cpu - lastCpu_ > 5.0))
+      std::fprintf(stderr, "  gap at %.0f ms: %.1f ms, window thread busy %.1f ms\n", static_cast<double>(wall) / 1e6,
+                   gap, cpu - lastCpu_);
     lastWall_ = wall;
     lastCpu_ = cpu;
   }
@@ -121,6 +125,8 @@ int main(int argc, char** argv) {
   v860::Console& console = *app->console;
   app->window->show();
   GapProbe probe;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--verbose") probe.verbose = true;
   probe.Start();
   RunUntil([] { return false; }, 300);  // start-up settles
 
@@ -171,6 +177,7 @@ int main(int argc, char** argv) {
     // A change, so that the copy differs from the last one and is written.
     console.project.fixtures[1].name = u"备份" + v860::Utf16(std::to_string(k));
     console.autoBackup.counter = console.autoBackup.period;  // due at the next 1000 ms tier
+    if (probe.verbose) std::fprintf(stderr, "  backup %d due\n", k);
     // Written once the tick after the write took its result: the last copy's fingerprint.
     const v860::BackupFingerprint before = console.autoBackup.last;
     if (RunUntil([&] { return !console.autoBackup.writing && !(console.autoBackup.last == before); }, 10000)) ++written;
