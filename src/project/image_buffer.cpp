@@ -26,10 +26,34 @@ bool ImageBuffer::AppendByte(std::int64_t value) {
 }
 
 bool ImageBuffer::AppendTextBytes(const Text& text) {
-  if (writePosition + text.size() * 2 > kCapacity) return false;
+  if (writePosition > kCapacity || text.size() > (kCapacity - writePosition) / 2) return false;
+  const std::size_t end = writePosition + text.size() * 2;
+  if (data_.size() < end) data_.resize(end);
+  std::uint8_t* out = data_.data() + writePosition;
   for (char16_t c : text) {
-    if (!AppendByte(c >> 8) || !AppendByte(c & 0xFF)) return false;
+    *out++ = static_cast<std::uint8_t>(c >> 8);
+    *out++ = static_cast<std::uint8_t>(c & 0xFF);
   }
+  writePosition = end;
+  return true;
+}
+
+bool ImageBuffer::AppendFill(std::size_t count, std::uint8_t value) {
+  if (writePosition > kCapacity || count > kCapacity - writePosition) return false;
+  const std::size_t end = writePosition + count;
+  if (data_.size() < end) data_.resize(end);  // also zeroes any gap before writePosition
+  std::fill(data_.begin() + static_cast<std::ptrdiff_t>(writePosition),
+            data_.begin() + static_cast<std::ptrdiff_t>(end), value);
+  writePosition = end;
+  return true;
+}
+
+bool ImageBuffer::AppendBytes(std::span<const std::uint8_t> bytes) {
+  if (writePosition > kCapacity || bytes.size() > kCapacity - writePosition) return false;
+  const std::size_t end = writePosition + bytes.size();
+  if (data_.size() < end) data_.resize(end);
+  std::copy(bytes.begin(), bytes.end(), data_.begin() + static_cast<std::ptrdiff_t>(writePosition));
+  writePosition = end;
   return true;
 }
 

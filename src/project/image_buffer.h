@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "app/text.h"
 
@@ -22,6 +23,9 @@ class ImageBuffer {
   // Writing grows the buffer on demand, never past kCapacity.
   bool AppendByte(std::int64_t value);
   bool AppendTextBytes(const Text& text);
+  // `count` copies of `value`, or the bytes of `bytes`, at once: all or nothing.
+  bool AppendFill(std::size_t count, std::uint8_t value);
+  bool AppendBytes(std::span<const std::uint8_t> bytes);
   bool Write32At(std::size_t position, std::int64_t value);
   bool Write16At(std::size_t position, std::int64_t value);
 

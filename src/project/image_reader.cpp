@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -52,9 +53,10 @@ class Cursor {
       return out;
     }
     out.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const int hi = U8();
-      out[i] = static_cast<char16_t>((hi << 8) | U8());
+    const std::span<const std::uint8_t> bytes = TakeInImage(count * 2);  // the rest reads 0
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+      const int lo = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+      out[i / 2] = static_cast<char16_t>((bytes[i] << 8) | lo);
     }
     return out;
   }
@@ -80,6 +82,14 @@ class Cursor {
     Read(scratch);
     return scratch;
   }
+  // `count` bytes without copying: the part inside the image, shorter than `count` when the
+  // image ends first (the rest reads as 0).
+  std::span<const std::uint8_t> TakeInImage(std::size_t count) {
+    const std::size_t from = pos_;
+    Skip(count);
+    if (!ok_ || from >= data_.size()) return {};
+    return data_.subspan(from, std::min(count, data_.size() - from));
+  }
   void Skip(std::size_t count) {
     if (!ok_ || pos_ + count > kImageCapacity) {
       ok_ = false;
@@ -100,6 +110,19 @@ class Cursor {
   bool ok_;
   std::size_t pos_;
 };
+
+// The length up to and including the last byte other than `fill` (0 when there is none).
+// Eight bytes at a time: step blocks are mostly empty.
+std::size_t UsedLength(std::span<const std::uint8_t> bytes, std::uint8_t fill) {
+  const std::uint64_t same = 0x0101010101010101ull * fill;
+  std::size_t n = bytes.size();
+  for (std::uint64_t word = 0; n >= 8; n -= 8) {
+    std::memcpy(&word, bytes.data() + n - 8, 8);
+    if (word != same) break;
+  }
+  while (n > 0 && bytes[n - 1] == fill) --n;
+  return n;
+}
 
 std::span<const std::uint8_t> Bounded(std::span<const std::uint8_t> image) {
   return image.first(std::min(image.size(), kImageCapacity));
@@ -214,27 +237,23 @@ bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const
       if (mat.channelUsed[static_cast<std::size_t>(ch)] > 0)
         cells.push_back(static_cast<std::size_t>(u - 1) * kChannels + static_cast<std::size_t>(ch - 1));
 
-  // Values and fade marks are taken in place from the image; the steps are then stored in
-  // one allocation up to the last one that holds anything.
+  // Values and fade marks are taken in place from the image (values past its end read 0);
+  // the steps are then stored in one allocation up to the last one that holds anything.
   const std::size_t perStep = cells.size();
   const std::size_t total = static_cast<std::size_t>(steps) * perStep;
-  std::vector<std::uint8_t> valueCopy, fadeCopy;
-  const std::span<const std::uint8_t> values = c.Take(total, valueCopy);
+  const std::span<const std::uint8_t> values = c.TakeInImage(total);
   const bool faded = c.U8() > 0;
+  std::vector<std::uint8_t> fadeCopy;
   const std::span<const std::uint8_t> fades = faded ? c.Take(total, fadeCopy) : std::span<const std::uint8_t>();
   if (!c.ok()) return false;
-  // 255 marks a position without fade; the targets themselves are not kept.
-  auto holds = [&](int s) {
-    const std::size_t at = static_cast<std::size_t>(s - 1);
-    if (times[at] != 0 || separators[at] != 0) return true;
-    const auto v = values.subspan(at * perStep, perStep);
-    if (std::any_of(v.begin(), v.end(), [](std::uint8_t x) { return x != 0; })) return true;
-    if (!faded) return false;
-    const auto f = fades.subspan(at * perStep, perStep);
-    return std::any_of(f.begin(), f.end(), [](std::uint8_t x) { return x != 255; });
-  };
+  // The step holding the last byte that is set; 255 marks a position without fade, and the
+  // fade targets themselves are not kept.
+  auto stepOf = [&](std::size_t after) { return perStep == 0 ? 0 : static_cast<int>((after + perStep - 1) / perStep); };
   int last = steps;
-  while (last > 0 && !holds(last)) --last;
+  while (last > 0 && times[static_cast<std::size_t>(last - 1)] == 0 &&
+         separators[static_cast<std::size_t>(last - 1)] == 0)
+    --last;
+  last = std::max({last, stepOf(UsedLength(values, 0)), stepOf(UsedLength(fades, 255))});
   if (last == 0) return true;
   mat.StepAt(last);
   int usedUnits = 0;
@@ -249,8 +268,8 @@ bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const
     st.stepTime = times[at];
     st.stepSeparator = separators[at];
     st.ReserveChannels(usedUnits, usedChannels);
-    const std::uint8_t* v = values.data() + at * perStep;
-    for (std::size_t k = 0; k < perStep; ++k) st.SetValueAt(cells[k], v[k]);
+    const std::size_t first = at * perStep;
+    for (std::size_t k = 0; k < perStep && first + k < values.size(); ++k) st.SetValueAt(cells[k], values[first + k]);
     if (faded) {
       const std::uint8_t* f = fades.data() + at * perStep;
       for (std::size_t k = 0; k < perStep; ++k) st.SetFadeAt(cells[k], f[k] != 255 ? 1 : 0);
@@ -320,31 +339,33 @@ bool ReadProgram(std::span<const std::uint8_t> data, std::uint32_t start, Progra
   for (int f = 1; f <= kFixtures; ++f)
     for (int k = 1; k <= kProgramSlots; ++k)
       prog.globalMaterialSlot[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] = c.U8();
-  // Each step: its run time, then 20 fixtures x 5 material slots.
+  // Each step: its run time, then 20 fixtures x 5 material slots. Steps are kept up to the
+  // last one holding anything; what lies past the image is 0.
   constexpr std::size_t kStepBytes = 1 + kFixtures * kProgramSlots;
-  std::vector<std::uint8_t> copy;
-  const auto body = c.Take(static_cast<std::size_t>(prog.stepCount) * kStepBytes, copy);
+  const auto body = c.TakeInImage(static_cast<std::size_t>(prog.stepCount) * kStepBytes);
   if (!c.ok()) return false;
-  int last = prog.stepCount;
-  while (last > 0) {
-    const auto step = body.subspan(static_cast<std::size_t>(last - 1) * kStepBytes, kStepBytes);
-    if (std::any_of(step.begin(), step.end(), [](std::uint8_t b) { return b != 0; })) break;
-    --last;
-  }
+  const int last = static_cast<int>((UsedLength(body, 0) + kStepBytes - 1) / kStepBytes);
   if (last > 0) prog.StepAt(last);
+  std::array<std::uint8_t, kStepBytes> bytes;
   for (int s = 1; s <= last; ++s) {
-    const std::uint8_t* b = body.data() + static_cast<std::size_t>(s - 1) * kStepBytes;
+    const std::size_t from = static_cast<std::size_t>(s - 1) * kStepBytes;
+    const std::size_t inImage = std::min(kStepBytes, body.size() - from);  // from < body.size()
+    std::memcpy(bytes.data(), body.data() + from, inImage);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(inImage), bytes.end(), std::uint8_t{0});
     ProgramStep& st = prog.StepAt(s);
-    st.runTime = *b++;
-    for (int f = 1; f <= kFixtures; ++f)
-      for (int k = 1; k <= kProgramSlots; ++k)
-        st.materialSlot[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] = *b++;
+    st.runTime = bytes[0];
+    const std::uint8_t* b = bytes.data() + 1;
+    for (std::size_t f = 1; f <= kFixtures; ++f)
+      for (std::size_t k = 1; k <= kProgramSlots; ++k) st.materialSlot[f][k] = *b++;
   }
   return true;
 }
 
 void ReadPrograms(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
   const std::vector<Offset> index = ReadIndex(data, o.programIndex, kPrograms);
+  // A body that several entries point at is read once: the program read first (nullptr when
+  // the body could not be read).
+  std::map<std::uint32_t, const Program*> read;
   for (int i = 1; i <= kPrograms; ++i) {
     const Offset entry = index[static_cast<std::size_t>(i - 1)];
     if (!entry) continue;
@@ -355,8 +376,14 @@ void ReadPrograms(std::span<const std::uint8_t> data, const Offsets& o, Project&
       for (auto& row : prog.globalMaterialSlot) row.fill(0);
       continue;
     }
-    Program read;
-    if (ReadProgram(data, *entry, read)) prog = std::move(read);
+    if (const auto same = read.find(*entry); same != read.end()) {
+      if (same->second) prog = *same->second;
+      continue;
+    }
+    Program body;
+    const bool ok = ReadProgram(data, *entry, body);
+    if (ok) prog = std::move(body);
+    read.emplace(*entry, ok ? &prog : nullptr);
   }
 }
 

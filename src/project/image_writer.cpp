@@ -1,6 +1,9 @@
 #include "project/image_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
 
 namespace v860 {
 
@@ -15,11 +18,18 @@ std::string MaterialSlot(int f, int m, const char* field) {
   return "materials[" + std::to_string(f) + "][" + std::to_string(m) + "]." + field;
 }
 
+Bytes Empty(Bytes storage) {
+  storage.clear();
+  return storage;
+}
+
 // Appends at the write position. The first failure sticks: later writes do nothing, so the
 // buffer never grows past the capacity and the first fault is the one reported.
 class Writer {
  public:
-  Writer() { out_.Reserve(kImageCapacity); }
+  // Room for the largest image at once: growing a 2 MB buffer step by step costs more than
+  // reserving address space that is never touched. Lent storage usually has it already.
+  explicit Writer(Bytes storage) : out_(Empty(std::move(storage))) { out_.Reserve(kImageCapacity); }
 
   bool failed() const { return error_ != WriteError::kNone; }
   std::size_t position() const { return out_.writePosition; }
@@ -36,6 +46,13 @@ class Writer {
   template <std::size_t N>
   void Raw(const std::uint8_t (&bytes)[N]) {
     for (std::uint8_t b : bytes) Raw(b);
+  }
+  // Runs of bytes at once: step blocks make up most of a large image.
+  void Raw(std::span<const std::uint8_t> bytes) {
+    if (!failed() && !out_.AppendBytes(bytes)) Fail(WriteError::kTooLarge, "image");
+  }
+  void Fill(std::size_t count, std::uint8_t v) {
+    if (!failed() && !out_.AppendFill(count, v)) Fail(WriteError::kTooLarge, "image");
   }
   // A byte field: values are never truncated.
   template <typename Name>
@@ -86,7 +103,8 @@ class Writer {
     WriteResult r;
     r.error = error_;
     r.field = std::move(field_);
-    if (!failed()) r.image = out_.TakeImage();
+    r.image = out_.TakeImage();
+    if (failed()) r.image.clear();  // no image, though its memory goes back to the caller
     return r;
   }
 
@@ -183,43 +201,64 @@ void WriteMaterial(Writer& w, const Fixture& fx, const Material& mat, int f, int
       if (mat.channelUsed[static_cast<std::size_t>(ch)] > 0)
         cells.push_back(static_cast<std::size_t>(u - 1) * kChannels + static_cast<std::size_t>(ch - 1));
 
+  // Steps past the stored ones are all zero and carry no fade.
+  const int stored = std::min(steps, static_cast<int>(mat.StoredSteps()));
+  std::vector<std::uint8_t> row(cells.size());
   bool anyFade = false;
-  for (int s = 1; s <= steps && !w.failed(); ++s) {
-    const MaterialStep* st = mat.FindStep(s);
-    for (std::size_t c : cells) {
-      w.Raw(st ? st->ValueAt(c) : 0);
-      if (st && st->FadeAt(c) != 0) anyFade = true;
+  for (int s = 1; s <= stored && !w.failed(); ++s) {
+    const MaterialStep& st = *mat.FindStep(s);
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      row[k] = st.ValueAt(cells[k]);
+      if (st.FadeAt(cells[k]) != 0) anyFade = true;
     }
+    w.Raw(row);
   }
+  w.Fill(static_cast<std::size_t>(std::max(steps - stored, 0)) * cells.size(), 0);
   w.Raw(anyFade ? 1 : 0);
   if (!anyFade) return;
-  for (int s = 1; s <= steps && !w.failed(); ++s) {
-    const MaterialStep* st = mat.FindStep(s);
+  for (int s = 1; s <= stored && !w.failed(); ++s) {
+    const MaterialStep& st = *mat.FindStep(s);
     const MaterialStep* next = mat.FindStep(s == steps ? 1 : s + 1);
-    for (std::size_t c : cells) {
-      if (st && st->FadeAt(c) != 0) {
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const std::size_t c = cells[k];
+      if (st.FadeAt(c) != 0) {
         const std::uint8_t target = next ? next->ValueAt(c) : 0;
-        w.Raw(target == 255 ? 254 : target);
+        row[k] = target == 255 ? 254 : target;
       } else {
-        w.Raw(255);
+        row[k] = 255;
       }
     }
+    w.Raw(row);
+  }
+  w.Fill(static_cast<std::size_t>(steps - stored) * cells.size(), 255);
+}
+
+// Material slots of a step or of the program itself: 20 fixtures x 5 slots.
+using SlotTable = std::array<std::array<std::uint8_t, kProgramSlotsStored + 1>, kFixtures + 1>;
+void PutSlots(std::uint8_t* out, const SlotTable& slots) {
+  static_assert(kProgramSlots == 5);
+  for (std::size_t f = 1; f <= kFixtures; ++f, out += kProgramSlots) {
+    const auto& row = slots[f];
+    out[0] = row[1], out[1] = row[2], out[2] = row[3], out[3] = row[4], out[4] = row[5];
   }
 }
 
 void WriteProgram(Writer& w, const Program& prog, int p) {
   w.Byte(prog.stepCount, [&] { return Slot("programs", p, "stepCount"); });
   w.Byte(prog.bassStep, [&] { return Slot("programs", p, "bassStep"); });
-  for (int f = 1; f <= kFixtures; ++f)
-    for (int k = 1; k <= kProgramSlots; ++k)
-      w.Raw(prog.globalMaterialSlot[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)]);
-  for (int s = 1; s <= prog.stepCount && !w.failed(); ++s) {
-    const ProgramStep* st = prog.FindStep(s);
-    w.Raw(st ? st->runTime : 0);
-    for (int f = 1; f <= kFixtures; ++f)
-      for (int k = 1; k <= kProgramSlots; ++k)
-        w.Raw(st ? st->materialSlot[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] : 0);
+  std::array<std::uint8_t, 1 + kFixtures * kProgramSlots> row{};
+  PutSlots(row.data() + 1, prog.globalMaterialSlot);
+  w.Raw(std::span<const std::uint8_t>(row).subspan(1));
+  if (w.failed()) return;
+  // Each step: its run time, then the slots; steps past the stored ones are all zero.
+  const int stored = std::min(prog.stepCount, static_cast<int>(prog.StoredSteps()));
+  for (int s = 1; s <= stored && !w.failed(); ++s) {
+    const ProgramStep& st = *prog.FindStep(s);
+    row[0] = st.runTime;
+    PutSlots(row.data() + 1, st.materialSlot);
+    w.Raw(row);
   }
+  w.Fill(static_cast<std::size_t>(prog.stepCount - stored) * row.size(), 0);
 }
 
 void WriteSceneChoices(Writer& w, const Project& p) {
@@ -282,21 +321,26 @@ void WriteRepeats(Writer& w, const Project& p) {
     previousSteps = steps;
     w.Word(offset, [&] { return Slot("programs", i, "stepCount") + " (step repeat offset)"; });
   }
+  // Four bytes a step: back count, repeat count, two zeros.
+  std::vector<std::uint8_t> counts;
   for (int i = 1; i <= kPrograms && !w.failed(); ++i) {
     const Program& prog = p.programs[static_cast<std::size_t>(i)];
-    for (int s = 1; s <= prog.stepCount; ++s) {
-      w.Raw(prog.BackCount(s));
-      w.Raw(prog.RepeatCount(s));
-      w.Raw(0);
-      w.Raw(0);
+    const int stored = std::clamp(static_cast<int>(prog.StoredSteps()), 0, std::max(prog.stepCount, 0));
+    counts.assign(static_cast<std::size_t>(stored) * 4, 0);
+    for (int s = 1; s <= stored; ++s) {
+      const ProgramStep& st = *prog.FindStep(s);
+      counts[static_cast<std::size_t>(s - 1) * 4] = st.backCount;
+      counts[static_cast<std::size_t>(s - 1) * 4 + 1] = st.repeatCount;
     }
+    w.Raw(counts);
+    w.Fill(static_cast<std::size_t>(std::max(prog.stepCount, 0) - stored) * 4, 0);
   }
 }
 
 }  // namespace
 
-WriteResult WriteImage(Project& p, const ImageStamp& stamp) {
-  Writer w;
+WriteResult WriteImage(Project& p, const ImageStamp& stamp, Bytes storage) {
+  Writer w(std::move(storage));
   for (std::size_t i = 0; i < kHeaderSize; ++i) w.Raw(i >= 84 ? 0x88 : 0);
 
   if (!p.SettingsToItems()) w.Fail(WriteError::kValueRange, "settings");

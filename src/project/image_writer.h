@@ -72,13 +72,14 @@ enum class WriteError {
 struct WriteResult {
   WriteError error = WriteError::kNone;
   std::string field;  // the field at fault, e.g. "fixtures[3].unitAddress[2]"
-  Bytes image;        // empty unless error is kNone
+  Bytes image;        // empty unless error is kNone (its capacity may still be lent out again)
   bool ok() const { return error == WriteError::kNone; }
 };
 
 // Rebuilds the item table and every material's address list in `project`, then lays out
-// the image. On any error no image is returned.
-WriteResult WriteImage(Project& project, const ImageStamp& stamp);
+// the image. On any error no image is returned. `storage` lends its memory to the image (a
+// previous image, for callers writing many); its contents do not matter.
+WriteResult WriteImage(Project& project, const ImageStamp& stamp, Bytes storage = {});
 
 // A short description of a write error for messages.
 std::string DescribeWriteError(const WriteResult& result);

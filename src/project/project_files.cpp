@@ -122,20 +122,27 @@ bool MakeBackup(Console& console) {
   AutoBackup& backup = console.autoBackup;
   if (backup.writing) return false;  // the last one is still being written
   const LocalTime now = console.clock.LocalNow();
-  WriteResult result = WriteImage(console.project, ImageStamp{Utf16(console.programFolder.string()), now});
-  if (!result.ok()) return false;
-  const BackupFingerprint fp = Fingerprint(result.image);
-  if (fp == backup.last) return true;
   auto write = std::make_shared<BackupWrite>();
-  write->fingerprint = fp;
   backup.writing = write;
-  auto work = [write, folder = BackupFolder(console.programFolder, now),
-               file = BackupFile(console.programFolder, now, console.project.identity.fileNameText),
-               image = std::move(result.image)] {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    // A copy that could not be written is not remembered, so the next attempt tries again.
-    write->ok = !ec && WriteProjectFile(file, image);
+  // The image of a near-limit project takes longer to build than a frame lasts, so the
+  // worker builds it from a copy (material steps are shared until the window changes one)
+  // and the window's project is left exactly as it was.
+  auto work = [write, project = std::make_shared<Project>(console.project), last = backup.last,
+               stamp = ImageStamp{Utf16(console.programFolder.string()), now},
+               folder = BackupFolder(console.programFolder, now),
+               file = BackupFile(console.programFolder, now, console.project.identity.fileNameText)] {
+    const WriteResult result = WriteImage(*project, stamp);
+    if (result.ok()) {
+      write->fingerprint = Fingerprint(result.image);
+      if (write->fingerprint == last) {
+        write->ok = true;  // identical to the last copy: nothing to write
+      } else {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        // A copy that could not be written is not remembered, so the next attempt tries again.
+        write->ok = !ec && WriteProjectFile(file, result.image);
+      }
+    }
     write->done.store(true, std::memory_order_release);
   };
   if (backup.runWrite) {
@@ -144,7 +151,7 @@ bool MakeBackup(Console& console) {
   }
   work();
   backup.writing.reset();
-  if (write->ok) backup.last = fp;
+  if (write->ok) backup.last = write->fingerprint;
   return write->ok;
 }
 

@@ -277,6 +277,8 @@ TEST(ImageWriter, RefusesWhatDoesNotFitAndProducesNoImage) {
        "fixtures[9].channelCount"},
       {"too many steps", [](Project& p) { p.MaterialAt(1, 1).stepCount = 351; }, WriteError::kValueRange,
        "materials[1][1].stepCount"},
+      {"too many program steps", [](Project& p) { p.programs[7].stepCount = 256; }, WriteError::kValueRange,
+       "programs[7].stepCount"},
       {"image too large",
        [](Project& p) {
          for (int f = 4; f <= 9; ++f) {
@@ -306,6 +308,15 @@ TEST(ImageWriter, RefusesWhatDoesNotFitAndProducesNoImage) {
   p->programs[100].stepCount = 0;
   p->programs[200].stepCount = 0;
   EXPECT_TRUE(WriteImage(*p, ImageStamp{u"/x", kMorning}).ok());
+}
+
+TEST(ImageWriter, LentStorageChangesNothingInTheImage) {
+  auto p = test::LargeProject(1'500'000);
+  const Bytes fresh = Write(*p);
+  WriteResult again = WriteImage(*p, ImageStamp{u"/opt/v860", kMorning}, Bytes(3'000'000, 0xAB));
+  EXPECT_EQ(again.image, fresh);
+  auto small = test::VariedProject();
+  EXPECT_EQ(WriteImage(*small, ImageStamp{u"/opt/v860", kMorning}, std::move(again.image)).image, Write(*small));
 }
 
 // ---- Reader ----
@@ -509,6 +520,27 @@ TEST(ImageReader, OutOfRangeOffsetsAndCountsSkipOnlyTheirOwnPart) {
   ASSERT_EQ(LoadImage(r, cut), ImageVerdict::kAccepted);
   EXPECT_EQ(r.fixtures[1].name, u"");    // read from the zeroed buffer
   EXPECT_EQ(r.fixtures[2].name, u"旧");  // cut off: kept
+}
+
+TEST(ImageReader, ProgramIndexEntriesSharingABodyReadTheSame) {
+  auto p = test::VariedProject();
+  Bytes b = Write(*p);
+  const std::uint32_t index = At32(b, header::kProgramIndex);
+  const std::uint32_t body = At32(b, index + 4 * 99);  // program 100: 255 steps
+  for (int i : {2, 3, 150}) Put32(b, index + 4u * static_cast<std::uint32_t>(i - 1), body);
+  Put32(b, index + 4 * 3, 0x7FFFFFF0);  // program 4: beyond the buffer, twice
+  Put32(b, index + 4 * 4, 0x7FFFFFF0);
+  Project q;
+  q.programs[4].stepCount = 9;
+  q.programs[5].stepCount = 9;
+  ASSERT_EQ(LoadImage(q, b), ImageVerdict::kAccepted);
+  // Repeat counts come from each program's own entry in the repeat section: none here.
+  Program want = p->programs[100];
+  want.SetRepeatCount(255, 0);
+  for (int i : {2, 3, 150}) EXPECT_EQ(q.programs[static_cast<std::size_t>(i)], want) << i;
+  EXPECT_EQ(q.programs[100], p->programs[100]);
+  EXPECT_EQ(q.programs[4].stepCount, 0);  // cleared by the reset, not read
+  EXPECT_EQ(q.programs[5].stepCount, 0);
 }
 
 TEST(ImageReader, OldFixtureLayoutHasTwentyDescriptions) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/key_value.h"
@@ -219,6 +220,32 @@ TEST(AutoBackupRun, OneFilePerChangeNamedByDayAndTime) {
   Ticks(rig, 31);
   EXPECT_EQ(BackupFiles(rig).size(), 3u);
   EXPECT_EQ(BackupFiles(rig).back(), "2022年09月07日/10点00分21秒-(KTV01).V01");
+}
+
+// The worker builds the image from a copy taken at the tick: the window's project is not
+// touched, and changes made while the copy is written wait for the next one.
+TEST(AutoBackupRun, WorkerWritesTheProjectAsItStoodAtTheTick) {
+  Rig rig;
+  rig.console.project = std::move(*test::VariedProject());
+  rig.console.project.identity.parameterPassword = "";
+  rig.console.project.fixtures[1].name = u"甲";
+  std::vector<std::function<void()>> queued;
+  rig.console.autoBackup.runWrite = [&](std::function<void()> work) { queued.push_back(std::move(work)); };
+  const Project before = rig.console.project;
+  EXPECT_TRUE(MakeBackup(rig.console));
+  EXPECT_TRUE(rig.console.project == before);  // not even the derived address lists
+  EXPECT_FALSE(MakeBackup(rig.console));       // one at a time
+  rig.console.project.fixtures[1].name = u"乙";
+  ASSERT_EQ(queued.size(), 1u);
+  queued[0]();
+  Ticks(rig, 1);  // takes the result
+  EXPECT_FALSE(rig.console.autoBackup.writing);
+  const auto files = BackupFiles(rig);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string stored = rig.dir.Read("自动备份/" + files[0]);
+  Project loaded;
+  ASSERT_EQ(LoadImage(loaded, v860::Bytes(stored.begin(), stored.end())), ImageVerdict::kAccepted);
+  EXPECT_EQ(loaded.fixtures[1].name, u"甲");
 }
 
 TEST(AutoBackupRun, NoBackupStopsTheCounterWhichResumesWhereItStood) {

@@ -157,6 +157,31 @@ TEST(ImageBuffer, BoundedOperations) {
   EXPECT_EQ(full.size(), ImageBuffer::kCapacity);
 }
 
+TEST(ImageBuffer, RunsAreAllOrNothingAndGapsReadZero) {
+  const std::uint8_t three[] = {1, 2, 3};
+  ImageBuffer b;
+  b.writePosition = 2;
+  EXPECT_TRUE(b.AppendFill(2, 7));
+  EXPECT_TRUE(b.AppendBytes(three));
+  EXPECT_EQ(b.Image(), (Bytes{0, 0, 7, 7, 1, 2, 3}));
+  b.writePosition = 5;  // over what is there and past it
+  EXPECT_TRUE(b.AppendBytes(three));
+  EXPECT_TRUE(b.AppendFill(1, 9));
+  EXPECT_EQ(b.Image(), (Bytes{0, 0, 7, 7, 1, 1, 2, 3, 9}));
+
+  ImageBuffer full;
+  full.writePosition = ImageBuffer::kCapacity - 2;
+  EXPECT_FALSE(full.AppendFill(3, 1));
+  EXPECT_FALSE(full.AppendBytes(three));
+  EXPECT_FALSE(full.AppendTextBytes(u"AB"));
+  EXPECT_EQ(full.size(), 0u);  // nothing written
+  EXPECT_EQ(full.writePosition, ImageBuffer::kCapacity - 2);
+  EXPECT_TRUE(full.AppendTextBytes(u"A"));
+  EXPECT_TRUE(full.AppendFill(0, 1));
+  EXPECT_FALSE(full.AppendFill(1, 1));
+  EXPECT_EQ(full.size(), ImageBuffer::kCapacity);
+}
+
 }  // namespace
 }  // namespace v860
 
