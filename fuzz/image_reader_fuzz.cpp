@@ -1,6 +1,7 @@
 // Project images from anywhere (files, uploads): the reader must stay inside the input and
-// the model's capacities, a refused image must leave the project as it was, and whatever
-// it accepts must write and read back to the same image.
+// the model's capacities, and a refused image must leave the project as it was. The
+// write-and-read-back check runs apart in image_roundtrip_fuzz, so that the most exposed
+// parser gets most of the inputs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <span>
 
 #include "project/image_reader.h"
-#include "project/image_writer.h"
 
 namespace {
 
@@ -34,53 +34,28 @@ const v860::Project& Base() {
   return *base;
 }
 
-const v860::ImageStamp kStamp{u"/fuzz", {2022, 9, 7, 9, 5, 30}};
-
-// Projects and image buffers live across inputs: a near-limit image is 2 MB, and fresh
-// sanitizer-poisoned memory for each input would cost more than reading and writing it.
-struct Scratch {
-  std::optional<v860::Project> project{Base()}, again{Base()};
-  v860::Bytes first, second;
-};
-
-Scratch& Reused() {
-  static Scratch* scratch = new Scratch;
-  return *scratch;
+// The project lives across inputs: fresh sanitizer-poisoned memory for each input would cost
+// more than reading the image.
+std::optional<v860::Project>& Reused() {
+  static auto* project = new std::optional<v860::Project>(Base());
+  return *project;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  Scratch& s = Reused();
-  v860::Project& project = *s.project;
+  std::optional<v860::Project>& reused = Reused();
+  v860::Project& project = *reused;
   // The old fixture layout for inputs ending in an odd byte.
   project.identity.oldFormatRead = size > 0 && (data[size - 1] & 1) != 0;
-  const v860::ProjectIdentity identity = project.identity;
   if (v860::LoadImage(project, bytes) != v860::ImageVerdict::kAccepted) {
     project.identity.oldFormatRead = false;
     if (!(project == Base())) std::abort();
     return 0;
   }
-  // Both projects go back to the base after the checks, so that every input frees what it
-  // allocates (libFuzzer re-runs an input that does not, looking for a leak).
-  struct Restore {
-    Scratch& s;
-    ~Restore() {
-      // Made anew, so that what the image brought is freed rather than kept as capacity.
-      s.project.emplace(Base());
-      s.again.emplace(Base());
-    }
-  } restore{s};
-  v860::WriteResult first = v860::WriteImage(project, kStamp, std::move(s.first));
-  s.first = std::move(first.image);
-  if (!first.ok()) return 0;
-  v860::Project& again = *s.again;  // the base, as every input leaves it
-  again.identity = identity;
-  again.identity.oldFormatRead = false;
-  if (v860::LoadImage(again, s.first) != v860::ImageVerdict::kAccepted) std::abort();
-  v860::WriteResult second = v860::WriteImage(again, kStamp, std::move(s.second));
-  if (!second.ok() || second.image != s.first) std::abort();
-  s.second = std::move(second.image);
+  // Made anew, so that what the image brought is freed rather than kept as capacity
+  // (libFuzzer re-runs an input that does not free what it allocates, looking for a leak).
+  reused.emplace(Base());
   return 0;
 }
