@@ -23,11 +23,12 @@ std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255
 HistoryChange Record(Console& c, std::string_view what, std::string_view mergeKey = {}, bool fixture = false) {
   const EditorSelection& s = c.selection;
   const Touch material = Touch::Material(s.fixture, s.material);
-  return c.history.Change(what, {fixture ? Touch::Fixture(s.fixture) : material}, {material, s.step, s.unit},
-                          mergeKey);
+  return c.history.Change(what, {fixture ? Touch::Fixture(s.fixture) : material}, {material, s.step, s.unit}, mergeKey);
 }
 // What showing the material normalises: never a step of its own.
-HistoryChange Normalise(Console& c) { return c.history.Quiet({Touch::Material(c.selection.fixture, c.selection.material)}); }
+HistoryChange Normalise(Console& c) {
+  return c.history.Quiet({Touch::Material(c.selection.fixture, c.selection.material)});
+}
 
 }  // namespace
 

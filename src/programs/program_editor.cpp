@@ -22,7 +22,6 @@ int CountSlots(const std::array<std::uint8_t, kProgramSlotsStored + 1>& slots) {
 
 constexpr int kClearedSteps = 100;  // an empty program's steps whose slots are cleared
 
-
 // An operation on program p, shown at step s, as one undo step; a normalisation of it.
 HistoryChange Record(Console& c, int p, int s, std::string_view what, std::string_view mergeKey = {}) {
   const Touch program = Touch::Program(p);

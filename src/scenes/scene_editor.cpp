@@ -14,7 +14,6 @@ constexpr int kProgramEditorCode = 10;
 
 std::size_t Index(int n) { return static_cast<std::size_t>(n); }
 
-
 // An operation on scene s as one undo step.
 HistoryChange Record(Console& c, int s, std::string_view what) { return c.history.Change(what, Touch::Scene(s)); }
 

@@ -25,7 +25,6 @@ void StoreIndex(int& field, int index, int count) {
   if (index >= 0 && index < count) field = index;
 }
 
-
 // A change to the room-wide settings as one undo step.
 HistoryChange Record(Console& c, std::string_view what, std::string_view mergeKey = {}) {
   return c.history.Change(what, Touch::Settings(), mergeKey);

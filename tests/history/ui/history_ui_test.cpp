@@ -72,7 +72,9 @@ TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
   EXPECT_FALSE(Action("重做")->isEnabled());
   EXPECT_EQ(Action("撤销")->text(), Q("撤销"));
 
-  Find<QComboBox>(materials, Q("Combo当前步"))->setCurrentIndex(2);  // step 3
+  auto* steps = Find<QComboBox>(materials, Q("Combo当前步"));
+  steps->setCurrentIndex(2);  // step 3, as the user picks it
+  emit steps->activated(2);
   ASSERT_EQ(app->console->selection.step, 3);
   QTest::mouseClick(Find<QPushButton>(materials, Q("Command删除一步")), Qt::LeftButton);
   ASSERT_EQ(project().MaterialAt(2, 3).stepCount, 3);
