@@ -29,6 +29,12 @@ Bytes ImageOf(const Project& project) {
   return result.image;
 }
 
+std::uint64_t Fingerprint(const Bytes& image) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const std::uint8_t b : image) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
 std::string PathText(const std::filesystem::path& p) {
   const std::u8string u = p.u8string();
   return std::string(u.begin(), u.end());
@@ -123,6 +129,7 @@ struct Operations {
           c.selection.fixture = pick(1, 3);
           c.selection.material = pick(1, 4);
           e.materials.Enter();
+          return;
         }
         if (c.selection.fixture < 1 || c.selection.material < 1) return;
         const int ch = std::max(1, c.project.fixtures[c.selection.fixture].channelCount);
@@ -163,8 +170,10 @@ struct Operations {
             e.materials.PasteSteps();
             break;
           case 11:
-            e.materials.TriggerClicked(pick(0, 7));
-            e.materials.CallModeClicked(pick(0, 4));
+            if (pick(0, 1) == 0)
+              e.materials.TriggerClicked(pick(0, 7));
+            else
+              e.materials.CallModeClicked(pick(0, 4));
             break;
           case 12:
             e.materials.SetName(u"名" + Utf16(std::to_string(pick(0, 99))));
@@ -218,7 +227,7 @@ struct Operations {
         }
         return;
       case 2:  // the program editor
-        if (pick(0, 4) == 0) e.programs.Open(pick(1, 4), u"");
+        if (pick(0, 4) == 0) return void(e.programs.Open(pick(1, 4), u""));
         switch (pick(0, 10)) {
           case 0:
             e.programs.AddStep(pick(0, 1) == 1);
@@ -257,8 +266,8 @@ struct Operations {
         }
         return;
       case 3:  // the scene editor
-        if (pick(0, 3) == 0) e.scenes.SelectScene(pick(1, 5));
-        if (e.scenes.CurrentScene() < 1) e.scenes.Enter();
+        if (e.scenes.CurrentScene() < 1) return e.scenes.Enter();
+        if (pick(0, 3) == 0) return e.scenes.SelectScene(pick(1, 5));
         switch (pick(0, 6)) {
           case 0:
             e.scenes.ChooseProgram(pick(1, 151));
@@ -284,7 +293,7 @@ struct Operations {
         }
         return;
       case 4:  // the room settings
-        if (pick(0, 3) == 0) e.settings.Enter();
+        if (pick(0, 3) == 0) return e.settings.Enter();
         switch (pick(0, 5)) {
           case 0:
             e.settings.SetMicShakeTime(pick(0, 250));
@@ -316,25 +325,32 @@ struct Operations {
 
 class RandomEditing : public Editors, public ::testing::WithParamInterface<unsigned> {};
 
-TEST_P(RandomEditing, UndoAllGivesTheStartAndRedoAllTheEnd) {
+// Each operation is one editor call, as one click or entry. The image is noted whenever
+// the count of steps changes, so that every undo and redo on the way is checked, not only
+// the two ends: a change that misses its record shows up in the step it belongs to.
+TEST_P(RandomEditing, EveryUndoAndRedoGivesTheImageOfItsPlace) {
   std::mt19937 rng(GetParam());
   RandomProject(project, rng);
   const Project start = project;
   const Bytes startImage = ImageOf(project);
+  std::vector<std::uint64_t> at{Fingerprint(startImage)};  // image at each count of steps
   Operations ops{*this, rng};
-  for (int i = 0; i < 500; ++i) ops.Run();
+  for (int i = 0; i < 500; ++i) {
+    ops.Run();
+    // Showing a record before the first step normalises it; the first step keeps that too.
+    if (history.UndoCount() == 0) continue;
+    at.resize(history.UndoCount() + 1, 0);
+    at[history.UndoCount()] = Fingerprint(ImageOf(project));
+  }
   ASSERT_LT(history.StepCount(), history.limits().steps);
   ASSERT_GT(history.StepCount(), 20u);
   const Project end = project;
   const Bytes endImage = ImageOf(project);
 
-  std::size_t undone = 0;
-  while (history.Undo()) ++undone;
-  EXPECT_EQ(undone, history.StepCount());
+  while (history.Undo()) ASSERT_EQ(Fingerprint(ImageOf(project)), at[history.UndoCount()]) << history.UndoCount();
   EXPECT_EQ(ImageOf(project), startImage);
   EXPECT_TRUE(project == start);
-  while (history.Redo()) {
-  }
+  while (history.Redo()) ASSERT_EQ(Fingerprint(ImageOf(project)), at[history.UndoCount()]) << history.UndoCount();
   EXPECT_EQ(ImageOf(project), endImage);
   EXPECT_TRUE(project == end);
   // And back once more: swapping leaves every step as good as it was.
