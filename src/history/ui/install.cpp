@@ -135,6 +135,7 @@ void InstallHistory(ConsoleApp& app) {
   MainWindow& window = *app.window;
   QMenu* menu = window.menuBar()->addMenu(QStringLiteral("  编辑  "));
   menu->setObjectName(QStringLiteral("编辑"));
+  menu->menuAction()->setObjectName(QStringLiteral("编辑"));
   QAction* undo = menu->addAction(QString::fromUtf8(kUndoCaption));
   undo->setObjectName(QStringLiteral("撤销"));
   undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
