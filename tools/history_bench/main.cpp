@@ -88,23 +88,32 @@ int main() {
   std::mt19937 rng(1);
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
 
-  // Cost of a value entry: the same 20,000 entries without and with the history (half of
-  // them after a pause, so a new step, the other half merged).
-  for (const bool on : {false, true}) {
-    console.history.SetEnabled(on);
+  // Cost of a value entry: 20,000 entries without the history, with it while typing on
+  // (every entry joins the step before), and with a pause before every other entry (a new
+  // step each time, which copies the material's steps once).
+  struct Mode {
+    const char* name;
+    bool on;
+    int pauseEvery;
+  };
+  for (const Mode mode : {Mode{"without history", false, 0}, Mode{"with history, merged", true, 0},
+                          Mode{"with history, new step every other entry", true, 2}}) {
+    console.history.SetEnabled(mode.on);
     console.selection = {3, 2, 1, 1};
     materials.Enter();
-    double total = 0, worst = 0;
+    std::vector<double> times;
     for (int i = 0; i < 20000; ++i) {
-      if (i % 2 == 0) clock.Advance(1500);
+      clock.Advance(mode.pauseEvery && i % mode.pauseEvery == 0 ? 1500 : 10);
       const std::string text = std::to_string(i % 256);
-      const double t0 = NowUs();
-      materials.EnterValue(1 + i % 3, text);
-      const double dt = NowUs() - t0;
-      total += dt;
-      worst = std::max(worst, dt);
+      const double start = NowUs();
+      materials.EnterValue(1, text);
+      times.push_back(NowUs() - start);
     }
-    std::printf("value entry %s history: mean %.2f us, worst %.1f us\n", on ? "with" : "without", total / 20000, worst);
+    double total = 0;
+    for (double t : times) total += t;
+    std::sort(times.begin(), times.end());
+    std::printf("value entry %s: mean %.2f us, median %.2f us, 99th percentile %.1f us\n", mode.name,
+                total / times.size(), times[times.size() / 2], times[times.size() * 99 / 100]);
     console.history.Clear();
   }
   console.history.SetEnabled(true);
