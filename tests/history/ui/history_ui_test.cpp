@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -14,6 +15,8 @@
 #include "app/ui/startup.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/material_window.h"
+#include "programs/ui/program_window.h"
+#include "scenes/ui/scene_window.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -64,6 +67,12 @@ struct Room : ::testing::Test {
   QAction* Action(const char* name) { return Find<QAction>(app->window.get(), Q(name)); }
   // The menu shows the history's state as the user opens it.
   void OpenEditMenu() { emit Find<QMenu>(app->window->menuBar(), Q("编辑"))->aboutToShow(); }
+  // 编辑 → 撤销, as the user picks it.
+  void UndoInMenu() {
+    OpenEditMenu();
+    ASSERT_TRUE(Action("撤销")->isEnabled());
+    Action("撤销")->trigger();
+  }
 };
 
 TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
@@ -105,6 +114,48 @@ TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
   Action("重做")->trigger();
   EXPECT_EQ(project().MaterialAt(2, 3).stepCount, 3);
   EXPECT_EQ(app->window->LastShown(), materials);
+}
+
+// Programs, scenes and fixtures: the window of the record comes up on it, wherever the user is.
+TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
+  ProgramWindow* programs = FindProgramWindow(*app);
+  SceneWindow* scenes = FindSceneWindow(*app);
+  FixtureWindow* fixtures = FindFixtureWindow(*app);
+  ASSERT_TRUE(programs && scenes && fixtures);
+
+  app->console->openProgramEditor(5);
+  programs->model().AddStep(false);
+  programs->model().AddStep(false);
+  programs->model().TypeRunTime("44");
+  app->window->MenuAction(Q("灯具"))->trigger();
+  QElapsedTimer timer;
+  timer.start();
+  UndoInMenu();
+  RecordProperty("undo_with_view_ms", static_cast<int>(timer.elapsed()));
+  EXPECT_EQ(app->window->LastShown(), programs);
+  EXPECT_EQ(programs->model().CurrentProgram(), 5);
+  EXPECT_EQ(programs->model().CurrentStep(), 2);
+  EXPECT_EQ(programs->model().RunTime(), 30);
+
+  scenes->Fun_进入界面();
+  scenes->Command普通场景_Click(4);
+  scenes->model().SetDimmer(1, 7);
+  scenes->Command普通场景_Click(1);
+  app->window->MenuAction(Q("灯具"))->trigger();
+  UndoInMenu();
+  EXPECT_EQ(app->window->LastShown(), scenes);
+  EXPECT_EQ(scenes->model().CurrentScene(), 4);
+  EXPECT_EQ(project().scenes[4].relayLevels[13], 0);
+
+  app->console->selection.fixture = 2;
+  fixtures->Fun_进入界面();
+  fixtures->model().SetName(u"换名");
+  fixtures->Command灯具_Click(1);
+  scenes->Fun_进入界面();
+  UndoInMenu();
+  EXPECT_EQ(app->window->LastShown(), fixtures);
+  EXPECT_EQ(fixtures->model().EditedFixture(), 2);
+  EXPECT_EQ(project().fixtures[2].name, u"摇头");
 }
 
 TEST_F(Room, UndoKeysActInAValueBoxOnTheHistory) {
