@@ -47,7 +47,8 @@ struct Touch {
 };
 
 // Where the change was made, so that undo and redo can show it: the record, and the
-// editor's step and unit at the time (material and program steps; 0 when none).
+// editor's step and unit at the time (material and program steps; for a fixture, `step`
+// is the chosen material; 0 when none).
 struct HistoryPlace {
   Touch record;
   int step = 0;
