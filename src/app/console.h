@@ -11,6 +11,7 @@
 #include "app/key_value.h"
 #include "app/scheduler.h"
 #include "app/user_dialogs.h"
+#include "history/history.h"
 #include "link/link.h"
 #include "project/auto_backup.h"
 #include "project/project.h"
@@ -47,7 +48,8 @@ class Console {
   bool SetSetting(std::string_view key, std::string_view value);
   std::filesystem::path SettingsFile() const { return programFolder / "set.ini"; }
 
-  std::string Caption() const { return project.identity.versionText + linkStatus; }
+  // " *" while the project has changes not saved.
+  std::string Caption() const { return project.identity.versionText + linkStatus + (history.Dirty() ? " *" : ""); }
   bool CaptionConnected() const;
   void SetLinkStatus(std::string status) { linkStatus = std::move(status); }
 
@@ -97,6 +99,8 @@ class Console {
   std::function<void(DeferredCommand&)> startDownload;
   std::function<void()> loadProjectFile;
   std::function<void()> saveProjectFile;
+  // Every change the editors make to the project, for undo and redo.
+  History history{project, clock};
 };
 
 }  // namespace v860

@@ -159,7 +159,11 @@ void Upload::Complete() {
   phase_ = Phase::kIdle;
   status_.clear();
   // Only now, with the whole image in hand, is the project replaced.
-  if (loadImage && loadImage(image_)) console_.ProjectReplaced();
+  {
+    // The replaced project stays in the undo history.
+    auto change = console_.history.Change("从设备上传", Touch::Project());
+    if (loadImage && loadImage(image_)) console_.ProjectReplaced();
+  }
   // The file keeps every byte received, the padding of the last block included; the reader
   // has reported a refused image, the file is kept all the same.
   const std::filesystem::path file = FileName(console_.programFolder, console_.clock.LocalNow());

@@ -19,6 +19,17 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
 
 std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
+// An operation on the edited material (or, for the remarks, its fixture) as one undo step.
+HistoryChange Record(Console& c, std::string_view what, std::string_view mergeKey = {}, bool fixture = false) {
+  const EditorSelection& s = c.selection;
+  const Touch material = Touch::Material(s.fixture, s.material);
+  return c.history.Change(what, {fixture ? Touch::Fixture(s.fixture) : material}, {material, s.step, s.unit}, mergeKey);
+}
+// What showing the material normalises: never a step of its own.
+HistoryChange Normalise(Console& c) {
+  return c.history.Quiet({Touch::Material(c.selection.fixture, c.selection.material)});
+}
+
 }  // namespace
 
 const std::array<const char*, kRemarkPresets + 1>& BuiltInRemarkPresets() {
@@ -119,6 +130,7 @@ Material& MaterialEditor::Edited() {
 }
 
 void MaterialEditor::Enter() {
+  const auto change = Normalise(console_);
   Material& m = Edited();
   m.stepCount = std::clamp(m.stepCount, 0, kMaterialSteps);
   if (m.stepCount == 0) {
@@ -175,7 +187,10 @@ int MaterialEditor::StepTimeShown() const {
 bool MaterialEditor::SeparatorShown() const {
   return (EditedStep() == 0 ? stepZero_.stepSeparator : material().StepSeparator(EditedStep())) != 0;
 }
-void MaterialEditor::SetName(const Text& name) { Edited().name = name; }
+void MaterialEditor::SetName(const Text& name) {
+  const auto change = Record(console_, "修改名称", "名称");
+  Edited().name = name;
+}
 
 std::string MaterialEditor::StepCountCaption() const { return "共" + std::to_string(StepCount()) + "步"; }
 
@@ -241,6 +256,7 @@ void MaterialEditor::ApplyConstants() {
 // ---- redraw and navigation
 
 void MaterialEditor::Redraw() {
+  const auto change = Normalise(console_);
   const int count = StepCount();
   if (EditedStep() > count) console_.selection.step = count;
   if (EditedStep() < 0 || (EditedStep() == 0 && count > 0)) console_.selection.step = count > 0 ? 1 : 0;
@@ -273,6 +289,7 @@ bool MaterialEditor::ChooseStep(int step) {
 // ---- step structure
 
 void MaterialEditor::ClearStep(int k) {
+  const auto change = Record(console_, "清除一步");
   for (int c = 1; c <= kChannels; ++c) {
     if (!ChannelSelected(c)) continue;
     for (int u = 1; u <= kUnits; ++u) {
@@ -287,6 +304,7 @@ void MaterialEditor::ClearStep(int k) {
 }
 
 bool MaterialEditor::AddStep(bool copy) {
+  const auto change = Record(console_, copy ? "复制并加一步" : "加一步");
   Material& m = Edited();
   if (m.stepCount > kAddStepLimit) {
     console_.dialogs.Inform("已经达到" + std::to_string(kMaterialSteps) + "步最大值");
@@ -317,6 +335,7 @@ bool MaterialEditor::AddStep(bool copy) {
 }
 
 bool MaterialEditor::DeleteStep() {
+  const auto change = Record(console_, "删除一步");
   Material& m = Edited();
   if (m.stepCount <= 0) return false;
   const int k = std::clamp(EditedStep(), 1, m.stepCount);
@@ -339,6 +358,7 @@ bool MaterialEditor::DeleteStep() {
 void MaterialEditor::SetPasteCount(int count) { pasteCount_ = std::clamp(count, 1, kPasteCounts); }
 
 bool MaterialEditor::PasteSteps() {
+  const auto change = Record(console_, "粘贴步");
   Material& m = Edited();
   // Nothing was copied yet: a paste would copy the invisible step 0 over the shown ones.
   if (copiedStep_ < 1 || m.stepCount < copiedStep_) return false;
@@ -371,6 +391,7 @@ bool MaterialEditor::PasteSteps() {
 
 bool MaterialEditor::DeleteMaterial() {
   if (!console_.dialogs.AskYesNo("要删除素材吗？")) return false;
+  const auto change = Record(console_, "删除素材");
   Edited().stepCount = 1;
   console_.selection.step = 1;
   DeleteStep();
@@ -381,6 +402,7 @@ bool MaterialEditor::DeleteMaterial() {
 // ---- time and separator
 
 void MaterialEditor::SetTime(int t) {
+  const auto change = Record(console_, "修改时间", "时间");
   if (t <= 0) t = kDefaultStepTime;
   if (t > kMaxStepTime) t = kMaxStepTime;
   if (EditedStep() == 0)
@@ -398,6 +420,7 @@ bool MaterialEditor::TimeTyped(std::string_view text) {
 }
 
 bool MaterialEditor::TimeToAllSteps(std::string_view text) {
+  const auto change = Record(console_, "时间覆盖到所有步");
   const auto t = ParseBoxNumber(text, kMaxStepTime);
   if (!t || !console_.dialogs.AskYesNo("是否把该时间覆盖到所有步？")) return false;
   Material& m = Edited();
@@ -410,6 +433,7 @@ void MaterialEditor::CopyTime(std::string_view text) {
 }
 
 void MaterialEditor::SetSeparator(bool on) {
+  const auto change = Record(console_, "修改标记");
   if (EditedStep() == 0)
     stepZero_.stepSeparator = on ? 1 : 0;
   else
@@ -417,6 +441,7 @@ void MaterialEditor::SetSeparator(bool on) {
 }
 
 bool MaterialEditor::SeparatorToAllSteps(bool on) {
+  const auto change = Record(console_, "标记覆盖到所有步");
   if (!console_.dialogs.AskYesNo("是否把该标记覆盖到所有步？")) return false;
   Material& m = Edited();
   for (int s = 1; s <= m.stepCount; ++s) m.SetStepSeparator(s, on ? 1 : 0);
@@ -426,18 +451,21 @@ bool MaterialEditor::SeparatorToAllSteps(bool on) {
 // ---- modes
 
 void MaterialEditor::InitModes() {
+  const auto change = Normalise(console_);
   Material& m = Edited();
   if (m.triggerMode < 0 || m.triggerMode >= kModeOptions) m.triggerMode = 0;
   if (m.callMode < 0 || m.callMode >= kModeOptions) m.callMode = 0;
 }
 
 void MaterialEditor::TriggerClicked(int option) {
+  const auto change = Record(console_, "修改触发方式");
   if (option < 0 || option >= kModeOptions) return;
   if (CallMode() != 0) option = 0;
   Edited().triggerMode = option;
 }
 
 void MaterialEditor::CallModeClicked(int option) {
+  const auto change = Record(console_, "修改调用方式");
   if (option < 0 || option >= kModeOptions) return;
   if (option != 0) Edited().triggerMode = 0;
   Edited().callMode = option;
@@ -471,6 +499,7 @@ Rgb MaterialEditor::ChannelColour(int channel) const {
 }
 
 void MaterialEditor::SetChannelUsed(int channel, bool on) {
+  const auto change = Record(console_, "选择通道");
   const int count = std::clamp(fixture().channelCount, 0, kChannels);
   if (channel < 1 || channel > count) return;
   // The list writes every item's check, as the list shows it.
@@ -482,6 +511,7 @@ void MaterialEditor::SetChannelUsed(int channel, bool on) {
 }
 
 void MaterialEditor::SelectAllChannels() {
+  const auto change = Record(console_, "全选通道");
   const int count = std::clamp(fixture().channelCount, 0, kChannels);
   Material& m = Edited();
   for (int c = 1; c <= count; ++c) m.channelUsed[c] = selectAll_ ? 0 : 1;
@@ -491,6 +521,7 @@ void MaterialEditor::SelectAllChannels() {
 void MaterialEditor::Value(int channel, int value) { PutValue(EditedStep(), EditedUnit(), channel, Byte(value)); }
 
 bool MaterialEditor::EnterValue(int channel, std::string_view text) {
+  const auto change = Record(console_, "修改数值", "数值" + std::to_string(channel));
   if (channel < 1 || channel > ChannelRows()) return false;
   const auto n = ParseBoxNumber(text, 255);
   if (!n) return false;
@@ -502,6 +533,7 @@ bool MaterialEditor::EnterValue(int channel, std::string_view text) {
 }
 
 void MaterialEditor::EnterAllValues(int value) {
+  const auto change = Record(console_, value == 0 ? "全部归零" : "全部最大");
   // Each row goes through value entry; capturing and applying once gives the same result.
   bool any = false;
   for (int c = 1; c <= ChannelRows(); ++c) {
@@ -520,6 +552,7 @@ void MaterialEditor::CopyChannels() {
 }
 
 void MaterialEditor::PasteChannels() {
+  const auto change = Record(console_, "粘贴通道");
   bool any = false;
   for (int c = 1; c <= ChannelRows(); ++c) {
     if (!ChannelRowShown(c)) continue;
@@ -537,12 +570,14 @@ int MaterialEditor::NudgedValue(int channel, int delta) const {
 }
 
 void MaterialEditor::SetFade(int channel, bool on) {
+  const auto change = Record(console_, "修改渐变");
   if (channel < 1 || channel > kChannels) return;
   PutFade(EditedStep(), EditedUnit(), channel, on ? 1 : 0);
   PropagateLinks(channel);
 }
 
 bool MaterialEditor::FadeToAllSteps(int channel, bool on) {
+  const auto change = Record(console_, "渐变覆盖到所有步");
   if (channel < 1 || channel > kChannels) return false;
   if (!console_.dialogs.AskYesNo("是否覆盖到所有步？")) return false;
   Material& m = Edited();
@@ -605,6 +640,7 @@ void MaterialEditor::SetFullSync(bool on) {
 }
 
 void MaterialEditor::PropagateLinks(int channel) {
+  const auto change = Record(console_, "联动");
   if (recording) return;
   const int s = EditedStep(), u = EditedUnit();
   for (int i = 1; i <= kUnits; ++i) {
@@ -624,6 +660,7 @@ const Text& MaterialEditor::FocusRemark(int channel) {
 }
 
 void MaterialEditor::SetRemark(const Text& text) {
+  const auto change = Record(console_, "修改通道备注", "备注" + std::to_string(remarkChannel_), true);
   EditedFixtureRecord().channelDescription[static_cast<std::size_t>(remarkChannel_)] = text;
 }
 
@@ -658,6 +695,7 @@ bool MaterialEditor::ReadFile(const std::filesystem::path& file, bool legacy20) 
     console_.dialogs.Inform("请先在灯具界面选择有通道和灯的灯具及其素材！");
     return false;
   }
+  const auto change = Record(console_, "打开素材文件");
   const std::string error = LoadMaterialFile(path, Edited(), fixture(), MaterialReadOptions{legacy20_});
   if (!error.empty()) {
     console_.dialogs.Inform(error);

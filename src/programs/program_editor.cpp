@@ -22,6 +22,13 @@ int CountSlots(const std::array<std::uint8_t, kProgramSlotsStored + 1>& slots) {
 
 constexpr int kClearedSteps = 100;  // an empty program's steps whose slots are cleared
 
+// An operation on program p, shown at step s, as one undo step; a normalisation of it.
+HistoryChange Record(Console& c, int p, int s, std::string_view what, std::string_view mergeKey = {}) {
+  const Touch program = Touch::Program(p);
+  return c.history.Change(what, {program}, {program, s, 0}, mergeKey);
+}
+HistoryChange Normalise(Console& c, int p) { return c.history.Quiet({Touch::Program(p)}); }
+
 }  // namespace
 
 std::string StepLimitMessage() { return "已经达到" + std::to_string(kMaxEditorSteps) + "步最大值"; }
@@ -110,6 +117,7 @@ bool ProgramEditor::Open(int program, Text description) {
 }
 
 void ProgramEditor::Enter() {
+  const auto change = Normalise(console_, program_);
   demo_.Reset();
   step_ = 1;
   PrepareShow();
@@ -128,6 +136,7 @@ void ProgramEditor::Enter() {
 }
 
 void ProgramEditor::ProjectReplaced() {
+  const auto change = Normalise(console_, program_);
   const int steps = StepCount();
   if (step_ > steps) step_ = steps == 0 ? 1 : steps;
   PrepareShow();
@@ -183,6 +192,7 @@ ProgramFixtureButton ProgramEditor::FixtureButton(int fixture) const {
 }
 
 void ProgramEditor::PrepareShow() {
+  const auto change = Normalise(console_, program_);
   if (step_ >= 1 && step_ <= kProgramSteps && program().RunTime(step_) == 0)
     Edited().SetRunTime(step_, static_cast<std::uint8_t>(kShownRunTime));
 }
@@ -220,6 +230,7 @@ void ProgramEditor::ClearStepAt(int step) {
 }
 
 bool ProgramEditor::AddStep(bool copy) {
+  const auto change = Record(console_, program_, step_, copy ? "复制到下一步" : "加一步");
   Program& p = Edited();
   if (p.stepCount > kMaxEditorSteps - 1) {
     console_.dialogs.Inform(StepLimitMessage());
@@ -252,9 +263,13 @@ bool ProgramEditor::AddStep(bool copy) {
   return true;
 }
 
-void ProgramEditor::ClearStep() { ClearStepAt(step_); }
+void ProgramEditor::ClearStep() {
+  const auto change = Record(console_, program_, step_, "清除一步");
+  ClearStepAt(step_);
+}
 
 void ProgramEditor::DeleteStep() {
+  const auto change = Record(console_, program_, step_, "删除一步");
   Program& p = Edited();
   if (p.stepCount <= 0) return;
   ClearStepAt(step_);
@@ -276,12 +291,14 @@ void ProgramEditor::DeleteStep() {
 
 bool ProgramEditor::DeleteProgram() {
   if (!console_.dialogs.AskYesNo(kDeleteProgramQuestion)) return false;
+  const auto change = Record(console_, program_, step_, "删除程序");
   Edited().stepCount = 1;
   DeleteStep();
   return true;
 }
 
 void ProgramEditor::ClearEmptyProgram() {
+  const auto change = Normalise(console_, program_);
   Program& p = Edited();
   if (p.stepCount != 0) return;
   for (int f = 1; f <= kFixtures; ++f)
@@ -292,6 +309,7 @@ void ProgramEditor::ClearEmptyProgram() {
 }
 
 std::optional<int> ProgramEditor::Paste(int count) {
+  const auto change = Record(console_, program_, step_, "粘贴");
   Program& p = Edited();
   // Nothing copied yet: a paste would shift empty steps over the program.
   if (copySource_ < 1 || p.stepCount < copySource_) return std::nullopt;
@@ -316,6 +334,7 @@ std::optional<int> ProgramEditor::Paste(int count) {
 }
 
 void ProgramEditor::ChooseRunTime(int tenths) {
+  const auto change = Record(console_, program_, step_, "修改运行时间", "运行时间");
   if (tenths < 0 || tenths > kMaxRunTime) return;
   Edited().SetRunTime(step_, static_cast<std::uint8_t>(tenths));
   lastRunTime_ = tenths;
@@ -329,6 +348,7 @@ bool ProgramEditor::TypeRunTime(std::string_view text) {
 }
 
 bool ProgramEditor::RunTimeToAllSteps(std::string_view boxText) {
+  const auto change = Record(console_, program_, step_, "时间覆盖到所有步");
   const auto value = ParseRunTime(boxText);
   if (!value) return false;
   if (!console_.dialogs.AskYesNo(kRunTimeToAllQuestion)) return false;
@@ -338,16 +358,22 @@ bool ProgramEditor::RunTimeToAllSteps(std::string_view boxText) {
 }
 
 void ProgramEditor::SetBackCount(int count) {
+  const auto change = Record(console_, program_, step_, "修改返回步数", "返回步数");
   Edited().SetBackCount(step_, static_cast<std::uint8_t>(std::clamp(count, 0, 255)));
 }
 
 void ProgramEditor::SetRepeatCount(int count) {
+  const auto change = Record(console_, program_, step_, "修改重复次数", "重复次数");
   Edited().SetRepeatCount(step_, static_cast<std::uint8_t>(std::clamp(count, 0, 255)));
 }
 
-void ProgramEditor::SetBassStep(bool on) { Edited().bassStep = on ? 1 : 0; }
+void ProgramEditor::SetBassStep(bool on) {
+  const auto change = Record(console_, program_, step_, "低音步");
+  Edited().bassStep = on ? 1 : 0;
+}
 
 bool ProgramEditor::SelectMaterials(bool global, const std::vector<int>& rows) {
+  const auto change = Record(console_, program_, step_, global ? "选择全局素材" : "选择素材");
   bool stored = false;
   if (rows.size() > static_cast<std::size_t>(kProgramSlots)) {
     console_.dialogs.Inform(kTooManyMaterials);
@@ -401,6 +427,7 @@ bool ProgramEditor::SaveFile() {
 }
 
 bool ProgramEditor::LoadFile() {
+  const auto change = Record(console_, program_, step_, "读取程序文件");
   const std::string chosen = OpenFileDialog(console_.dialogs, console_.programFolder, kProgramExtension);
   if (chosen.empty()) return false;
   const std::string error = LoadProgramFile(PathFromUtf8(chosen), Edited());

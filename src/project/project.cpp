@@ -108,6 +108,12 @@ std::vector<MaterialStep>& Material::OwnSteps() {
   return *steps_;
 }
 
+std::size_t Material::StepBytes() const {
+  std::size_t bytes = steps_ ? sizeof(*steps_) + steps_->capacity() * sizeof(MaterialStep) : 0;
+  for (const MaterialStep& step : Steps()) bytes += step.StoredCells() * 2;
+  return bytes;
+}
+
 const MaterialStep* Material::FindStep(int step) const {
   const auto& steps = Steps();
   if (step < 1 || static_cast<std::size_t>(step) > steps.size()) return nullptr;

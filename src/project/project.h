@@ -113,6 +113,10 @@ struct Material {
   std::size_t StoredSteps() const { return Steps().size(); }
 
   bool operator==(const Material& other) const;
+  // For the undo history's count of memory: whether two copies still share their steps,
+  // and what the stored steps take.
+  bool SharesSteps(const Material& other) const { return steps_ == other.steps_; }
+  std::size_t StepBytes() const;
 
  private:
   const std::vector<MaterialStep>& Steps() const;

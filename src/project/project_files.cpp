@@ -76,6 +76,7 @@ FileOutcome SaveProject(Console& console) {
     console.dialogs.Inform("保存失败！" + reason + "：" + path);
     return FileOutcome::kFailed;
   }
+  console.history.MarkSaved();
   console.dialogs.Inform(kSavedMessage);
   return FileOutcome::kDone;
 }
@@ -89,6 +90,8 @@ FileOutcome LoadProject(Console& console) {
     console.dialogs.Inform("读取失败！" + reason + "：" + path);
     return FileOutcome::kFailed;
   }
+  // Opening the wrong file over unsaved work can be undone.
+  auto change = console.history.Change("读取电脑文件", Touch::Project());
   // Magic and password are checked before anything is cleared.
   const ImageVerdict verdict = LoadImage(console.project, image);
   if (verdict != ImageVerdict::kAccepted) {
@@ -96,6 +99,7 @@ FileOutcome LoadProject(Console& console) {
     return FileOutcome::kRefused;
   }
   console.project.identity.fileNameText = FileNameText(path);
+  console.history.MarkSaved();
   console.ProjectReplaced();
   return FileOutcome::kDone;
 }

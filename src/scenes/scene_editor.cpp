@@ -14,6 +14,9 @@ constexpr int kProgramEditorCode = 10;
 
 std::size_t Index(int n) { return static_cast<std::size_t>(n); }
 
+// An operation on scene s as one undo step.
+HistoryChange Record(Console& c, int s, std::string_view what) { return c.history.Change(what, Touch::Scene(s)); }
+
 }  // namespace
 
 int CategoryOf(int program) {
@@ -127,6 +130,7 @@ void SceneEditor::SelectScene(int scene) {
 }
 
 void SceneEditor::Render() {
+  const auto change = console_.history.Quiet({Touch::Scene(currentScene_)});
   Scene& s = EditedScene();
   for (int c = 0; c < static_cast<int>(kProgramCategories.size()); ++c) {
     const ProgramCategory& cat = kProgramCategories[Index(c)];
@@ -153,6 +157,7 @@ bool SceneEditor::ProgramHasSteps(int program) const {
 }
 
 bool SceneEditor::ChooseProgram(int program) {
+  const auto change = Record(console_, currentScene_, "选择程序");
   const int c = CategoryOf(program);
   if (c < 0) return false;
   const ProgramCategory& cat = kProgramCategories[Index(c)];
@@ -199,23 +204,27 @@ bool SceneEditor::OpenProgram(int program) {
 }
 
 void SceneEditor::SetDmxControl(bool on) {
+  const auto change = Record(console_, currentScene_, "DMX控制");
   EditedScene().dmxControl = on ? 1 : 0;
   Render();
 }
 
 void SceneEditor::SetRelay(int relay, bool on) {
+  const auto change = Record(console_, currentScene_, "修改继电器");
   if (relay < 1 || relay > kSceneRelays) return;
   EditedScene().relayLevels[Index(relay)] = on ? 1 : 0;
   SendRelayCommand();
 }
 
 void SceneEditor::SetDimmer(int dimmer, int level) {
+  const auto change = Record(console_, currentScene_, "修改调光");
   if (dimmer < 1 || dimmer > kDimmers || level < 0 || level >= kDimmerLevels) return;
   EditedScene().relayLevels[Index(12 + dimmer)] = level;
   SendRelayCommand();
 }
 
 void SceneEditor::StoreRadio(int& field, int n, bool ticked, int count) {
+  const auto change = Record(console_, currentScene_, "修改场景选项");
   if (n < 1 || n > count) return;
   if (ticked)
     field = n;
@@ -232,13 +241,18 @@ void SceneEditor::SetVideoSource(int n, bool ticked) {
 }
 
 void SceneEditor::SetVoiceDuration(int tenths) {
+  const auto change = Record(console_, currentScene_, "修改声控时长");
   if (tenths < 1 || tenths > 255) return;
   EditedScene().voiceControlDuration = tenths;
 }
 
-void SceneEditor::SetHoldBass(bool on) { EditedScene().holdBassProgram = on ? 1 : 0; }
+void SceneEditor::SetHoldBass(bool on) {
+  const auto change = Record(console_, currentScene_, "保持低音");
+  EditedScene().holdBassProgram = on ? 1 : 0;
+}
 
 void SceneEditor::SetStepMode(int mode) {
+  const auto change = Record(console_, currentScene_, "修改步进方式");
   if (mode >= 0 && mode < kStepModes) EditedScene().programStepMode = mode;
 }
 

@@ -25,6 +25,11 @@ void StoreIndex(int& field, int index, int count) {
   if (index >= 0 && index < count) field = index;
 }
 
+// A change to the room-wide settings as one undo step.
+HistoryChange Record(Console& c, std::string_view what, std::string_view mergeKey = {}) {
+  return c.history.Change(what, Touch::Settings(), mergeKey);
+}
+
 }  // namespace
 
 std::uint8_t ReverseBits(std::uint8_t byte) {
@@ -86,45 +91,96 @@ void SettingsEditor::Load() {
 void SettingsEditor::Enter() {
   if (!loaded_) Load();
   console_.activeEditorCode = 0;
+  const auto change = console_.history.Quiet({Touch::Settings(), Touch::Scenes()});
   ClampSettings(console_.project.settings, console_.project.scenes);
 }
 
-void SettingsEditor::SetMicShakeTime(int index) { StoreIndex(edited().micShakeTime, index, kMicShakeTimes); }
-void SettingsEditor::SetMicShakeMode(int index) { StoreIndex(edited().micShakeMode, index, 2); }
-void SettingsEditor::SetPowerOnScene(int index) { StoreIndex(edited().powerOnScene, index, kPowerOnChoices); }
+void SettingsEditor::SetMicShakeTime(int index) {
+  const auto change = Record(console_, "修改摇麦检测时间");
+  StoreIndex(edited().micShakeTime, index, kMicShakeTimes);
+}
+void SettingsEditor::SetMicShakeMode(int index) {
+  const auto change = Record(console_, "修改摇麦模式");
+  StoreIndex(edited().micShakeMode, index, 2);
+}
+void SettingsEditor::SetPowerOnScene(int index) {
+  const auto change = Record(console_, "修改开机场景");
+  StoreIndex(edited().powerOnScene, index, kPowerOnChoices);
+}
 void SettingsEditor::SetVoiceDuration(int tenths) {
+  const auto change = Record(console_, "修改声控时长");
   if (IsDuration(tenths)) edited().voiceDuration = tenths;
 }
 void SettingsEditor::SetClimaxDuration(int tenths) {
+  const auto change = Record(console_, "修改高潮时长");
   if (IsDuration(tenths)) edited().climaxDuration = tenths;
 }
-void SettingsEditor::SetExhaustFan1Channel(int index) { StoreIndex(edited().exhaustFan1Channel, index, 2); }
-void SettingsEditor::SetExhaustFan1PowerOn(int index) { StoreIndex(edited().exhaustFan1PowerOn, index, 2); }
-void SettingsEditor::SetExhaustFan2Channel(int index) { StoreIndex(edited().exhaustFan2Channel, index, 2); }
-void SettingsEditor::SetExhaustFan2PowerOn(int index) { StoreIndex(edited().exhaustFan2PowerOn, index, 2); }
-void SettingsEditor::SetAirConSelection(int value) { StoreIndex(edited().airConSelection, value, kAirConChoices); }
-void SettingsEditor::SetAirCon860T(int index) { StoreIndex(edited().airCon860T, index, 2); }
-void SettingsEditor::SetValve860T(int index) { StoreIndex(edited().valve860T, index, 3); }
-void SettingsEditor::SetExhaust860T(int index) { StoreIndex(edited().exhaust860T, index, 2); }
-void SettingsEditor::SetSmokeMachine(int value) { StoreIndex(edited().smokeMachine, value, kSmokeChoices); }
+void SettingsEditor::SetExhaustFan1Channel(int index) {
+  const auto change = Record(console_, "修改排风1通道");
+  StoreIndex(edited().exhaustFan1Channel, index, 2);
+}
+void SettingsEditor::SetExhaustFan1PowerOn(int index) {
+  const auto change = Record(console_, "修改排风1开机");
+  StoreIndex(edited().exhaustFan1PowerOn, index, 2);
+}
+void SettingsEditor::SetExhaustFan2Channel(int index) {
+  const auto change = Record(console_, "修改排风2通道");
+  StoreIndex(edited().exhaustFan2Channel, index, 2);
+}
+void SettingsEditor::SetExhaustFan2PowerOn(int index) {
+  const auto change = Record(console_, "修改排风2开机");
+  StoreIndex(edited().exhaustFan2PowerOn, index, 2);
+}
+void SettingsEditor::SetAirConSelection(int value) {
+  const auto change = Record(console_, "修改空调选择");
+  StoreIndex(edited().airConSelection, value, kAirConChoices);
+}
+void SettingsEditor::SetAirCon860T(int index) {
+  const auto change = Record(console_, "修改空调");
+  StoreIndex(edited().airCon860T, index, 2);
+}
+void SettingsEditor::SetValve860T(int index) {
+  const auto change = Record(console_, "修改阀门");
+  StoreIndex(edited().valve860T, index, 3);
+}
+void SettingsEditor::SetExhaust860T(int index) {
+  const auto change = Record(console_, "修改排风");
+  StoreIndex(edited().exhaust860T, index, 2);
+}
+void SettingsEditor::SetSmokeMachine(int value) {
+  const auto change = Record(console_, "修改烟机");
+  StoreIndex(edited().smokeMachine, value, kSmokeChoices);
+}
 
-void SettingsEditor::SetClearManualRelays(bool on) { edited().clearManualRelays = on ? 1 : 0; }
-void SettingsEditor::SetSceneIndependentTime(bool on) { edited().sceneIndependentTime = on ? 1 : 0; }
-void SettingsEditor::SetFastBeatEnabled(bool on) { edited().fastBeatEnabled = on ? 1 : 0; }
+void SettingsEditor::SetClearManualRelays(bool on) {
+  const auto change = Record(console_, "修改清除手动继电器");
+  edited().clearManualRelays = on ? 1 : 0;
+}
+void SettingsEditor::SetSceneIndependentTime(bool on) {
+  const auto change = Record(console_, "修改场景独立时长");
+  edited().sceneIndependentTime = on ? 1 : 0;
+}
+void SettingsEditor::SetFastBeatEnabled(bool on) {
+  const auto change = Record(console_, "修改快拍");
+  edited().fastBeatEnabled = on ? 1 : 0;
+}
 
 bool SettingsEditor::SetFastBeatEnterLevel(std::string_view text) {
+  const auto change = Record(console_, "修改快拍进入阈值", "进入阈值");
   const auto v = ParseLevel(text);
   if (v) edited().fastBeatEnterLevel = *v;
   return v.has_value();
 }
 
 bool SettingsEditor::SetFastBeatExitLevel(std::string_view text) {
+  const auto change = Record(console_, "修改快拍退出阈值", "退出阈值");
   const auto v = ParseLevel(text);
   if (v) edited().fastBeatExitLevel = *v;
   return v.has_value();
 }
 
 void SettingsEditor::SetInfraredText(int entry, const std::string& text) {
+  const auto change = Record(console_, "修改红外码", "红外" + std::to_string(entry));
   if (entry >= 1 && entry <= kInfraredCodes) edited().infraredCode[Index(entry)] = text;
 }
 
@@ -207,6 +263,7 @@ void SettingsEditor::SelectWallPanel(int key) {
 }
 
 void SettingsEditor::SetWallPanelVod(int index) {
+  const auto change = Record(console_, "修改关联VOD场景");
   if (index < 0 || index > kVodScenes) return;
   console_.project.wallPanelToVodScene[Index(selectedWallPanel_)] = index;
 }

@@ -78,9 +78,17 @@ TEST(Upload, WholeImageBecomesTheProjectAndAFile) {
   auto owned = HoldingImage(image);
   UploadBench& run = *owned;
   run.clock.SetLocalTime({2017, 3, 9, 14, 5, 0});
+  const auto before = std::make_unique<Project>(run.console.project);
   ASSERT_TRUE(run.Run());
   EXPECT_EQ(run.outcome, true);
   EXPECT_EQ(run.console.project.fixtures[1], SampleProject().fixtures[1]);
+  EXPECT_EQ(run.console.project.scenes[3].smokeProgram, 12);
+  // The replaced project is one undo away; the upload is not saved anywhere.
+  EXPECT_EQ(run.console.history.UndoDescription(), "从设备上传");
+  EXPECT_TRUE(run.console.history.Dirty());
+  run.console.history.Undo();
+  EXPECT_TRUE(run.console.project == *before);
+  run.console.history.Redo();
   EXPECT_EQ(run.console.project.scenes[3].smokeProgram, 12);
   // The file keeps every byte received: whole blocks of 255.
   const std::u8string name = run.written.filename().u8string();

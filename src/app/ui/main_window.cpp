@@ -167,7 +167,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (reconnectForExit) reconnectForExit();
   for (auto& hook : onExitQuestion) hook();
-  if (console_.dialogs.AskYesNo("要关闭程序吗？")) {
+  // Unsaved changes are named; the answers mean what they always did.
+  if (console_.dialogs.AskYesNo(console_.history.Dirty() ? "要关闭程序吗？\n工程有修改尚未保存。" : "要关闭程序吗？")) {
     console_.RestartController();
     hide();
     closeTimer_.start(644);

@@ -45,7 +45,7 @@ TEST(MainWindow, StartsOnAnEmptyFolder) {
   QStringList top;
   for (QAction* a : app->window->menuBar()->actions()) top << a->objectName();
   EXPECT_EQ(top, (QStringList{Q("设备"), Q("全局设置"), Q("场景"), Q("灯具"), Q("下载到设备"), Q("读取电脑文件"),
-                              Q("保存到电脑"), Q("测试升级"), Q("门牌灯"), Q("读取古老文件")}));
+                              Q("保存到电脑"), Q("测试升级"), Q("门牌灯"), Q("读取古老文件"), Q("编辑")}));
 
   EXPECT_EQ(dir.Read("set.ini"),
             "版本=20161111\r\n串口=1\r\n波特率=115200\r\nIP=192.168.1.219\r\n端口=3219\r\n参数密码=枫\r\n");

@@ -1,0 +1,176 @@
+#include "app/ui/install.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <algorithm>
+
+#include "app/ui/main_window.h"
+#include "app/ui/startup.h"
+#include "fixtures/ui/fixture_window.h"
+#include "history/ui/history_ui.h"
+#include "materials/ui/material_window.h"
+#include "programs/ui/program_window.h"
+#include "scenes/ui/scene_window.h"
+
+namespace v860 {
+
+namespace {
+
+enum class KeyAction { kNone, kUndo, kRedo };
+
+KeyAction ActionOf(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  if (key.key() == Qt::Key_Z && mods == Qt::ControlModifier) return KeyAction::kUndo;
+  if (key.key() == Qt::Key_Y && mods == Qt::ControlModifier) return KeyAction::kRedo;
+  if (key.key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) return KeyAction::kRedo;
+  return KeyAction::kNone;
+}
+
+// Takes the undo keys before a text box does (its own undo would only retype a value the
+// model already stored, as a new step).
+class UndoKeys : public QObject {
+ public:
+  UndoKeys(ConsoleApp& app, std::function<void()> refresh) : app_(app), refresh_(std::move(refresh)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !app_.window || widget->window() != app_.window.get()) return false;
+    const KeyAction action = ActionOf(*static_cast<QKeyEvent*>(event));
+    if (action == KeyAction::kNone) return false;
+    event->accept();
+    // The override only claims the key; the press that follows acts once.
+    if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+      if (action == KeyAction::kUndo)
+        UndoAndShow(app_);
+      else
+        RedoAndShow(app_);
+      refresh_();
+    }
+    return true;
+  }
+
+ private:
+  ConsoleApp& app_;
+  std::function<void()> refresh_;
+};
+
+}  // namespace
+
+QString UndoMenuText(const History& history) {
+  const std::string d = history.UndoDescription();
+  return QString::fromUtf8(d.empty() ? std::string(kUndoCaption) : std::string(kUndoCaption) + " " + d);
+}
+
+QString RedoMenuText(const History& history) {
+  const std::string d = history.RedoDescription();
+  return QString::fromUtf8(d.empty() ? std::string(kRedoCaption) : std::string(kRedoCaption) + " " + d);
+}
+
+void ShowRestored(ConsoleApp& app, const Restored& restored) {
+  Console& console = *app.console;
+  const HistoryPlace& place = restored.place;
+  const Touch& record = place.record;
+  switch (record.kind) {
+    case Touch::Kind::kMaterial:
+    case Touch::Kind::kMaterials:
+      console.selection.fixture = record.a;
+      if (record.b >= 1) console.selection.material = record.b;
+      if (auto* materials = FindOwned<MaterialWindow>(app); materials && materials->model().CanEdit()) {
+        materials->Fun_切换到当前窗体();
+        // Entering shows step 1: go on to the step and unit the change was made on.
+        console.selection.step = std::clamp(place.step, 0, materials->model().StepCount());
+        materials->fun_灯具推杆数据赋值(place.unit);
+        return;
+      }
+      // The fixture has no units or channels now: its window shows the material.
+      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Fun_进入界面();
+      return;
+    case Touch::Kind::kFixture:
+      console.selection.fixture = record.a;
+      if (place.step >= 1 && place.step <= kMaterialsPerFixture) console.selection.material = place.step;
+      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Fun_进入界面();
+      return;
+    case Touch::Kind::kProgram:
+      if (console.openProgramEditor) console.openProgramEditor(record.a);
+      if (ProgramWindow* programs = FindProgramWindow(app); programs && place.step >= 1) {
+        programs->model().GoToStep(place.step);
+        programs->Fun_当前步数据赋值(false);
+      }
+      return;
+    case Touch::Kind::kScene:
+    case Touch::Kind::kScenes:
+      if (SceneWindow* scenes = FindSceneWindow(app)) {
+        scenes->Fun_进入界面();
+        if (record.a >= 1) scenes->Command普通场景_Click(record.a);
+      }
+      return;
+    case Touch::Kind::kSettings:
+      if (app.window && app.window->openGlobalSettings) app.window->openGlobalSettings();
+      return;
+    case Touch::Kind::kProject:
+      console.ProjectReplaced();
+      return;
+  }
+}
+
+bool UndoAndShow(ConsoleApp& app) {
+  const std::optional<Restored> restored = app.console->history.Undo();
+  if (restored) ShowRestored(app, *restored);
+  return restored.has_value();
+}
+
+bool RedoAndShow(ConsoleApp& app) {
+  const std::optional<Restored> restored = app.console->history.Redo();
+  if (restored) ShowRestored(app, *restored);
+  return restored.has_value();
+}
+
+void InstallHistory(ConsoleApp& app) {
+  MainWindow& window = *app.window;
+  QMenu* menu = window.menuBar()->addMenu(QStringLiteral("  编辑  "));
+  menu->setObjectName(QStringLiteral("编辑"));
+  menu->menuAction()->setObjectName(QStringLiteral("编辑"));
+  QAction* undo = menu->addAction(QString::fromUtf8(kUndoCaption));
+  undo->setObjectName(QStringLiteral("撤销"));
+  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  QAction* redo = menu->addAction(QString::fromUtf8(kRedoCaption));
+  redo->setObjectName(QStringLiteral("重做"));
+  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  // The key filter below acts on the keys; the shortcuts are shown in the menu.
+  undo->setShortcutContext(Qt::WidgetShortcut);
+  redo->setShortcutContext(Qt::WidgetShortcut);
+
+  const History& history = app.console->history;
+  const auto refresh = [undo = QPointer<QAction>(undo), redo = QPointer<QAction>(redo), &history] {
+    if (!undo || !redo) return;
+    const QString undoText = UndoMenuText(history), redoText = RedoMenuText(history);
+    if (undo->text() != undoText) undo->setText(undoText);
+    if (redo->text() != redoText) redo->setText(redoText);
+    if (undo->isEnabled() != history.CanUndo()) undo->setEnabled(history.CanUndo());
+    if (redo->isEnabled() != history.CanRedo()) redo->setEnabled(history.CanRedo());
+  };
+  refresh();
+  QObject::connect(menu, &QMenu::aboutToShow, menu, refresh);
+  QObject::connect(undo, &QAction::triggered, &window, [&app, refresh] {
+    UndoAndShow(app);
+    refresh();
+  });
+  QObject::connect(redo, &QAction::triggered, &window, [&app, refresh] {
+    RedoAndShow(app);
+    refresh();
+  });
+  // The menu follows every step the editors make.
+  app.console->scheduler.Add(Tier::k50ms, refresh);
+
+  auto keys = std::make_unique<UndoKeys>(app, refresh);
+  qApp->installEventFilter(keys.get());
+  app.owned.push_back(std::move(keys));
+}
+
+}  // namespace v860

@@ -1,0 +1,193 @@
+#include "history/ui/history_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ui/startup.h"
+#include "fixtures/ui/fixture_window.h"
+#include "materials/ui/material_window.h"
+#include "programs/ui/program_window.h"
+#include "scenes/ui/scene_window.h"
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+template <typename T>
+T* Find(QObject* parent, const QString& name) {
+  T* w = parent->findChild<T*>(name);
+  EXPECT_NE(w, nullptr) << name.toStdString();
+  return w;
+}
+
+struct Room : ::testing::Test {
+  test::TempFolder dir;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<ConsoleApp> app;
+  MaterialWindow* materials = nullptr;
+
+  // Fixture 2 with 6 channels and 3 units; material 3 of 4 steps shown in its editor.
+  void SetUp() override {
+    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app->window->resize(1366, 768);
+    app->window->show();
+    Project& p = project();
+    p.fixtures[2].name = u"摇头";
+    p.fixtures[2].channelCount = 6;
+    p.fixtures[2].unitCount = 3;
+    p.fixtures[2].unitAddress = {0, 1, 7, 13};
+    Material& m = p.MaterialAt(2, 3);
+    m.stepCount = 4;
+    for (int c = 1; c <= 6; ++c) m.channelUsed[c] = 1;
+    for (int s = 1; s <= 4; ++s) {
+      m.SetStepTime(s, 10);
+      m.SetValue(s, 1, 1, static_cast<std::uint8_t>(10 * s));
+    }
+    app->window->MenuAction(Q("灯具"))->trigger();
+    FixtureWindow* fixtures = FindFixtureWindow(*app);
+    QTest::mouseClick(Find<QPushButton>(fixtures, Q("Command灯具(2)")), Qt::LeftButton);
+    auto* list = Find<QListWidget>(fixtures, Q("List素材"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QTest::mouseClick(Find<QPushButton>(fixtures, Q("Command编辑素材")), Qt::LeftButton);
+    materials = FindOwned<MaterialWindow>(*app);
+    ASSERT_EQ(app->window->LastShown(), materials);
+  }
+  Project& project() { return app->console->project; }
+  QAction* Action(const char* name) { return Find<QAction>(app->window.get(), Q(name)); }
+  // The menu shows the history's state as the user opens it.
+  void OpenEditMenu() { emit Find<QMenu>(app->window->menuBar(), Q("编辑"))->aboutToShow(); }
+  // 编辑 → 撤销, as the user picks it.
+  void UndoInMenu() {
+    OpenEditMenu();
+    ASSERT_TRUE(Action("撤销")->isEnabled());
+    Action("撤销")->trigger();
+  }
+};
+
+TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
+  OpenEditMenu();
+  EXPECT_FALSE(Action("撤销")->isEnabled());
+  EXPECT_FALSE(Action("重做")->isEnabled());
+  EXPECT_EQ(Action("撤销")->text(), Q("撤销"));
+
+  auto* steps = Find<QComboBox>(materials, Q("Combo当前步"));
+  steps->setCurrentIndex(2);  // step 3, as the user picks it
+  emit steps->activated(2);
+  ASSERT_EQ(app->console->selection.step, 3);
+  QTest::mouseClick(Find<QPushButton>(materials, Q("Command删除一步")), Qt::LeftButton);
+  ASSERT_EQ(project().MaterialAt(2, 3).stepCount, 3);
+  QTest::qWait(20);
+  EXPECT_EQ(app->window->windowTitle(), Q("V-860 A29[未连接] *"));
+
+  // Elsewhere now: the scene window, another fixture selected.
+  app->window->MenuAction(Q("场景"))->trigger();
+  app->console->selection.fixture = 1;
+  ASSERT_NE(app->window->LastShown(), materials);
+
+  OpenEditMenu();
+  EXPECT_EQ(Action("撤销")->text(), Q("撤销 删除一步"));
+  Action("撤销")->trigger();
+  EXPECT_EQ(project().MaterialAt(2, 3).stepCount, 4);
+  EXPECT_EQ(project().MaterialAt(2, 3).Value(3, 1, 1), 30);
+  EXPECT_EQ(app->window->LastShown(), materials);
+  EXPECT_EQ(app->console->selection.fixture, 2);
+  EXPECT_EQ(app->console->selection.material, 3);
+  EXPECT_EQ(app->console->selection.step, 3);
+  EXPECT_EQ(Find<QComboBox>(materials, Q("Combo当前步"))->currentText(), Q("3"));
+  EXPECT_EQ(Find<QLineEdit>(materials, Q("Text数值(1)"))->text(), Q("30"));
+  EXPECT_EQ(Action("重做")->text(), Q("重做 删除一步"));
+  EXPECT_FALSE(Action("撤销")->isEnabled());
+  QTest::qWait(20);
+  EXPECT_EQ(app->window->windowTitle(), Q("V-860 A29[未连接]"));
+
+  Action("重做")->trigger();
+  EXPECT_EQ(project().MaterialAt(2, 3).stepCount, 3);
+  EXPECT_EQ(app->window->LastShown(), materials);
+}
+
+// Programs, scenes and fixtures: the window of the record comes up on it, wherever the user is.
+TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
+  ProgramWindow* programs = FindProgramWindow(*app);
+  SceneWindow* scenes = FindSceneWindow(*app);
+  FixtureWindow* fixtures = FindFixtureWindow(*app);
+  ASSERT_TRUE(programs && scenes && fixtures);
+
+  app->console->openProgramEditor(5);
+  programs->model().AddStep(false);
+  programs->model().AddStep(false);
+  programs->model().TypeRunTime("44");
+  app->window->MenuAction(Q("灯具"))->trigger();
+  QElapsedTimer timer;
+  timer.start();
+  UndoInMenu();
+  RecordProperty("undo_with_view_ms", static_cast<int>(timer.elapsed()));
+  EXPECT_EQ(app->window->LastShown(), programs);
+  EXPECT_EQ(programs->model().CurrentProgram(), 5);
+  EXPECT_EQ(programs->model().CurrentStep(), 2);
+  EXPECT_EQ(programs->model().RunTime(), 30);
+
+  scenes->Fun_进入界面();
+  scenes->Command普通场景_Click(4);
+  scenes->model().SetDimmer(1, 7);
+  scenes->Command普通场景_Click(1);
+  app->window->MenuAction(Q("灯具"))->trigger();
+  UndoInMenu();
+  EXPECT_EQ(app->window->LastShown(), scenes);
+  EXPECT_EQ(scenes->model().CurrentScene(), 4);
+  EXPECT_EQ(project().scenes[4].relayLevels[13], 0);
+
+  app->console->selection.fixture = 2;
+  fixtures->Fun_进入界面();
+  fixtures->model().SetName(u"换名");
+  fixtures->Command灯具_Click(1);
+  scenes->Fun_进入界面();
+  UndoInMenu();
+  EXPECT_EQ(app->window->LastShown(), fixtures);
+  EXPECT_EQ(fixtures->model().EditedFixture(), 2);
+  EXPECT_EQ(project().fixtures[2].name, u"摇头");
+}
+
+TEST_F(Room, UndoKeysActInAValueBoxOnTheHistory) {
+  auto* box = Find<QLineEdit>(materials, Q("Text数值(2)"));
+  box->setFocus();
+  box->selectAll();
+  box->insert(Q("77"));
+  ASSERT_EQ(project().MaterialAt(2, 3).Value(1, 1, 2), 77);
+
+  QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(project().MaterialAt(2, 3).Value(1, 1, 2), 0);
+  EXPECT_EQ(box->text(), Q("0"));
+  EXPECT_FALSE(app->console->history.CanUndo());  // the box's own undo did not retype "7"
+
+  QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(project().MaterialAt(2, 3).Value(1, 1, 2), 77);
+  QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(project().MaterialAt(2, 3).Value(1, 1, 2), 77);
+  EXPECT_EQ(box->text(), Q("77"));
+}
+
+TEST_F(Room, TheExitQuestionSaysWhenChangesAreUnsaved) {
+  for (const bool changed : {false, true}) {
+    if (changed) Find<QLineEdit>(materials, Q("Text素材名称"))->setText(Q("新名字"));
+    dialogs.asked.clear();
+    dialogs.answers = {false};  // No: the console goes on
+    app->window->close();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0], changed ? std::string("要关闭程序吗？\n") + kUnsavedLine : "要关闭程序吗？");
+  }
+}
+
+}  // namespace
+}  // namespace v860

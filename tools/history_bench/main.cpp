@@ -1,0 +1,197 @@
+// Measures the undo history on a project whose image is close to the 2 MB limit:
+// 1,000 typical editor steps (value entries after pauses, step times, steps added and
+// deleted, names, program and scene changes), the time of each undo and redo, the cost of
+// a value entry with and without the history, and the memory the history holds.
+// Run it under /usr/bin/time -v for the process's maximum resident set.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "app/console.h"
+#include "materials/material_editor.h"
+#include "programs/program_editor.h"
+#include "project/image_writer.h"
+#include "scenes/scene_editor.h"
+
+using namespace v860;
+
+namespace {
+
+using Micro = std::chrono::duration<double, std::micro>;
+
+double NowUs() {
+  return std::chrono::duration_cast<Micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long MaxRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::size_t ImageSize(const Project& p) {
+  Project copy = p;
+  const WriteResult r = WriteImage(copy, ImageStamp{u"C:\\v860", {2024, 1, 1, 0, 0, 0}});
+  return r.ok() ? r.image.size() : 0;
+}
+
+// 20 fixtures of 8 units and 12 channels; materials filled with full steps until the
+// image is close to its limit.
+void NearLimitProject(Project& p) {
+  for (int f = 1; f <= kFixtures; ++f) {
+    Fixture& fx = p.fixtures[f];
+    fx.name = u"灯具" + Utf16(std::to_string(f));
+    fx.channelCount = 12;
+    fx.unitCount = 8;
+    for (int u = 1; u <= 8; ++u) fx.unitAddress[u] = 1 + ((f - 1) * 8 + u - 1) % 40 * 12;
+  }
+  int filled = 0;
+  for (int m = 1; m <= kMaterialsPerFixture; ++m)
+    for (int f = 1; f <= kFixtures; ++f) {
+      Material& mat = p.MaterialAt(f, m);
+      mat.name = u"素材";
+      mat.stepCount = 60;
+      for (int c = 1; c <= 12; ++c) mat.channelUsed[c] = 1;
+      for (int s = 1; s <= mat.stepCount; ++s) {
+        mat.SetStepTime(s, 10);
+        for (int u = 1; u <= 8; ++u)
+          for (int c = 1; c <= 12; ++c) mat.SetValue(s, u, c, static_cast<std::uint8_t>((s * 7 + u * 3 + c) & 0xFF));
+      }
+      if (++filled % 20 == 0 && ImageSize(p) > 1'900'000) {
+        mat = Material{};
+        return;
+      }
+    }
+}
+
+}  // namespace
+
+int main() {
+  FakeClock clock;
+  ScriptedDialogs dialogs;
+  dialogs.defaultAnswer = true;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "v860-history-bench";
+  std::filesystem::create_directories(folder);
+  Console console(clock, dialogs, folder);
+  NearLimitProject(console.project);
+  std::printf("project image: %zu bytes\n", ImageSize(console.project));
+  const long rssProject = MaxRssKb();
+
+  MaterialEditor materials(console);
+  ProgramEditor programs(console);
+  SceneEditor scenes(console);
+  std::mt19937 rng(1);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+  // Cost of a value entry: 20,000 entries without the history, with it while typing on
+  // (every entry joins the step before), and with a pause before every other entry (a new
+  // step each time, which copies the material's steps once).
+  struct Mode {
+    const char* name;
+    bool on;
+    int pauseEvery;
+  };
+  for (const Mode mode : {Mode{"without history", false, 0}, Mode{"with history, merged", true, 0},
+                          Mode{"with history, new step every other entry", true, 2}}) {
+    console.history.SetEnabled(mode.on);
+    console.selection = {3, 2, 1, 1};
+    materials.Enter();
+    std::vector<double> times;
+    for (int i = 0; i < 20000; ++i) {
+      clock.Advance(mode.pauseEvery && i % mode.pauseEvery == 0 ? 1500 : 10);
+      const std::string text = std::to_string(i % 256);
+      const double start = NowUs();
+      materials.EnterValue(1, text);
+      times.push_back(NowUs() - start);
+    }
+    double total = 0;
+    for (double t : times) total += t;
+    std::sort(times.begin(), times.end());
+    std::printf("value entry %s: mean %.2f us, median %.2f us, 99th percentile %.1f us\n", mode.name,
+                total / times.size(), times[times.size() / 2], times[times.size() * 99 / 100]);
+    console.history.Clear();
+  }
+  console.history.SetEnabled(true);
+
+  // 1,000 typical steps over many materials, programs and scenes.
+  const double t0 = NowUs();
+  for (int i = 0; console.history.StepCount() < 1000 && i < 100000; ++i) {
+    clock.Advance(1500);
+    switch (i % 10) {
+      case 0:
+        console.selection = {pick(1, kFixtures), pick(1, 10), 1, 1};
+        materials.Enter();
+        materials.ChooseStep(pick(1, 30));
+        break;
+      case 1:
+      case 2:
+      case 3:
+        materials.EnterValue(pick(1, 12), std::to_string(pick(0, 255)));
+        break;
+      case 4:
+        materials.TimeTyped(std::to_string(pick(1, 250)));
+        break;
+      case 5:
+        materials.AddStep(pick(0, 1) == 1);
+        break;
+      case 6:
+        materials.DeleteStep();
+        break;
+      case 7:
+        programs.Open(pick(1, 50), u"");
+        programs.AddStep(false);
+        break;
+      case 8:
+        scenes.SelectScene(pick(1, 40));
+        scenes.ChooseProgram(pick(1, 50));
+        break;
+      default:
+        materials.SetName(u"名" + Utf16(std::to_string(i)));
+        break;
+    }
+  }
+  std::printf("recorded %zu steps in %.0f ms, history holds %.1f MiB (bound %.0f MiB)\n", console.history.StepCount(),
+              (NowUs() - t0) / 1000, console.history.Bytes() / 1048576.0, console.history.limits().bytes / 1048576.0);
+
+  std::vector<double> undo, redo;
+  while (console.history.CanUndo()) {
+    const double a = NowUs();
+    console.history.Undo();
+    undo.push_back(NowUs() - a);
+  }
+  while (console.history.CanRedo()) {
+    const double a = NowUs();
+    console.history.Redo();
+    redo.push_back(NowUs() - a);
+  }
+  const auto report = [](const char* what, std::vector<double>& v) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v) sum += x;
+    std::printf("%s of one step: mean %.1f us, median %.1f us, worst %.1f us (%zu steps)\n", what, sum / v.size(),
+                v[v.size() / 2], v.back(), v.size());
+  };
+  report("undo", undo);
+  report("redo", redo);
+
+  // The largest step there is: the whole project replaced (a load or an upload).
+  {
+    auto change = console.history.Change("读取电脑文件", Touch::Project());
+    console.project = Project{};
+  }
+  double a = NowUs();
+  console.history.Undo();
+  const double undoLoad = NowUs() - a;
+  a = NowUs();
+  console.history.Redo();
+  std::printf("undo of a project load: %.0f us, redo %.0f us\n", undoLoad, NowUs() - a);
+  std::printf("max RSS: project alone %ld KiB, at the end %ld KiB\n", rssProject, MaxRssKb());
+  std::filesystem::remove_all(folder);
+  return 0;
+}
