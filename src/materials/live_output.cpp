@@ -32,6 +32,17 @@ LiveFrame BuildLiveFrame(const Project& project, const EditorSelection& selectio
   return frame;
 }
 
+namespace {
+
+// A whole recording is one undo step: its frames come far closer together than the pause
+// that separates steps.
+HistoryChange RecordLearning(Console& console) {
+  return console.history.Change("记录素材", Touch::Material(console.selection.fixture, console.selection.material),
+                                "记录");
+}
+
+}  // namespace
+
 std::string LiveFrameCommand(const LiveFrame& frame) { return "51" + BytesToHex(Bytes(frame.begin(), frame.end())); }
 
 void LiveOutput::Install() {
@@ -85,8 +96,10 @@ bool LiveOutput::PressLearnButton() {
   tickCounter_ = 0;
   console_.activeEditorCode = 0;
   const EditorSelection& s = console_.selection;
-  if (s.fixture >= 1 && s.fixture <= kFixtures && s.material >= 1 && s.material <= kMaterialsPerFixture)
+  if (s.fixture >= 1 && s.fixture <= kFixtures && s.material >= 1 && s.material <= kMaterialsPerFixture) {
+    const auto change = RecordLearning(console_);
     console_.project.MaterialAt(s.fixture, s.material).stepCount = 0;
+  }
   Redraw();
   return true;
 }
@@ -111,6 +124,7 @@ void LiveOutput::Fun_数据记录接收指令(const Reply& reply) {
     ++s.step;
     tickCounter_ = 1;
   }
+  const auto change = RecordLearning(console_);
   const Fixture& fixture = console_.project.fixtures[s.fixture];
   Material& material = console_.project.MaterialAt(s.fixture, s.material);
   material.stepCount = s.step;

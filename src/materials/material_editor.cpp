@@ -706,13 +706,16 @@ bool MaterialEditor::ReadFile(const std::filesystem::path& file, bool legacy20) 
 
 bool MaterialEditor::WriteQuickMaterial(Material written) {
   if (!CanEdit()) return false;
+  const auto change = Record(console_, "快速调用素材");
   Edited() = std::move(written);
   return true;
 }
 
 // ---- the live side: faders, wheel, XY pad, colour picker, demo
 
-bool MaterialEditor::SetValues(const std::vector<std::pair<int, int>>& writes) {
+bool MaterialEditor::SetValues(const std::vector<std::pair<int, int>>& writes, std::string_view what) {
+  // A drag over the pad or the strip is one step.
+  const auto change = Record(console_, what, what);
   // Each write as value entry stores it; capturing and applying once gives the same result.
   bool any = false;
   for (const auto& [c, v] : writes) {
@@ -733,6 +736,7 @@ void MaterialEditor::SaveConstants() {
 }
 
 void MaterialEditor::ReturnFromDemo() {
+  const auto change = Normalise(console_);
   constants_ = savedConstants_;
   ApplyConstants();
   Redraw();

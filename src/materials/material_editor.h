@@ -241,7 +241,7 @@ class MaterialEditor {
   // Several value boxes at once, each as value entry stores it (the XY pad's two channels,
   // a picked colour's groups): (channel, value) pairs, values 0..255; rows not shown and
   // values out of range are skipped. True when something was stored.
-  bool SetValues(const std::vector<std::pair<int, int>>& writes);
+  bool SetValues(const std::vector<std::pair<int, int>>& writes, std::string_view what);
   // 播放: the constants of the channels not selected are kept for the return.
   void SaveConstants();
   // Fun_演示后返回 after entering again: the kept constants applied, redraw.

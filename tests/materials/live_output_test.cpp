@@ -197,6 +197,14 @@ TEST_F(Live, RecordingRepliesBecomeSteps) {
   EXPECT_EQ(console.activeEditorCode, 1);
   live.Fun_数据记录接收指令(reply(518, 0));  // after the stop: ignored
   EXPECT_EQ(m.stepCount, 3);
+
+  // The whole recording is one undo step, and undo gives the material it replaced.
+  EXPECT_EQ(console.history.UndoDescription(), "记录素材");
+  ASSERT_TRUE(console.history.Undo());
+  EXPECT_FALSE(console.history.CanUndo());
+  const Material& back = console.project.MaterialAt(2, 3);
+  EXPECT_EQ(back.stepCount, 4);
+  EXPECT_EQ(back.Value(4, 2, 8), 27);
 }
 
 TEST_F(Live, RecordingStopsAtStep350) {

@@ -496,14 +496,14 @@ TEST_F(Editor, SeveralValuesAtOnceFollowLinksAndConstants) {
   Steps(3);  // channels 1 and 2 selected, 3.. not
   editor.ChooseStep(2);
   editor.RightClickUnit(3);  // unit 3 linked
-  EXPECT_TRUE(editor.SetValues({{1, 40}, {3, 90}, {13, 7}, {2, 300}}));
+  EXPECT_TRUE(editor.SetValues({{1, 40}, {3, 90}, {13, 7}, {2, 300}}, "XY"));
   EXPECT_EQ(m().Value(2, 1, 1), 40);
   EXPECT_EQ(m().Value(2, 3, 1), 40);                                     // the linked unit follows
   EXPECT_EQ(m().Value(1, 1, 1), 1);                                      // other steps keep their own values
   EXPECT_EQ(m().Value(2, 1, 2), 0);                                      // out of range: skipped
   for (int s = 1; s <= 3; ++s) EXPECT_EQ(m().Value(s, 20, 3), 90) << s;  // a constant
   EXPECT_EQ(m().Value(2, 1, 13), 0);                                     // no row 13 on a 12-channel fixture
-  EXPECT_FALSE(editor.SetValues({{13, 7}, {0, 1}}));
+  EXPECT_FALSE(editor.SetValues({{13, 7}, {0, 1}}, "XY"));
 
   // 播放 keeps the constants; entering again drops them; the return puts them back.
   editor.SaveConstants();

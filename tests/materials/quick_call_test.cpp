@@ -480,6 +480,14 @@ TEST_F(QuickCallFlow, ChooseMatchAndWrite) {
   EXPECT_EQ(m().Value(2, 3, 4), 0);
   EXPECT_EQ(m().channelUsed[4], 0);
 
+  // Pouring an effect over the edited material is one undo step away.
+  EXPECT_EQ(console->history.UndoDescription(), "快速调用素材");
+  const Material written = m();
+  ASSERT_TRUE(console->history.Undo());
+  EXPECT_EQ(m(), Edited());
+  ASSERT_TRUE(console->history.Redo());
+  EXPECT_EQ(m(), written);
+
   // Entering again: every row back to its match.
   quick.Enter();
   EXPECT_EQ(quick.Row(4).target, 0);

@@ -227,7 +227,7 @@ void MaterialWindow::XyPadMoved(double x, double y) {
   xyPad_->fun_画坐标(xValue, yValue, x, y);
   const std::vector<std::pair<int, int>> writes{{xy_.x, xValue}, {xy_.y, yValue}};
   RefreshGuard writing(xyWriting_);
-  if (model_.SetValues(writes)) ShowWritten(writes);
+  if (model_.SetValues(writes, "XY")) ShowWritten(writes);
 }
 
 void MaterialWindow::XyValueChanged(int c) {
@@ -253,7 +253,7 @@ void MaterialWindow::ColourPicked(Rgb colour) {
   colourButton_->setStyleSheet(
       QStringLiteral("background-color: rgb(%1, %2, %3);").arg(colour.red).arg(colour.green).arg(colour.blue));
   const std::vector<std::pair<int, int>> writes = model_.ColourPickWrites(colour);
-  if (model_.SetValues(writes)) ShowWritten(writes);
+  if (model_.SetValues(writes, "颜色")) ShowWritten(writes);
 }
 
 // ---- demo
