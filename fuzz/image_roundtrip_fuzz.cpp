@@ -4,42 +4,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <span>
 
+#include "image_base.h"
 #include "project/image_reader.h"
 #include "project/image_writer.h"
 
 namespace {
-
-// A little of everything, so that a refusal that touched the project shows.
-const v860::Project& Base() {
-  static const auto base = [] {
-    auto p = std::make_unique<v860::Project>();
-    p->identity.parameterPassword = "0061";
-    p->identity.otherPassword = "0062";
-    p->fixtures[2].name = u"base";
-    p->fixtures[2].channelCount = 3;
-    p->fixtures[2].unitCount = 2;
-    p->MaterialAt(2, 5).stepCount = 2;
-    p->MaterialAt(2, 5).SetValue(2, 2, 3, 7);
-    p->programs[9].stepCount = 1;
-    p->programs[9].bassStep = 1;
-    p->scenes[4].micEffect = 3;
-    p->items[200] = 5;
-    p->reservedOffsets[2] = 8;
-    return p;
-  }();
-  return *base;
-}
 
 const v860::ImageStamp kStamp{u"/fuzz", {2022, 9, 7, 9, 5, 30}};
 
 // Projects and image buffers live across inputs: a near-limit image is 2 MB, and fresh
 // sanitizer-poisoned memory for each input would cost more than reading and writing it.
 struct Scratch {
-  std::optional<v860::Project> project{Base()}, again{Base()};
+  std::optional<v860::Project> project{v860::fuzz::Base()}, again{v860::fuzz::Base()};
   v860::Bytes first, second;
 };
 
@@ -59,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const v860::ProjectIdentity identity = project.identity;
   if (v860::LoadImage(project, bytes) != v860::ImageVerdict::kAccepted) {
     project.identity.oldFormatRead = false;
-    if (!(project == Base())) std::abort();
+    if (!(project == v860::fuzz::Base())) std::abort();
     return 0;
   }
   // Both projects go back to the base after the checks, so that every input frees what it
@@ -68,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Scratch& s;
     ~Restore() {
       // Made anew, so that what the image brought is freed rather than kept as capacity.
-      s.project.emplace(Base());
-      s.again.emplace(Base());
+      s.project.emplace(v860::fuzz::Base());
+      s.again.emplace(v860::fuzz::Base());
     }
   } restore{s};
   v860::WriteResult first = v860::WriteImage(project, kStamp, std::move(s.first));

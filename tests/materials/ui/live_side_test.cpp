@@ -20,19 +20,14 @@
 #include "materials/ui/fader.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
+#include "support/find_widget.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
-
-template <typename T>
-T* Find(QWidget* window, const QString& name) {
-  T* w = window->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name.toStdString();
-  return w;
-}
+using test::Find;
+using test::Q;
 
 // Fixture 2 of 12 channels and 4 units (1, 41, 81, not placed), material 3 with one step,
 // channels 1..6 selected, opened from the fixture window.

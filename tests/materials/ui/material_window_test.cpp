@@ -20,23 +20,14 @@
 #include "app/key_value.h"
 #include "app/ui/startup.h"
 #include "fixtures/ui/fixture_window.h"
+#include "support/find_widget.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
-
-template <typename T>
-T* Find(QWidget* window, const QString& name) {
-  T* w = window->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name.toStdString();
-  return w;
-}
-template <typename T>
-T* Find(QWidget* window, const char* name) {
-  return Find<T>(window, Q(name));
-}
+using test::Find;
+using test::Q;
 
 void Retype(QLineEdit* edit, const QString& text) {
   edit->setFocus();

@@ -15,19 +15,14 @@
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
 #include "fixtures/ui/fixture_window.h"
+#include "support/find_widget.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
-
-template <typename T>
-T* Find(QWidget* window, const QString& name) {
-  T* w = window->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name.toStdString();
-  return w;
-}
+using test::Find;
+using test::Q;
 
 void Choose(QComboBox* combo, int index) {
   combo->setFocus();

@@ -20,23 +20,18 @@
 #include "link/link.h"
 #include "link/link_replies.h"
 #include "scenes/ui/scene_window.h"
+#include "support/find_widget.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
+using test::Find;
+using test::Q;
 QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
 
 // Check boxes and option buttons react to a click on their box, not beside their text.
 void Tick(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
-
-template <typename T>
-T* Find(QWidget* window, const QString& name) {
-  T* w = window->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name.toStdString();
-  return w;
-}
 
 void Choose(QComboBox* combo, int index) {
   combo->setFocus();
