@@ -24,6 +24,13 @@ std::vector<std::filesystem::path> Sorted(std::vector<std::filesystem::path> ent
   return entries;
 }
 
+// A refused file leaves no effect chosen.
+std::string Chosen(std::string error, QuickMaterial&& read, QuickMaterial& quick) {
+  if (error.empty()) read.loaded = true;
+  quick = error.empty() ? std::move(read) : QuickMaterial{};
+  return error;
+}
+
 }  // namespace
 
 std::filesystem::path QuickLibrary(const std::filesystem::path& programFolder) {
@@ -61,27 +68,13 @@ std::string DisplayName(const std::filesystem::path& entry) {
 std::string ReadQuickMaterial(std::span<const std::uint8_t> bytes, QuickMaterial& quick, const Fixture& fixture,
                               bool legacy20) {
   QuickMaterial read;
-  const std::string error = ReadMaterialFile(bytes, read.material, fixture, {legacy20}, &read.remarks);
-  if (!error.empty()) {
-    quick = QuickMaterial{};
-    return error;
-  }
-  read.loaded = true;
-  quick = std::move(read);
-  return {};
+  return Chosen(ReadMaterialFile(bytes, read.material, fixture, {legacy20}, &read.remarks), std::move(read), quick);
 }
 
 std::string LoadQuickMaterial(const std::filesystem::path& file, QuickMaterial& quick, const Fixture& fixture,
                               bool legacy20) {
   QuickMaterial read;
-  const std::string error = LoadMaterialFile(file, read.material, fixture, {legacy20}, &read.remarks);
-  if (!error.empty()) {
-    quick = QuickMaterial{};
-    return error;
-  }
-  read.loaded = true;
-  quick = std::move(read);
-  return {};
+  return Chosen(LoadMaterialFile(file, read.material, fixture, {legacy20}, &read.remarks), std::move(read), quick);
 }
 
 QuickRows RowsFor(const QuickMaterial& quick, int channels) {

@@ -2,20 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hex_bytes.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-void Word(Bytes& b, int v) {
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-  b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-
-void Name(Bytes& b, const Text& name) {
-  b.push_back(static_cast<std::uint8_t>(name.size()));
-  for (char16_t c : name) Word(b, c);
-}
+using test::Name;
+using test::Word;
 
 Fixture Shape(int channels, int units) {
   Fixture fx;

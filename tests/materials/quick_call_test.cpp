@@ -5,20 +5,14 @@
 #include <fstream>
 #include <random>
 
+#include "support/hex_bytes.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-void Word(Bytes& b, int v) {
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-  b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-
-void Name(Bytes& b, const Text& name) {
-  b.push_back(static_cast<std::uint8_t>(name.size()));
-  for (char16_t c : name) Word(b, c);
-}
+using test::Name;
+using test::Word;
 
 void Trailer(Bytes& b, const std::vector<Text>& remarks, int count) {
   b.insert(b.end(), {0x17, 0x04, 0x12});
