@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "ctl_rig.h"
 #include "project/image_reader.h"
 #include "project/image_writer.h"
 #include "project/project_files.h"
@@ -14,33 +15,8 @@
 namespace v860 {
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-struct Rig {
-  Result Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data-dir", dir.path().string()});
-    std::ostringstream out, err;
-    const int code = ctl::Run(args, out, err);
-    return {code, out.str(), err.str()};
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
-  void WriteProject(const std::string& name, Project& p) {
-    const WriteResult r = WriteImage(p, ImageStamp{u"/x", {2022, 9, 7, 9, 5, 30}});
-    ASSERT_TRUE(r.ok());
-    dir.Write(name, std::string(r.image.begin(), r.image.end()));
-  }
-  std::unique_ptr<Project> Load(const std::string& name) {
-    auto p = std::make_unique<Project>();
-    const std::string bytes = dir.Read(name);
-    p->identity.parameterPassword = "67AB";
-    EXPECT_EQ(LoadImage(*p, Bytes(bytes.begin(), bytes.end())), ImageVerdict::kAccepted);
-    return p;
-  }
-  test::TempFolder dir;
-};
+using Result = test::CtlResult;
+using Rig = test::CtlRig;
 
 TEST(Ctl, ExportImportAndResaveKeepTheProject) {
   Rig rig;

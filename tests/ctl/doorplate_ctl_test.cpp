@@ -3,21 +3,14 @@
 #include <sstream>
 
 #include "ctl.h"
+#include "ctl_rig.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result Ctl(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int code = ctl::Run(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using test::Ctl;
+using Result = test::CtlResult;
 
 TEST(CtlDoorPlate, WriteThenShowByNameAndNumber) {
   test::TempFolder dir;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "ctl.h"
+#include "ctl_rig.h"
 #include "materials/material_file.h"
 #include "project/image_reader.h"
 #include "project/image_writer.h"
@@ -12,28 +13,13 @@
 namespace v860 {
 namespace {
 
-struct MaterialRig {
+// The exit status, with what the command said on its error stream kept in `err`.
+struct MaterialRig : test::CtlRig {
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data-dir", dir.path().string()});
-    std::ostringstream out, e;
-    const int code = ctl::Run(args, out, e);
-    err = e.str();
-    return code;
+    const test::CtlResult r = CtlRig::Run(std::move(args));
+    err = r.err;
+    return r.code;
   }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
-  void WriteProject(const std::string& name, Project& p) {
-    const WriteResult r = WriteImage(p, ImageStamp{u"/x", {2022, 9, 7, 9, 5, 30}});
-    ASSERT_TRUE(r.ok());
-    dir.Write(name, std::string(r.image.begin(), r.image.end()));
-  }
-  std::unique_ptr<Project> Load(const std::string& name) {
-    auto p = std::make_unique<Project>();
-    const std::string bytes = dir.Read(name);
-    p->identity.parameterPassword = "67AB";
-    EXPECT_EQ(LoadImage(*p, Bytes(bytes.begin(), bytes.end())), ImageVerdict::kAccepted);
-    return p;
-  }
-  test::TempFolder dir;
   std::string err;
 };
 

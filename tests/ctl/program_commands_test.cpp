@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "ctl.h"
+#include "ctl_rig.h"
 #include "programs/program_demo.h"
 #include "programs/program_file.h"
 #include "project/image_reader.h"
@@ -12,33 +13,8 @@
 namespace v860 {
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-struct Rig {
-  Result Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data-dir", dir.path().string()});
-    std::ostringstream out, err;
-    const int code = ctl::Run(args, out, err);
-    return {code, out.str(), err.str()};
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
-  void WriteProject(const std::string& name, Project& p) {
-    const WriteResult r = WriteImage(p, ImageStamp{u"/x", {2022, 9, 7, 9, 5, 30}});
-    ASSERT_TRUE(r.ok());
-    dir.Write(name, std::string(r.image.begin(), r.image.end()));
-  }
-  std::unique_ptr<Project> Load(const std::string& name) {
-    auto p = std::make_unique<Project>();
-    const std::string bytes = dir.Read(name);
-    p->identity.parameterPassword = "67AB";
-    EXPECT_EQ(LoadImage(*p, Bytes(bytes.begin(), bytes.end())), ImageVerdict::kAccepted);
-    return p;
-  }
-  test::TempFolder dir;
-};
+using Result = test::CtlResult;
+using Rig = test::CtlRig;
 
 // Fixture 1 at address 1 with one channel; program 5 calls material 2 globally: a ramp 10,
 // 20, 30 of one tick per step, its step 2 marked to wait for a beat.

@@ -7,15 +7,16 @@
 #include "device/device_test.h"
 #include "sim/device_model.h"
 #include "sim/in_process.h"
+#include "support/simulated_console.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-struct Demo : ::testing::Test {
-  Demo() : console(clock, dialogs, dir.path()), wire(console.link, device, clock), demo(console) {
-    console.StartUp();
-    console.link.SetTransport(&wire);
+struct Demo : ::testing::Test, test::SimulatedConsole {
+  using SimulatedConsole::Run;
+
+  Demo() : demo(console) {
     // Fixture 1: unit 1 at 5, unit 2 at 0 (not played), unit 3 at 20; 3 channels.
     Fixture& f = console.project.fixtures[1];
     f.channelCount = 3;
@@ -31,19 +32,7 @@ struct Demo : ::testing::Test {
     m.SetValue(2, 2, 2, 99);
     console.selection = {1, 2, 1, 1};
   }
-  void Run(int ms) {
-    for (int t = 0; t < ms; t += 5) {
-      clock.Advance(5);
-      console.scheduler.Tick();
-    }
-  }
 
-  test::TempFolder dir;
-  FakeClock clock;
-  ScriptedDialogs dialogs;
-  Console console;
-  sim::Device device;
-  sim::InProcessTransport wire;
   DmxDemo demo;
 };
 

@@ -17,6 +17,7 @@
 #include "project/project_files.h"
 #include "scenes/scene_editor.h"
 #include "settings/settings_editor.h"
+#include "support/offline_console.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -41,12 +42,7 @@ std::string PathText(const std::filesystem::path& p) {
 }
 
 // A console with every editor, on a fake clock; questions are answered Yes.
-struct Editors : ::testing::Test {
-  test::TempFolder dir;
-  FakeClock clock;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Console> console = std::make_unique<Console>(clock, dialogs, dir.path());
-  Project& project = console->project;
+struct Editors : ::testing::Test, test::OfflineConsole {
   History& history = console->history;
   FixtureEditor fixtures{*console};
   MaterialEditor materials{*console};

@@ -5,28 +5,14 @@
 #include "app/user_dialogs.h"
 #include "sim/device_model.h"
 #include "sim/in_process.h"
+#include "support/simulated_console.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-struct ConsoleLink : ::testing::Test {
-  ConsoleLink() : console(clock, dialogs, dir.path()), wire(console.link, device, clock) {
-    console.StartUp();
-    console.link.SetTransport(&wire);
-  }
-  void Run(int ms) {
-    for (int t = 0; t < ms; t += 5) {
-      clock.Advance(5);
-      console.scheduler.Tick();
-    }
-  }
-  test::TempFolder dir;
-  FakeClock clock;
-  ScriptedDialogs dialogs;
-  Console console;
-  sim::Device device;
-  sim::InProcessTransport wire;
+struct ConsoleLink : ::testing::Test, test::SimulatedConsole {
+  using SimulatedConsole::Run;
 };
 
 TEST_F(ConsoleLink, RestartSendsF4TwiceAfterTheClearAndDisconnects) {

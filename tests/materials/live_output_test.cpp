@@ -6,15 +6,16 @@
 #include "app/user_dialogs.h"
 #include "sim/device_model.h"
 #include "sim/in_process.h"
+#include "support/simulated_console.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-struct Live : ::testing::Test {
-  Live() : console(clock, dialogs, dir.path()), wire(console.link, device, clock), live(console) {
-    console.StartUp();
-    console.link.SetTransport(&wire);
+struct Live : ::testing::Test, test::SimulatedConsole {
+  using SimulatedConsole::Run;
+
+  Live() : live(console) {
     live.Install();
     // Fixture 2: 2 units of 8 channels at 1 and 9; material 3 step 4 holds 10..17 / 20..27.
     Fixture& f = console.project.fixtures[2];
@@ -31,20 +32,8 @@ struct Live : ::testing::Test {
     }
     console.selection = {2, 3, 4, 1};
   }
-  void Run(int ms) {
-    for (int t = 0; t < ms; t += 5) {
-      clock.Advance(5);
-      console.scheduler.Tick();
-    }
-  }
   std::vector<std::string> Sent() const { return device.Commands(); }
 
-  test::TempFolder dir;
-  FakeClock clock;
-  ScriptedDialogs dialogs;
-  Console console;
-  sim::Device device;
-  sim::InProcessTransport wire;
   LiveOutput live;
 };
 

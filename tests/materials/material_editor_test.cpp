@@ -5,18 +5,14 @@
 #include <memory>
 
 #include "app/key_value.h"
+#include "support/offline_console.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
 // A 12-channel fixture of 4 units at 1, 13, 25, 0 (unit 4 not placed), material 3 chosen.
-struct Editor : ::testing::Test {
-  test::TempFolder dir;
-  FakeClock clock;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Console> console = std::make_unique<Console>(clock, dialogs, dir.path());
-  Project& project = console->project;
+struct Editor : ::testing::Test, test::OfflineConsole {
   MaterialEditor editor{*console};
 
   void SetUp() override {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "support/hex_bytes.h"
+#include "support/offline_console.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -398,12 +399,7 @@ TEST(QuickCallLibrary, FoldersAndFiles) {
 
 // ---- the window's model over the material editor
 
-struct QuickCallFlow : ::testing::Test {
-  test::TempFolder dir;
-  FakeClock clock;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Console> console = std::make_unique<Console>(clock, dialogs, dir.path());
-  Project& project = console->project;
+struct QuickCallFlow : ::testing::Test, test::OfflineConsole {
   MaterialEditor editor{*console};
   QuickCall quick{*console, editor};
   std::filesystem::path folder = QuickLibrary(dir.path()) / "rgb";

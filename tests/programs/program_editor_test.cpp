@@ -5,17 +5,13 @@
 #include <functional>
 #include <memory>
 
+#include "support/offline_console.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-struct Editor : ::testing::Test {
-  test::TempFolder dir;
-  FakeClock clock;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Console> console = std::make_unique<Console>(clock, dialogs, dir.path());
-  Project& project = console->project;
+struct Editor : ::testing::Test, test::OfflineConsole {
   ProgramEditor editor{*console};
 
   void SetUp() override {

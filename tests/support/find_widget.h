@@ -1,9 +1,11 @@
-// Finding a window's controls by their names in widget tests.
+// Finding a window's controls by their names, and clicking them, in widget tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 namespace v860::test {
@@ -21,5 +23,11 @@ template <typename T>
 T* Find(QWidget* window, const char* name) {
   return Find<T>(window, Q(name));
 }
+
+// The name of element `index` of a control array, e.g. "Check通道(3)".
+inline QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
+
+// Check boxes and option buttons react to a click on their box, not beside their text.
+inline void Tick(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
 }  // namespace v860::test

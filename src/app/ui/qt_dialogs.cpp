@@ -3,11 +3,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/ui/window_helpers.h"
+
 namespace v860 {
 
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
+using ui::Q;
 
 bool QtDialogs::AskYesNo(const std::string& text) {
   return QMessageBox::question(parent_, QString(), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

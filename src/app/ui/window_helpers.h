@@ -17,6 +17,11 @@ inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 inline QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 inline QString Q(const Text& text) { return QString::fromStdU16String(text); }
 
+// The name of element `index` of a control array, e.g. "Text数值(3)".
+inline QString ControlName(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
+// A caption the user typed (a remarks file): "&" is shown, not taken as a shortcut mark.
+inline QString PlainCaption(const Text& text) { return Q(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 // Set while a window refills its controls, so their change handlers store nothing.
 class RefreshGuard {
  public:

@@ -9,12 +9,13 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 
 namespace v860 {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 template <typename T>
 T* Named(T* w, const char* name) {

@@ -8,22 +8,20 @@
 #include <QVBoxLayout>
 
 #include "app/ui/main_window.h"
+#include "app/ui/window_helpers.h"
 #include "device/transfer_text.h"
 
 namespace v860 {
 
 namespace {
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::Q;
 
 template <typename W>
 W* Named(W* widget, const char* name) {
   widget->setObjectName(Q(name));
   return widget;
 }
-
-QString IndexedName(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
 
 }  // namespace
 
@@ -157,7 +155,7 @@ Form升级::Form升级(Console& console, MainWindow& mainWindow)
   const auto& table = TestKeys();
   for (int i = 0; i < kTestKeys; ++i) {
     auto* b = new QPushButton(Q(table[static_cast<std::size_t>(i)].caption), Frame1);
-    b->setObjectName(IndexedName("Command场景", i));
+    b->setObjectName(ui::ControlName("Command场景", i));
     b->setProperty("keyCode", Q(table[static_cast<std::size_t>(i)].code));
     keys->addWidget(b, i / 6, i % 6);
     connect(b, &QPushButton::clicked, this, [this, i] { Command场景_Click(i); });

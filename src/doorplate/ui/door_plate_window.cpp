@@ -11,12 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/ui/main_window.h"
+#include "app/ui/window_helpers.h"
 
 namespace v860 {
 
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
+using ui::Q;
 
 Form门牌灯::Form门牌灯(Console& console, MainWindow& mainWindow) : mainWindow_(mainWindow), model_(console) {
   setObjectName(QStringLiteral("Form门牌灯"));

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/main_window.h"
+#include "app/ui/window_helpers.h"
 #include "link/datagram.h"
 #include "link/link_replies.h"
 #include "link/socket_errors.h"
@@ -14,8 +15,7 @@ namespace v860 {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
+using ui::Q;
 
 const char* const kBaudList[] = {"1200", "2400", "4800", "9600", "19200", "38400", "115200"};
 constexpr int kReconnectBaud = 115200;

@@ -17,6 +17,7 @@ namespace v860 {
 
 namespace {
 
+using ui::ControlName;
 using ui::Q;
 using ui::RefreshGuard;
 

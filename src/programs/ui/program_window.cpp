@@ -23,6 +23,7 @@ namespace v860 {
 
 namespace {
 
+using ui::ControlName;
 using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;

@@ -22,13 +22,11 @@ namespace v860 {
 
 namespace {
 
+using ui::ControlName;
+using ui::PlainCaption;
 using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;
-
-QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
-// A caption from the remarks file is shown as typed: "&" is no shortcut mark.
-QString Caption(const Text& text) { return QString::fromStdU16String(text).replace(QLatin1Char('&'), Q("&&")); }
 
 const char kSelectedStyle[] = "background-color: rgb(128, 255, 128);";
 const char* const kMicCaptions[] = {"流行", "摇滚", "抒情", "专业", "音效5", "音效6"};
@@ -73,7 +71,7 @@ QGroupBox* SceneWindow::BuildCategory(int category, int columns) {
   for (int p = cat.first; p <= cat.last; ++p) {
     const int k = p - cat.first;
     auto* b = new QPushButton(QString::number(k + 1), frame);
-    b->setObjectName(Name("Command程序", p));
+    b->setObjectName(ControlName("Command程序", p));
     b->setFixedSize(kProgramButtonWidth, kProgramButtonHeight);
     b->setProperty("program", p);
     b->installEventFilter(this);
@@ -103,8 +101,8 @@ void SceneWindow::BuildControls() {
   sceneGrid->setContentsMargins(4, 2, 4, 4);
   const SceneCaptions& captions = model_.Captions();
   for (int n = 1; n <= kScenes; ++n) {
-    auto* b = new QPushButton(Caption(captions[static_cast<std::size_t>(n)]), sceneFrame);
-    b->setObjectName(Name("Command普通场景", n));
+    auto* b = new QPushButton(PlainCaption(captions[static_cast<std::size_t>(n)]), sceneFrame);
+    b->setObjectName(ControlName("Command普通场景", n));
     b->setMinimumSize(74, 28);
     if (n == 45) b->setToolTip(Q(kNoMusicHint));
     connect(b, &QPushButton::clicked, this, [this, n] { Command普通场景_Click(n); });
@@ -123,7 +121,7 @@ void SceneWindow::BuildControls() {
   relayLabel_->setObjectName(Q("Label开关"));
   relayGrid->addWidget(relayLabel_, 1, 0, 2, 1);
   for (int i = 1; i <= kSceneRelays; ++i) {
-    auto* c = Check(relayFrame, Name("Check通道", i), QString::number(i));
+    auto* c = Check(relayFrame, ControlName("Check通道", i), QString::number(i));
     relayGrid->addWidget(c, 1 + (i - 1) / 5, 1 + (i - 1) % 5);
     connect(c, &QCheckBox::clicked, this, [this, i](bool on) {
       if (!refreshing_) model_.SetRelay(i, on);
@@ -135,7 +133,7 @@ void SceneWindow::BuildControls() {
   relayGrid->addWidget(dimmerLabel_, 3, 0);
   for (int d = 1; d <= kDimmers; ++d) {
     auto* box = new QComboBox(relayFrame);
-    box->setObjectName(Name("Combo调光", d));
+    box->setObjectName(ControlName("Combo调光", d));
     for (int level = 0; level < kDimmerLevels; ++level) box->addItem(QString::number(level));
     relayGrid->addWidget(box, 3, 1 + (d - 1) * 2, 1, 2);
     connect(box, &QComboBox::activated, this, [this, d](int level) {
@@ -182,7 +180,7 @@ void SceneWindow::BuildControls() {
   stepLayout->setSpacing(0);
   for (int k = 0; k < kStepModes; ++k) {
     auto* option = new QRadioButton(Q(kStepModeCaptions[k]), stepFrame);
-    option->setObjectName(Name("Option程序步操作方式", k));
+    option->setObjectName(ControlName("Option程序步操作方式", k));
     stepLayout->addWidget(option);
     connect(option, &QRadioButton::clicked, this, [this, k] {
       if (!refreshing_) model_.SetStepMode(k);
@@ -246,7 +244,7 @@ void SceneWindow::Form_Load() {
 void SceneWindow::ShowSceneCaptions() {
   const SceneCaptions& captions = model_.Captions();
   for (int n = 1; n <= kScenes; ++n) {
-    const QString text = Caption(captions[static_cast<std::size_t>(n)]);
+    const QString text = PlainCaption(captions[static_cast<std::size_t>(n)]);
     if (sceneButtons_[static_cast<std::size_t>(n)]->text() != text)
       sceneButtons_[static_cast<std::size_t>(n)]->setText(text);
   }

@@ -26,12 +26,11 @@ namespace v860 {
 
 namespace {
 
+using ui::ControlName;
+using ui::PlainCaption;
 using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;
-
-QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
-QString Caption(const Text& text) { return QString::fromStdU16String(text).replace(QLatin1Char('&'), Q("&&")); }
 
 const char kSelectedStyle[] = "background-color: rgb(128, 255, 128);";
 const char kLearnedStyle[] = "background-color: rgb(0, 192, 0);";
@@ -235,9 +234,9 @@ void SettingsWindow::BuildControls() {
   irGrid->setVerticalSpacing(3);
   for (int i = 1; i <= kInfraredCodes; ++i) {
     auto* label = new QLabel(Q(kInfraredLabels[static_cast<std::size_t>(i - 1)]), irFrame);
-    label->setObjectName(Name("Label红外", i));
+    label->setObjectName(ControlName("Label红外", i));
     auto* box = new QLineEdit(irFrame);
-    box->setObjectName(Name("Text红外", i));
+    box->setObjectName(ControlName("Text红外", i));
     box->setMinimumWidth(100);
     box->installEventFilter(this);
     const int row = (i - 1) % 7, column = (i - 1) / 7 * 2;
@@ -262,7 +261,7 @@ void SettingsWindow::BuildControls() {
   auto* keptFrame = Frame(content, "Frame继电器常开", "调试时继电器常开(如调试时打开照明灯)");
   auto* keptGrid = new QGridLayout(keptFrame);
   for (int n = 1; n <= kKeptOnRelayBoxes; ++n) {
-    auto* c = Check(keptFrame, Name("Check继电器常开", n), QString::number(n));
+    auto* c = Check(keptFrame, ControlName("Check继电器常开", n), QString::number(n));
     keptGrid->addWidget(c, (n - 1) / 6, (n - 1) % 6);
     connect(c, &QCheckBox::clicked, this, [this, n](bool on) {
       if (!refreshing_) model_.SetKeptOnRelay(n, on);
@@ -358,10 +357,10 @@ void SettingsWindow::BuildControls() {
   wallGrid->setVerticalSpacing(2);
   for (int n = 1; n <= kWallPanelKeys; ++n) {
     auto* b = new QPushButton(wallFrame);
-    b->setObjectName(Name("Command墙板场景", n));
+    b->setObjectName(ControlName("Command墙板场景", n));
     b->setMinimumWidth(90);
     auto* label = new QLabel(wallFrame);
-    label->setObjectName(Name("LabelVod场景", n));
+    label->setObjectName(ControlName("LabelVod场景", n));
     label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(90);
     // Two columns of seven keep the window within a laptop screen's height.
@@ -422,7 +421,7 @@ void SettingsWindow::FillLists() {
   vod_->clear();
   for (const Text& choice : model_.VodChoices()) vod_->addItem(QString::fromStdU16String(choice));
   for (int n = 1; n <= kWallPanelKeys; ++n)
-    wallPanels_[static_cast<std::size_t>(n)]->setText(Caption(model_.WallPanelCaption(n)));
+    wallPanels_[static_cast<std::size_t>(n)]->setText(PlainCaption(model_.WallPanelCaption(n)));
   exhaust1Frame_->setVisible(model_.ExhaustFan1SettingShown());
   exhaust2Frame_->setVisible(model_.ExhaustFan2SettingShown());
   clearRelays_->setVisible(model_.ClearRelaysSettingShown());

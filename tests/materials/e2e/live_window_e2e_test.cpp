@@ -18,6 +18,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 #include "link/ui/link_windows.h"
 #include "materials/ui/fader.h"
@@ -27,6 +28,8 @@
 
 namespace v860 {
 namespace {
+
+using ui::ControlName;
 
 using test::WaitFor;
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 #include "device/ui/demo_windows.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/fader.h"
@@ -25,6 +26,8 @@
 
 namespace v860 {
 namespace {
+
+using ui::ControlName;
 
 using test::Find;
 using test::Q;

@@ -19,12 +19,15 @@
 
 #include "app/key_value.h"
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
+
+using ui::ControlName;
 
 using test::Find;
 using test::Q;

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/material_window.h"
 #include "support/find_widget.h"
@@ -19,6 +20,8 @@
 
 namespace v860 {
 namespace {
+
+using ui::ControlName;
 
 using test::Find;
 using test::Q;

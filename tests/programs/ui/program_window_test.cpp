@@ -14,12 +14,15 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
+
+using ui::ControlName;
 
 using test::Find;
 using test::Q;

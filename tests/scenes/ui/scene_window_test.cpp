@@ -27,11 +27,9 @@ namespace v860 {
 namespace {
 
 using test::Find;
+using test::Name;
 using test::Q;
-QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
-
-// Check boxes and option buttons react to a click on their box, not beside their text.
-void Tick(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+using test::Tick;
 
 bool Green(QWidget* w) { return w->styleSheet().contains(QStringLiteral("128, 255, 128")); }
 
