@@ -65,15 +65,25 @@ std::string BuildFrameText(std::string_view commandHex) {
 bool Link::QueueCommand(std::string_view commandHex) {
   std::optional<std::string> text = NormalizeCommand(commandHex);
   if (!text || text->empty() || text->size() / 2 > kMaxPayload) return false;
+  TellRoomFrame(*text);
   queue_.push_back(std::move(*text));
   queueKeys_.emplace_back();
   return true;
+}
+
+void Link::TellRoomFrame(const std::string& text) const {
+  if (onRoomFrame.empty() || text.size() != 2 * (1 + kRoomFrameBytes) || text.compare(0, 2, "51") != 0) return;
+  RoomFrame frame{};
+  for (std::size_t i = 0; i < kRoomFrameBytes; ++i)
+    frame[i] = static_cast<std::uint8_t>(HexDigitValue(text[2 + 2 * i]) * 16 + HexDigitValue(text[3 + 2 * i]));
+  for (const auto& observer : onRoomFrame) observer(frame);
 }
 
 bool Link::QueueFrame(std::string_view key, std::string_view commandHex) {
   if (key.empty()) return QueueCommand(commandHex);
   std::optional<std::string> text = NormalizeCommand(commandHex);
   if (!text || text->empty() || text->size() / 2 > kMaxPayload) return false;
+  TellRoomFrame(*text);
   for (std::size_t i = 0; i < queue_.size(); ++i) {
     if (queueKeys_[i] == key) {
       queue_[i] = std::move(*text);

@@ -40,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/text.h"
@@ -64,6 +65,10 @@ struct Reply {
 };
 
 using ReplyHandler = std::function<void(const Reply&)>;
+
+// The payload of a room frame (code 51): DMX512 values of addresses 1..512, then the relays.
+inline constexpr std::size_t kRoomFrameBytes = 533;
+using RoomFrame = std::array<std::uint8_t, kRoomFrameBytes>;
 
 // The fixed order in which every valid frame is offered.
 enum class ReplySlot {
@@ -151,6 +156,10 @@ class Link {
   std::uint64_t LostCount() const { return lostCount_; }
   const std::string& LostReason() const { return lostReason_; }
 
+  // Told of every room frame the console queues (live output, demos, the blank frame),
+  // connected or not, so previews and other outputs show what the room is sent.
+  std::vector<std::function<void(const RoomFrame&)>> onRoomFrame;
+
   bool connected = false;
   int controllerVariant = 0;
   std::function<void(const std::string& keyHex)> sceneTestSender;
@@ -159,6 +168,7 @@ class Link {
 
  private:
   void ParsePass();
+  void TellRoomFrame(const std::string& text) const;
   // Sends the front command now; false when nothing was sent.
   bool Send();
 

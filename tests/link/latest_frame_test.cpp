@@ -63,6 +63,22 @@ TEST(LatestFrame, ReplacesTheUnsentFrameAndKeepsOtherCommandsInOrder) {
   EXPECT_EQ(link.Queue().size(), 1u);
 }
 
+TEST(LatestFrame, EveryQueuedRoomFrameIsToldWhetherConnectedOrNot) {
+  FakeClock clock;
+  Link link(clock);
+  std::vector<RoomFrame> told;
+  link.onRoomFrame.push_back([&](const RoomFrame& frame) { told.push_back(frame); });
+  link.QueueFrame("51", Frame(7));
+  link.QueueCommand("51 " + Frame(9).substr(2));  // spaces as a user types them
+  link.QueueCommand("71");                        // a relay command, not a frame
+  link.QueueCommand("51" + std::string(2 * 10, '0'));  // too short for a frame
+  link.QueueFrame("51", "5");                          // refused
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0][532], 7);
+  EXPECT_EQ(told[1][532], 9);
+  EXPECT_EQ(told[1][0], 0);
+}
+
 TEST(LatestFrame, At9600BaudTheWireLagsAtMostTwoFramesAndTheQueueStaysBounded) {
   FakeClock clock;
   Link link(clock);
