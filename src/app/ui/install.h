@@ -16,6 +16,7 @@ void InstallMaterialLibrary(ConsoleApp& app);  // src/ipc/ui
 void InstallDoorPlate(ConsoleApp& app);        // src/doorplate/ui
 void InstallMaterials(ConsoleApp& app);     // src/materials/ui
 void InstallPrograms(ConsoleApp& app);      // src/programs/ui
+void InstallRoomPreview(ConsoleApp& app);  // src/preview/ui
 void InstallHistory(ConsoleApp& app);       // src/history/ui (after every editor window)
 
 }  // namespace v860

@@ -6,13 +6,13 @@
 
 namespace v860 {
 
-std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs) {
+std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs, const Clock* clock) {
   auto app = std::make_unique<ConsoleApp>();
   if (!dialogs) {
     app->ownDialogs = std::make_unique<QtDialogs>();
     dialogs = app->ownDialogs.get();
   }
-  app->console = std::make_unique<Console>(app->clock, *dialogs, programFolder.toStdString());
+  app->console = std::make_unique<Console>(clock ? *clock : app->clock, *dialogs, programFolder.toStdString());
   // Message boxes carry no title.
   QApplication::setApplicationDisplayName(QString());
   const bool writable = app->console->StartUp();
@@ -29,6 +29,7 @@ std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialo
   // Registration for the material-library messages goes here once that channel exists.
   InstallMaterialLibrary(*app);
   InstallDoorPlate(*app);
+  InstallRoomPreview(*app);
   InstallHistory(*app);
   if (!writable) dialogs->Inform("程序文件夹不能写入，设置和备份将不会保存：" + programFolder.toStdString());
   return app;

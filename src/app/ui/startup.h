@@ -22,9 +22,10 @@ struct ConsoleApp {
   std::vector<std::unique_ptr<QObject>> owned;
 };
 
-// Start-up in order; `dialogs` replaces the message boxes (tests). Tells the user once
-// when the program's folder cannot be written.
-std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs = nullptr);
+// Start-up in order; `dialogs` replaces the message boxes and `clock` the steady clock
+// (tests). Tells the user once when the program's folder cannot be written.
+std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs = nullptr,
+                                         const Clock* clock = nullptr);
 
 // The object of type T that a subsystem installed into `app`; null when there is none.
 template <typename T>

@@ -1,0 +1,32 @@
+#include "app/ui/install.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QtGlobal>
+
+#include "app/ui/startup.h"
+#include "preview/ui/room_preview_window.h"
+
+namespace v860 {
+
+void InstallRoomPreview(ConsoleApp& app) {
+  Console& console = *app.console;
+  auto window = std::make_unique<RoomPreviewWindow>(console, app.window.get());
+  RoomPreviewWindow* preview = window.get();
+  app.owned.push_back(std::move(window));
+
+  console.link.onRoomFrame.push_back([preview](const RoomFrame& frame) { preview->ShowFrame(frame); });
+  console.onProjectReplaced.push_back([preview] { preview->Refresh(); });
+  // Fixture edits send no frame: the open window follows them a few times a second.
+  console.scheduler.Add(Tier::k200ms, [preview] { preview->Refresh(); });
+
+  QMenu* device = app.window->findChild<QMenu*>(QStringLiteral("设备"));
+  if (!device) qFatal("房间预览: the main window has no 设备 menu");
+  QAction* open = device->addAction(QStringLiteral(" 房间预览 "));
+  open->setObjectName(QStringLiteral("房间预览"));
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  open->setShortcutContext(Qt::ApplicationShortcut);
+  QObject::connect(open, &QAction::triggered, preview, [preview] { preview->Open(); });
+}
+
+}  // namespace v860

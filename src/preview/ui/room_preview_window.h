@@ -1,0 +1,52 @@
+// 房间预览: the room's lamps in the colours of the last room frame the console built (live
+// output, the demos, the blank frame), connected or not. A window of its own beside the
+// editors; it repaints only the lamps whose colour changed.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "app/console.h"
+#include "preview/room_colours.h"
+
+class QScrollArea;
+
+namespace v860 {
+
+class LampBoard;
+
+class RoomPreviewWindow : public QWidget {
+ public:
+  explicit RoomPreviewWindow(Console& console, QWidget* parent = nullptr);
+
+  // A room frame was queued; shown at once when the window is open.
+  void ShowFrame(const RoomFrame& frame);
+  // Takes fixture changes (names, units, addresses, descriptions) into the open window.
+  void Refresh();
+  // Open, in front, activated.
+  void Open();
+
+  const RoomLayout& Layout() const { return layout_; }
+  const std::vector<LampColour>& Colours() const { return colours_; }
+  // A point inside lamp `index` clear of its unit number, in window coordinates.
+  QPoint LampPoint(int index) const;
+  QWidget* Board() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // The layout of the project's fixtures; true when they changed since last taken.
+  bool TakeFixtures();
+
+  Console& console_;
+  RoomLayout layout_;
+  std::array<Fixture, kFixtures + 1> fixtures_{};
+  bool taken_ = false;
+  RoomFrame frame_{};
+  std::vector<LampColour> colours_, next_;
+  LampBoard* board_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+};
+
+}  // namespace v860

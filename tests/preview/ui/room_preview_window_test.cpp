@@ -1,0 +1,174 @@
+// The room preview as a person uses it: opened from the 设备 menu or its shortcut, beside
+// the editors, following the frames the console builds on scheduler ticks of a fake clock.
+#include "preview/ui/room_preview_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
+#include "fixtures/ui/fixture_window.h"
+#include "materials/ui/material_window.h"
+#include "support/find_widget.h"
+#include "support/temp_folder.h"
+
+namespace v860 {
+namespace {
+
+using test::Find;
+using test::Q;
+using ui::ControlName;
+
+// Fixture 2 "帕灯": R G B on units at 1, 11, 21; fixture 4 "光束": dimmer and white on units
+// at 100 and 0 (no lamp). Material 3 of fixture 2 has two steps of three ticks: red, then
+// green; program 7 plays it in its step 1.
+struct Room {
+  test::TempFolder dir;
+  FakeClock clock;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<ConsoleApp> app;
+  RoomPreviewWindow* preview = nullptr;
+
+  Room() {
+    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs, &clock);
+    app->window->resize(1366, 768);
+    app->window->show();
+    preview = FindOwned<RoomPreviewWindow>(*app);
+    Project& p = project();
+    Fixture& par = p.fixtures[2];
+    par.name = u"帕灯";
+    par.channelCount = 3;
+    par.unitCount = 3;
+    par.unitAddress = {0, 1, 11, 21};
+    par.channelDescription[1] = u"R";
+    par.channelDescription[2] = u"g";
+    par.channelDescription[3] = u"蓝";
+    Fixture& beam = p.fixtures[4];
+    beam.name = u"光束";
+    beam.channelCount = 2;
+    beam.unitCount = 2;
+    beam.unitAddress = {0, 100, 0};
+    beam.channelDescription[1] = u"调光";
+    beam.channelDescription[2] = u"W";
+    Material& m = p.MaterialAt(2, 3);
+    m.name = u"红绿";
+    m.stepCount = 2;
+    for (int c = 1; c <= 3; ++c) m.channelUsed[c] = 1;
+    for (int s = 1; s <= 2; ++s) m.SetStepTime(s, 3);
+    for (int u = 1; u <= 3; ++u) {
+      m.SetValue(1, u, 1, 255);
+      m.SetValue(2, u, 2, 255);
+    }
+    p.programs[7].stepCount = 1;
+    p.programs[7].SetRunTime(1, 30);
+    p.programs[7].SetStepMaterialSlot(1, 2, 1, 3);
+  }
+  Project& project() { return app->console->project; }
+
+  // Lets `ms` pass in 5 ms scheduler ticks.
+  void Run(int ms) {
+    for (int t = 0; t < ms; t += 5) {
+      clock.Advance(5);
+      app->console->scheduler.Tick();
+    }
+  }
+
+  void OpenFromMenu() {
+    QMenuBar* bar = app->window->menuBar();
+    QMenu* device = bar->findChild<QMenu*>(Q("设备"));
+    ASSERT_NE(device, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(device->menuAction()).center());
+    ASSERT_TRUE(device->isVisible());
+    QAction* entry = app->window->findChild<QAction*>(Q("房间预览"));
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(device, Qt::LeftButton, {}, device->actionGeometry(entry).center());
+  }
+
+  // The colour painted at each lamp, read from a grab of the window.
+  std::vector<QColor> Painted() {
+    const QImage shot = preview->grab().toImage();
+    std::vector<QColor> colours;
+    for (int i = 0; i < static_cast<int>(preview->Layout().lamps.size()); ++i)
+      colours.push_back(shot.pixelColor(preview->LampPoint(i) * shot.devicePixelRatio()));
+    return colours;
+  }
+};
+
+const QColor kDark(0, 0, 0), kRed(255, 0, 0), kGreen(0, 255, 0);
+
+TEST(RoomPreview, OpensBesideTheEditorsAndFollowsALiveEdit) {
+  Room room;
+  // Open the material editor on material 3 of fixture 2, as the installer does.
+  room.app->window->MenuAction(Q("灯具"))->trigger();
+  FixtureWindow* fixtures = FindFixtureWindow(*room.app);
+  QTest::mouseClick(Find<QPushButton>(fixtures, ControlName("Command灯具", 2)), Qt::LeftButton);
+  auto* list = Find<QListWidget>(fixtures, "List素材");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+  QTest::mouseClick(Find<QPushButton>(fixtures, "Command编辑素材"), Qt::LeftButton);
+  auto* editor = room.app->window->findChild<MaterialWindow*>(Q("Form素材"));
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(room.app->window->LastShown(), editor);
+
+  room.OpenFromMenu();
+  ASSERT_TRUE(room.preview->isVisible());
+  EXPECT_TRUE(room.preview->isWindow());
+  EXPECT_EQ(room.preview->windowTitle(), Q("房间预览"));
+  // The editor stays where it was and keeps sending.
+  EXPECT_EQ(room.app->window->LastShown(), editor);
+  EXPECT_EQ(room.app->console->activeEditorCode, 1);
+  // Lamps: fixture 2 units 1..3, fixture 4 unit 1.
+  ASSERT_EQ(room.preview->Layout().lamps.size(), 4u);
+
+  room.Run(110);
+  EXPECT_EQ(room.Painted(), (std::vector<QColor>{kRed, kRed, kRed, kDark}));
+
+  // Type a blue level for the edited unit: the next live frame shows it.
+  auto* blue = Find<QLineEdit>(editor, ControlName("Text数值", 3));
+  QTest::mouseClick(blue, Qt::LeftButton);
+  QTest::keyClick(blue, Qt::Key_End);
+  QTest::keyClick(blue, Qt::Key_Home, Qt::ShiftModifier);
+  QTest::keyClicks(blue, QStringLiteral("128"));
+  QTest::keyClick(blue, Qt::Key_Return);
+  room.Run(110);
+  std::vector<QColor> want;
+  const Material& m = room.project().MaterialAt(2, 3);
+  for (int u = 1; u <= 3; ++u) want.emplace_back(m.Value(1, u, 1), m.Value(1, u, 2), m.Value(1, u, 3));
+  want.push_back(kDark);
+  EXPECT_EQ(m.Value(1, 1, 3), 128);
+  EXPECT_EQ(room.Painted(), want);
+}
+
+TEST(RoomPreview, ShortcutOpensItAndTheProgramDemoPlaysOnIt) {
+  Room room;
+  room.app->window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(room.app->window.get()));
+  QTest::keyClick(room.app->window.get(), Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(room.preview->isVisible());
+
+  // The scene editor's right click opens program 7 and starts its demo.
+  ASSERT_TRUE(room.app->console->openProgramEditor);
+  room.app->console->openProgramEditor(7);
+  room.Run(110);  // tick 1: red
+  EXPECT_EQ(room.Painted(), (std::vector<QColor>{kRed, kRed, kRed, kDark}));
+  room.Run(330);  // tick 4: the material's second step
+  EXPECT_EQ(room.Painted(), (std::vector<QColor>{kGreen, kGreen, kGreen, kDark}));
+
+  // Leaving the program stops its frames; a fixture given an address gets its lamp with no
+  // frame sent.
+  room.app->console->activeEditorCode = 0;
+  room.project().fixtures[4].unitAddress[2] = 200;
+  room.Run(200);
+  ASSERT_EQ(room.preview->Layout().lamps.size(), 5u);
+  EXPECT_EQ(room.Painted(), (std::vector<QColor>{kGreen, kGreen, kGreen, kDark, kDark}));
+}
+
+}  // namespace
+}  // namespace v860
