@@ -13,6 +13,7 @@ int DoorPlate(Context& ctx);        // doorplate_commands.cpp
 int MaterialCommand(Context& ctx);  // material_commands.cpp
 int ProgramCommand(Context& ctx);   // program_commands.cpp
 int Preview(Context& ctx);
+int Render(Context& ctx);  // render_command.cpp
 int VenueDeploy(Context& ctx);  // venue_commands.cpp
 int VenueBackup(Context& ctx);
 
@@ -76,6 +77,15 @@ std::span<const Command> Commands() {
        {"--bass"},
        Preview,
        {"--program", "--step", "--script", "--link", "--material"}},
+      {"render",
+       "PROJECT.V01",
+       "play what preview plays and draw it as a PNG: one column per script letter, one row per lamp, each "
+       "cell N pixels (default 8) in the lamp's colour; with --grid-only the grid alone",
+       1,
+       1,
+       {"--bass", "--grid-only"},
+       Render,
+       {"--out", "--program", "--step", "--script", "--material", "--cell"}},
       {"deploy",
        "VENUE.csv",
        "download every room's project into its controller, several rooms at a time",

@@ -7,6 +7,7 @@
 #include "app/user_dialogs.h"
 #include "ctl.h"
 #include "device/dmx_demo.h"
+#include "preview_frames.h"
 
 namespace v860::ctl {
 
@@ -42,6 +43,27 @@ std::string DefaultScript(const Project& project, std::pair<int, int> fm) {
   int ticks = 0;
   for (int s = 1; s <= std::max(m.stepCount, 1); ++s) ticks += std::max<int>(m.StepTime(s), 1);
   return std::string(static_cast<std::size_t>(ticks), 't');
+}
+
+// Without a link: the script on a demo of its own; `each` sees every letter with the demo
+// after it.
+int PlayOffline(Context& ctx, std::pair<int, int> fm, std::optional<std::string> script,
+                const std::function<void(char, const DmxDemo&)>& each) {
+  SteadyClock clock;
+  ScriptedDialogs dialogs;
+  Console console(clock, dialogs, ctx.dataDir);
+  if (!Prepare(ctx, console, fm)) return kRefused;
+  if (!script) script = DefaultScript(console.project, fm);
+  DmxDemo demo(console);
+  demo.Start();
+  for (char event : *script) {
+    if (event == 'n')
+      demo.SkipToNextStep();
+    else
+      demo.发送演示();
+    each(event, demo);
+  }
+  return kSuccess;
 }
 
 }  // namespace
@@ -95,23 +117,24 @@ int PreviewMaterial(Context& ctx) {
         });
   }
 
-  SteadyClock clock;
-  ScriptedDialogs dialogs;
-  Console console(clock, dialogs, ctx.dataDir);
-  if (!Prepare(ctx, console, *fm)) return kRefused;
-  if (!script) script = DefaultScript(console.project, *fm);
-  DmxDemo demo(console);
-  demo.Start();
-  for (char event : *script) {
-    if (event == 'n') {
-      demo.SkipToNextStep();
-      continue;
-    }
-    demo.发送演示();
+  return PlayOffline(ctx, *fm, script, [&](char event, const DmxDemo& demo) {
+    if (event == 'n') return;
     ctx.out << "t " << demo.StepText() << " " << demo.TimeText() << " "
             << BytesToHex(Bytes(demo.Frame().begin(), demo.Frame().end())) << "\n";
-  }
-  return kSuccess;
+  });
+}
+
+int MaterialScriptFrames(Context& ctx, std::vector<ScriptFrame>& frames) {
+  const auto material = ctx.values.find("--material");
+  const auto fm = material == ctx.values.end() ? std::nullopt : FixtureMaterial(material->second);
+  if (!fm) return kUsage;
+  std::optional<std::string> script;
+  if (const auto it = ctx.values.find("--script"); it != ctx.values.end()) script = it->second;
+  std::int64_t ms = 0;
+  return PlayOffline(ctx, *fm, script, [&](char event, const DmxDemo& demo) {
+    frames.push_back({event, ms, demo.Frame()});
+    if (event == 't') ms += 110;
+  });
 }
 
 }  // namespace v860::ctl

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "app/key_value.h"
+#include "app/scheduler.h"
 #include "ctl.h"
 #include "link_session.h"
+#include "preview_frames.h"
 #include "programs/program_demo.h"
 #include "programs/program_file.h"
 
@@ -71,7 +73,8 @@ std::optional<std::string> Value(const Context& ctx, const char* option) {
 }
 
 // Options of preview; a usage message on err and nothing when they do not fit together.
-std::optional<PreviewRequest> ParsePreview(Context& ctx) {
+// `paced`: the script is played at the console's pace even without a link (render).
+std::optional<PreviewRequest> ParsePreview(Context& ctx, bool paced = false) {
   PreviewRequest r;
   const auto program = Value(ctx, "--program");
   const auto material = Value(ctx, "--material");
@@ -123,7 +126,7 @@ std::optional<PreviewRequest> ParsePreview(Context& ctx) {
   }
   r.onLink = ctx.values.count("--link") > 0;
   r.bass = ctx.flags.count("--bass") > 0;
-  if (r.bass && !r.onLink) {
+  if (r.bass && !r.onLink && !paced) {
     Usage(ctx, "--bass beats every 500 ms on --link; without a link use b in --script");
     return std::nullopt;
   }
@@ -142,26 +145,31 @@ void PrintFrame(Context& ctx, char letter, const DemoFrame& frame) {
 }
 
 // The letters of the script at the console's pace: one per 110 ms tier, with a beat on every
-// 500 ms tier when asked; each frame is queued for the controller and printed.
+// 500 ms tier when asked; `sink` gets each letter and frame.
+void SchedulePaced(Scheduler& scheduler, FrameSource& source, const PreviewRequest& r, std::size_t& next,
+                   std::function<void(char, const DemoFrame&)> sink) {
+  scheduler.Add(Tier::k110ms, [&source, &r, &next, sink] {
+    if (next >= r.script.size()) return;
+    const char letter = r.script[next++];
+    sink(letter, source.Next(letter == 'b'));
+  });
+  if (r.bass)
+    scheduler.Add(Tier::k500ms, [&source, &r, &next, sink] {
+      if (next >= r.script.size()) return;
+      sink('b', source.Next(true));
+    });
+}
+
+// Each frame is queued for the controller and printed.
 int PlayOnLink(Context& ctx, FrameSource& source, const PreviewRequest& r) {
   std::size_t next = 0;
   return RunOverLink(
       ctx,
       [&](Console& console) {
-        console.scheduler.Add(Tier::k110ms, [&] {
-          if (next >= r.script.size()) return;
-          const char letter = r.script[next++];
-          const DemoFrame& frame = source.Next(letter == 'b');
+        SchedulePaced(console.scheduler, source, r, next, [&](char letter, const DemoFrame& frame) {
           QueueDemoFrame(console.link, frame);
           PrintFrame(ctx, letter, frame);
         });
-        if (r.bass)
-          console.scheduler.Add(Tier::k500ms, [&] {
-            if (next >= r.script.size()) return;
-            const DemoFrame& frame = source.Next(true);
-            QueueDemoFrame(console.link, frame);
-            PrintFrame(ctx, 'b', frame);
-          });
       },
       [&](Console& console) {
         return next >= r.script.size() && console.link.Queue().empty() && !console.link.Holding();
@@ -199,22 +207,59 @@ int ProgramCommand(Context& ctx) {
 
 int PreviewMaterial(Context& ctx);  // preview_material.cpp
 
+namespace {
+
+// The program's frames for a request; nullopt (reason on err) when the project or step is refused.
+std::optional<ProgramFrames> ProgramSource(Context& ctx, const PreviewRequest& request) {
+  auto project = std::make_unique<Project>();
+  if (!ReadImageFile(ctx, ctx.args[0], *project)) return std::nullopt;
+  const int steps = project->programs[static_cast<std::size_t>(request.program)].stepCount;
+  if (request.step > std::max(steps, 1)) {
+    ctx.err << "program " << request.program << " has " << steps << " steps\n";
+    return std::nullopt;
+  }
+  return std::optional<ProgramFrames>(std::in_place, std::move(project), request.program, request.step,
+                                      KeptOnRelays(ctx.dataDir));
+}
+
+}  // namespace
+
 int Preview(Context& ctx) {
   const auto request = ParsePreview(ctx);
   if (!request) return kUsage;
   if (request->kind == PreviewRequest::Kind::kMaterial) return PreviewMaterial(ctx);
-  auto project = std::make_unique<Project>();
-  if (!ReadImageFile(ctx, ctx.args[0], *project)) return kRefused;
-  const int steps = project->programs[static_cast<std::size_t>(request->program)].stepCount;
-  if (request->step > std::max(steps, 1)) {
-    ctx.err << "program " << request->program << " has " << steps << " steps\n";
-    return kRefused;
-  }
-  ProgramFrames source(std::move(project), request->program, request->step, KeptOnRelays(ctx.dataDir));
-  if (request->onLink) return PlayOnLink(ctx, source, *request);
-  for (const char letter : request->script) PrintFrame(ctx, letter, source.Next(letter == 'b'));
+  auto source = ProgramSource(ctx, *request);
+  if (!source) return kRefused;
+  if (request->onLink) return PlayOnLink(ctx, *source, *request);
+  for (const char letter : request->script) PrintFrame(ctx, letter, source->Next(letter == 'b'));
   ctx.out.flush();
   return ctx.out ? kSuccess : kRefused;
+}
+
+int PreviewScriptFrames(Context& ctx, std::vector<ScriptFrame>& frames) {
+  const auto request = ParsePreview(ctx, true);
+  if (!request) return kUsage;
+  if (request->kind == PreviewRequest::Kind::kMaterial) return MaterialScriptFrames(ctx, frames);
+  auto source = ProgramSource(ctx, *request);
+  if (!source) return kRefused;
+  if (!request->bass) {
+    std::int64_t ms = 0;
+    for (const char letter : request->script) {
+      frames.push_back({letter, ms, source->Next(letter == 'b')});
+      ms += 110;
+    }
+    return kSuccess;
+  }
+  // Beats between the letters, as on a link, on a clock of our own.
+  FakeClock clock;
+  Scheduler scheduler(clock);
+  std::size_t next = 0;
+  SchedulePaced(scheduler, *source, *request, next,
+                [&](char letter, const DemoFrame& frame) { frames.push_back({letter, clock.NowMs(), frame}); });
+  for (scheduler.Tick(); next < request->script.size(); scheduler.Tick()) clock.Advance(5);
+  const std::int64_t first = frames.empty() ? 0 : frames.front().ms;
+  for (ScriptFrame& f : frames) f.ms -= first;  // the first letter at 0
+  return kSuccess;
 }
 
 }  // namespace v860::ctl

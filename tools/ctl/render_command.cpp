@@ -1,0 +1,196 @@
+// render: the frames preview plays, drawn as a picture of the room's lamps over time: one
+// column per script letter, one row per lamp, each cell in the lamp's colour.
+#include <QBuffer>
+#include <QByteArray>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <algorithm>
+#include <memory>
+#include <ostream>
+
+#include "app/key_value.h"
+#include "ctl.h"
+#include "preview/room_colours.h"
+#include "preview_frames.h"
+
+namespace v860::ctl {
+
+namespace {
+
+constexpr int kMaxCell = 64;
+// QPainter and most viewers stop here.
+constexpr long long kMaxSide = 32767;
+
+std::filesystem::path Utf8Path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+QString Q(const Text& text) { return QString::fromStdU16String(text); }
+
+// Drawing text needs a GUI application; v860ctl makes one on the offscreen platform, so no
+// display is needed.
+std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
+  if (QCoreApplication::instance()) return nullptr;
+  static char name[] = "v860ctl", platform[] = "-platform", offscreen[] = "offscreen";
+  static char* argv[] = {name, platform, offscreen, nullptr};
+  static int argc = 3;
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+QImage Grid(const RoomLayout& layout, const std::vector<ScriptFrame>& frames, int cell) {
+  QImage grid(static_cast<int>(frames.size()) * cell, static_cast<int>(layout.lamps.size()) * cell,
+              QImage::Format_RGB32);
+  if (grid.isNull()) return grid;
+  std::vector<LampColour> colours;
+  for (std::size_t x = 0; x < frames.size(); ++x) {
+    LampColours(layout, frames[x].frame, colours);
+    for (std::size_t y = 0; y < colours.size(); ++y) {
+      const QRgb rgb = qRgb(colours[y].r, colours[y].g, colours[y].b);
+      for (int dy = 0; dy < cell; ++dy) {
+        auto* line = reinterpret_cast<QRgb*>(grid.scanLine(static_cast<int>(y) * cell + dy));
+        std::fill_n(line + x * static_cast<std::size_t>(cell), cell, rgb);
+      }
+    }
+  }
+  return grid;
+}
+
+// Seconds between labelled marks of the time axis, so that labels stay apart.
+int AxisStep(double pixelsPerSecond) {
+  for (int step : {1, 2, 5, 10, 20, 30, 60, 120, 300, 600})
+    if (step * pixelsPerSecond >= 40) return step;
+  return 1200;
+}
+
+// The grid with the fixture names and unit numbers on its left and a time axis below.
+QImage Annotated(const Project& project, const RoomLayout& layout, const std::vector<ScriptFrame>& frames,
+                 const QImage& grid, int cell) {
+  QFont font;
+  font.setPixelSize(11);
+  const QFontMetrics fm(font);
+  int nameWidth = 0, unitWidth = fm.horizontalAdvance(QStringLiteral("20"));
+  for (const LampPlace& lamp : layout.lamps)
+    nameWidth = std::max(nameWidth, fm.horizontalAdvance(QStringLiteral("%1 ").arg(lamp.fixture) +
+                                                         Q(project.fixtures[lamp.fixture].name)));
+  nameWidth = std::min(nameWidth, 220);
+  const int pad = 6, gap = 6, line = fm.height();
+  const int left = pad + nameWidth + gap + unitWidth + gap, top = pad + line / 2;
+  const int axis = 4 + 5 + line;  // gap, tick, label
+  QImage image(left + grid.width() + pad + fm.horizontalAdvance(QStringLiteral("0000s")) / 2,
+               top + grid.height() + axis + pad, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawImage(left, top, grid);
+
+  // Names at the first row of each fixture, unit numbers as often as they fit.
+  const int unitEvery = std::max(1, (line + cell - 1) / cell);
+  int lastLabelBottom = -1;
+  for (std::size_t i = 0; i < layout.lamps.size(); ++i) {
+    const LampPlace& lamp = layout.lamps[i];
+    const int y = top + static_cast<int>(i) * cell;
+    const bool first = i == 0 || layout.lamps[i - 1].fixture != lamp.fixture;
+    if (first) {
+      if (i > 0) {
+        p.setPen(QColor(160, 160, 160));
+        p.drawLine(pad, y, left - 2, y);
+        p.setPen(Qt::black);
+      }
+      const QString name = QStringLiteral("%1 ").arg(lamp.fixture) + Q(project.fixtures[lamp.fixture].name);
+      p.drawText(QRect(pad, y, nameWidth, line), Qt::AlignLeft | Qt::AlignTop,
+                 fm.elidedText(name, Qt::ElideRight, nameWidth));
+    }
+    const int centre = y + cell / 2;
+    if ((lamp.unit - 1) % unitEvery == 0 && centre - line / 2 > lastLabelBottom) {
+      p.drawText(QRect(pad + nameWidth + gap, centre - line / 2, unitWidth, line), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::number(lamp.unit));
+      lastLabelBottom = centre + line / 2;
+    }
+  }
+
+  // The time axis: a mark where each labelled second is reached.
+  const int axisY = top + grid.height() + 4;
+  p.drawLine(left, axisY, left + grid.width() - 1, axisY);
+  const double seconds = std::max<double>(frames.back().ms, 1) / 1000.0;
+  const int step = AxisStep(grid.width() / std::max(seconds, 0.11));
+  std::int64_t nextMark = 0;
+  for (std::size_t x = 0; x < frames.size(); ++x) {
+    if (frames[x].ms < nextMark) continue;
+    const int px = left + static_cast<int>(x) * cell;
+    p.drawLine(px, axisY, px, axisY + 4);
+    const QString label = QStringLiteral("%1s").arg(nextMark / 1000);
+    const int w = fm.horizontalAdvance(label);
+    p.drawText(QRect(px - w / 2, axisY + 5, w, line), Qt::AlignCenter, label);
+    while (nextMark <= frames[x].ms) nextMark += step * 1000;
+  }
+  return image;
+}
+
+}  // namespace
+
+int Render(Context& ctx) {
+  const auto out = ctx.values.find("--out");
+  if (out == ctx.values.end() || out->second.empty()) {
+    ctx.err << "v860ctl: render writes the picture to --out FILE.png\n";
+    return kUsage;
+  }
+  int cell = 8;
+  if (const auto it = ctx.values.find("--cell"); it != ctx.values.end()) {
+    const std::string& n = it->second;
+    cell = n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos ? 0 : std::stoi(n);
+    if (cell < 1 || cell > kMaxCell) {
+      ctx.err << "v860ctl: --cell takes a size of 1.." << kMaxCell << " pixels\n";
+      return kUsage;
+    }
+  }
+  std::vector<ScriptFrame> frames;
+  if (const int code = PreviewScriptFrames(ctx, frames); code != kSuccess) return code;
+  auto project = std::make_unique<Project>();
+  if (!ReadImageFile(ctx, ctx.args[0], *project)) return kRefused;
+  const RoomLayout layout = LayoutOf(*project);
+  if (layout.lamps.empty()) {
+    ctx.err << "the project has no lamps: no fixture has channels and units at an address above 0\n";
+    return kRefused;
+  }
+  if (frames.empty()) {
+    ctx.err << "the script plays no frame\n";
+    return kRefused;
+  }
+  if (static_cast<long long>(frames.size()) * cell > kMaxSide ||
+      static_cast<long long>(layout.lamps.size()) * cell > kMaxSide) {
+    ctx.err << "the picture would be larger than " << kMaxSide << " pixels a side: use a shorter --script or a smaller --cell\n";
+    return kRefused;
+  }
+
+  std::unique_ptr<QGuiApplication> app;
+  if (!ctx.flags.count("--grid-only")) app = EnsureGuiApplication();
+  QImage image = Grid(layout, frames, cell);
+  if (!image.isNull() && !ctx.flags.count("--grid-only")) image = Annotated(*project, layout, frames, image, cell);
+  if (image.isNull()) {
+    ctx.err << "not enough memory for the picture\n";
+    return kRefused;
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(image)) {
+    ctx.err << "the picture cannot be encoded: " << writer.errorString().toStdString() << "\n";
+    return kRefused;
+  }
+  std::string reason;
+  if (!WriteFileAtomically(Utf8Path(out->second), std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                           &reason)) {
+    ctx.err << "保存失败！" << reason << "：" << out->second << "\n";
+    return kRefused;
+  }
+  return kSuccess;
+}
+
+}  // namespace v860::ctl
