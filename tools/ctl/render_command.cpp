@@ -71,12 +71,14 @@ QImage Annotated(const Project& project, const RoomLayout& layout, const std::ve
                  const QImage& grid, int cell) {
   QFont font;
   font.setPixelSize(11);
-  const QFontMetrics fm(font);
+  // Measured on an image like the one drawn on: no screen's metrics.
+  QImage probe(1, 1, QImage::Format_RGB32);
+  const QFontMetrics fm(font, &probe);
   int nameWidth = 0, unitWidth = fm.horizontalAdvance(QStringLiteral("20"));
   for (const LampPlace& lamp : layout.lamps)
     nameWidth = std::max(nameWidth, fm.horizontalAdvance(QStringLiteral("%1 ").arg(lamp.fixture) +
                                                          Q(project.fixtures[lamp.fixture].name)));
-  nameWidth = std::min(nameWidth, 220);
+  nameWidth = std::min(nameWidth + 2, 220);  // + rounding
   const int pad = 6, gap = 6, line = fm.height();
   const int left = pad + nameWidth + gap + unitWidth + gap, top = pad + line / 2;
   const int axis = 4 + 5 + line;  // gap, tick, label
