@@ -1,9 +1,10 @@
 #!/bin/sh
-# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; the
+# package test also builds the Debian package (package.sh) in build-release/.
 set -eu
 cd "$(dirname "$0")"
 . scripts/common.sh
-v860_install_missing
+v860_install_missing $V860_PACKAGE_TOOLS
 export V860_LOOPBACK_ONLY=1
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DV860_SANITIZE=ON -DV860_WERROR=ON \

@@ -1,14 +1,48 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <cstdio>
+#include <cstring>
 
 #include "app/ui/qt_translation.h"
 #include "app/ui/startup.h"
 #include "platform/folders.h"
 
+namespace {
+
+// Answered before Qt starts, so that they work without a display.
+bool AnswerInformationOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(
+          "usage: v860-console [--data-dir DIR] [Qt options]\n"
+          "Sets up V-860 karaoke-room lighting controllers: fixtures, materials, programs, scenes\n"
+          "and room settings, saved as .V01 project files and downloaded into the controller.\n\n"
+          "--data-dir DIR  the program's folder (set.ini, 灯库, 快速调用素材, 自动备份, uploads);\n"
+          "                default: $V860_HOME, the executable's folder when writable (not when\n"
+          "                installed), else ~/.local/share/v860-console\n"
+          "--version       print the version\n"
+          "Environment: V860_LOOPBACK_ONLY=1 refuses every address outside 127.0.0.0/8.\n"
+          "See v860-console(1).\n",
+          stdout);
+      return true;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("v860-console %s\n", V860_VERSION);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AnswerInformationOption(argc, argv)) return 0;
   QElapsedTimer started;
   started.start();
   QApplication qt(argc, argv);
+  // Lets the desktop match the windows to the installed menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.v860.Console"));
   // Message boxes and file dialogs speak the console's language.
   const auto chinese = v860::InstallQtChinese();
   const QString folder = v860::ResolveProgramFolder(QApplication::arguments(), QApplication::applicationDirPath());

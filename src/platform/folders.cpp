@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "app/install_layout.h"
+
 namespace v860 {
 
 bool FolderWritable(const QString& folder) {
@@ -22,7 +24,9 @@ QString ResolveProgramFolder(const QStringList& arguments, const QString& execut
       folder = a.mid(11);
   }
   if (folder.isEmpty()) folder = qEnvironmentVariable("V860_HOME");
-  if (folder.isEmpty() && !executableFolder.isEmpty() && FolderWritable(executableFolder)) folder = executableFolder;
+  if (folder.isEmpty() && !executableFolder.isEmpty() && !InstalledLayout(executableFolder.toStdString()) &&
+      FolderWritable(executableFolder))
+    folder = executableFolder;
   if (folder.isEmpty()) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     folder = QDir(data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : data)

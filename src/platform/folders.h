@@ -6,8 +6,8 @@
 
 namespace v860 {
 
-// --data-dir DIR, else $V860_HOME, else the executable's folder when writable, else the
-// XDG data folder. The folder is created when missing.
+// --data-dir DIR, else $V860_HOME, else the executable's folder when writable and not an
+// installed <prefix>/bin, else the XDG data folder. The folder is created when missing.
 QString ResolveProgramFolder(const QStringList& arguments, const QString& executableFolder);
 bool FolderWritable(const QString& folder);
 

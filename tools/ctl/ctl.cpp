@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/install_layout.h"
 #include "app/key_value.h"
 #include "project/image_reader.h"
 #include "project/project_files.h"
@@ -50,7 +51,8 @@ std::filesystem::path DefaultDataDir() {
   if (const char* home = std::getenv("V860_HOME"); home && *home) return home;
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec && ::access(exe.parent_path().c_str(), W_OK) == 0) return exe.parent_path();
+  if (!ec && !InstalledLayout(exe.parent_path()) && ::access(exe.parent_path().c_str(), W_OK) == 0)
+    return exe.parent_path();
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "v860-console";
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home ? home : ".") / ".local" / "share" / "v860-console";

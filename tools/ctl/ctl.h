@@ -63,8 +63,8 @@ std::unique_ptr<QCoreApplication> EnsureApplication();
 // The whole program: arguments without the program name.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// --data-dir DIR if given, else $V860_HOME, else the executable's folder when writable,
-// else the user's data folder.
+// --data-dir DIR if given, else $V860_HOME, else the executable's folder when writable and
+// not an installed <prefix>/bin, else the user's data folder.
 std::filesystem::path DefaultDataDir();
 
 // set.ini of a data folder, read once for the whole command (and again only if it changes).
