@@ -1,6 +1,6 @@
 # Shared by run.sh and test.sh: install what is missing from Debian's packages.
 V860_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-serialport-dev libgl-dev \
-libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-microhei qt6-translations-l10n iproute2 util-linux"
+libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-microhei qt6-translations-l10n iproute2 util-linux ola libola-dev"
 
 v860_install_missing() {
   local missing=""
