@@ -7,6 +7,7 @@
 #include "app/user_dialogs.h"
 #include "ctl.h"
 #include "device/dmx_demo.h"
+#include "preview_pace.h"
 
 namespace v860::ctl {
 
@@ -62,11 +63,11 @@ int PreviewMaterial(Context& ctx) {
     script = it->second;
   }
 
-  if (ctx.values.count("--link")) {
+  if (PacedPreview(ctx)) {
     std::unique_ptr<DmxDemo> demo;
     std::size_t next = 0;
     std::int64_t lastTick = 0;
-    return RunOnLink(
+    return RunPacedPreview(
         ctx,
         [&](Console& console) {
           if (!Prepare(ctx, console, *fm)) return false;

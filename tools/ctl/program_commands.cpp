@@ -8,6 +8,7 @@
 #include "app/key_value.h"
 #include "ctl.h"
 #include "link_session.h"
+#include "preview_pace.h"
 #include "programs/program_demo.h"
 #include "programs/program_file.h"
 
@@ -121,10 +122,10 @@ std::optional<PreviewRequest> ParsePreview(Context& ctx) {
     }
     r.script = *script;
   }
-  r.onLink = ctx.values.count("--link") > 0;
+  r.onLink = PacedPreview(ctx);
   r.bass = ctx.flags.count("--bass") > 0;
   if (r.bass && !r.onLink) {
-    Usage(ctx, "--bass beats every 500 ms on --link; without a link use b in --script");
+    Usage(ctx, "--bass beats every 500 ms on --link or --ola; without them use b in --script");
     return std::nullopt;
   }
   return r;
@@ -145,8 +146,8 @@ void PrintFrame(Context& ctx, char letter, const DemoFrame& frame) {
 // 500 ms tier when asked; each frame is queued for the controller and printed.
 int PlayOnLink(Context& ctx, FrameSource& source, const PreviewRequest& r) {
   std::size_t next = 0;
-  return RunOverLink(
-      ctx,
+  return RunPacedPreview(
+      ctx, [](Console&) { return true; },
       [&](Console& console) {
         console.scheduler.Add(Tier::k110ms, [&] {
           if (next >= r.script.size()) return;
