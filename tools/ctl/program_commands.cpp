@@ -143,7 +143,7 @@ void PrintFrame(Context& ctx, char letter, const DemoFrame& frame) {
 }
 
 // The letters of the script at the console's pace: one per 110 ms tier, with a beat on every
-// 500 ms tier when asked; each frame is queued for the controller and printed.
+// 500 ms tier when asked; each frame is queued (for the controller, for OLA) and printed.
 int PlayOnLink(Context& ctx, FrameSource& source, const PreviewRequest& r) {
   std::size_t next = 0;
   return RunPacedPreview(
