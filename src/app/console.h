@@ -49,7 +49,9 @@ class Console {
   std::filesystem::path SettingsFile() const { return programFolder / "set.ini"; }
 
   // " *" while the project has changes not saved.
-  std::string Caption() const { return project.identity.versionText + linkStatus + (history.Dirty() ? " *" : ""); }
+  std::string Caption() const {
+    return project.identity.versionText + linkStatus + outputStatus + (history.Dirty() ? " *" : "");
+  }
   bool CaptionConnected() const;
   void SetLinkStatus(std::string status) { linkStatus = std::move(status); }
 
@@ -73,6 +75,8 @@ class Console {
   EditorSelection selection;
 
   std::string linkStatus = kNotConnected;
+  // Where else the room's frames go (the DMX output to OLA); empty when nowhere.
+  std::string outputStatus;
   std::string activeLink;  // "串口", "Wifi" or "TCPIP"
   int downloadState = 0;
   int activeEditorCode = 0;

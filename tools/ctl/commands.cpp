@@ -71,12 +71,13 @@ std::span<const Command> Commands() {
       {"preview",
        "PROJECT.V01",
        "the program demo from step S (default 1): one line per script letter, t a tick, b a beat, "
-       "each with its 533 frame bytes in hex; with --link the frames go to the controller at the console's pace",
+       "each with its 533 frame bytes in hex; with --link the frames go to the controller at the console's pace, "
+       "with --ola N to OLA universe N (both may be given)",
        1,
        1,
        {"--bass"},
        Preview,
-       {"--program", "--step", "--script", "--link", "--material"}},
+       {"--program", "--step", "--script", "--link", "--material", "--ola"}},
       {"render",
        "PROJECT.V01",
        "play what preview plays and draw it as a PNG: one column per script letter, one row per lamp, each "

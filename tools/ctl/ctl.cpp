@@ -29,6 +29,7 @@ void Usage(std::ostream& os) {
         "                the executable's folder when writable, else ~/.local/share/v860-console\n"
         "--link LINK     for download, upload, upgrade, preview: serial:DEVICE, wifi:HOST:PORT or\n"
         "                tcpip:ADDR:PORT:LOCALPORT (the connect handshake comes first)\n"
+        "--ola N         for preview: OLA universe 1..65535 (olad's port: V860_OLA_PORT, else 9010)\n"
         "exit status: 0 done, 1 input refused or not done (reason on stderr), 2 usage error\n";
 }
 

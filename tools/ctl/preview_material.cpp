@@ -8,6 +8,7 @@
 #include "ctl.h"
 #include "device/dmx_demo.h"
 #include "preview_frames.h"
+#include "preview_pace.h"
 
 namespace v860::ctl {
 
@@ -84,11 +85,11 @@ int PreviewMaterial(Context& ctx) {
     script = it->second;
   }
 
-  if (ctx.values.count("--link")) {
+  if (PacedPreview(ctx)) {
     std::unique_ptr<DmxDemo> demo;
     std::size_t next = 0;
     std::int64_t lastTick = 0;
-    return RunOnLink(
+    return RunPacedPreview(
         ctx,
         [&](Console& console) {
           if (!Prepare(ctx, console, *fm)) return false;

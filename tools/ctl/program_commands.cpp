@@ -10,6 +10,7 @@
 #include "ctl.h"
 #include "link_session.h"
 #include "preview_frames.h"
+#include "preview_pace.h"
 #include "programs/program_demo.h"
 #include "programs/program_file.h"
 
@@ -124,10 +125,10 @@ std::optional<PreviewRequest> ParsePreview(Context& ctx, bool paced = false) {
     }
     r.script = *script;
   }
-  r.onLink = ctx.values.count("--link") > 0;
+  r.onLink = PacedPreview(ctx);
   r.bass = ctx.flags.count("--bass") > 0;
   if (r.bass && !r.onLink && !paced) {
-    Usage(ctx, "--bass beats every 500 ms on --link; without a link use b in --script");
+    Usage(ctx, "--bass beats every 500 ms on --link or --ola; without them use b in --script");
     return std::nullopt;
   }
   return r;
@@ -160,11 +161,11 @@ void SchedulePaced(Scheduler& scheduler, FrameSource& source, const PreviewReque
     });
 }
 
-// Each frame is queued for the controller and printed.
+// Each frame is queued (for the controller, for OLA) and printed.
 int PlayOnLink(Context& ctx, FrameSource& source, const PreviewRequest& r) {
   std::size_t next = 0;
-  return RunOverLink(
-      ctx,
+  return RunPacedPreview(
+      ctx, [](Console&) { return true; },
       [&](Console& console) {
         SchedulePaced(console.scheduler, source, r, next, [&](char letter, const DemoFrame& frame) {
           QueueDemoFrame(console.link, frame);

@@ -11,17 +11,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "link/datagram.h"
+#include "ola/ola_output.h"
 #include "sim/device_model.h"
 
 namespace {
@@ -42,8 +45,10 @@ void Usage() {
       "                [--variant N] [--version TEXT] [--erase-ms MS] [--no-compress]\n"
       "                [--image-in FILE] [--image-out FILE] [--firmware-out FILE] [--monitor]\n"
       "                [--drop-ack N] [--delay-ack N:MS] [--corrupt-every N] [--baud RATE]\n"
-      "                [--close-after N]\n"
+      "                [--close-after N] [--ola-universe N]\n"
       "Addresses must lie in 127.0.0.0/8; port 0 picks a free port (printed at start).\n"
+      "--ola-universe N publishes the DMX512 universe to OLA universe N (1..65535) on every change\n"
+      "(olad's port: V860_OLA_PORT, else 9010).\n"
       "Standard input: 'ir HEX' sends an infrared code, 'quit' ends.\n",
       stderr);
 }
@@ -143,6 +148,7 @@ int main(int argc, char** argv) {
   v860::sim::Options options;
   std::string ptyPath, tcpAddress, udpAddress, imageOut, firmwareOut;
   bool monitor = false;
+  int olaUniverse = 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -185,6 +191,8 @@ int main(int argc, char** argv) {
       ok = number(options.faults.baud);
     else if (a == "--close-after")
       ok = number(options.faults.closeAfter);
+    else if (a == "--ola-universe")
+      ok = number(olaUniverse) && olaUniverse >= 1 && olaUniverse <= v860::UniverseOutput::kMaxUniverse;
     else if (a == "--delay-ack") {
       ok = value(v);
       const auto colon = v.find(':');
@@ -215,6 +223,19 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
+
+  // The universe as published to OLA, and the state last reported.
+  std::unique_ptr<v860::OlaOutput> ola;
+  if (olaUniverse > 0) {
+    if (!v860::OlaOutput::Available()) {
+      std::fprintf(stderr, "v860-sim: built without OLA, --ola-universe is not available\n");
+      return 2;
+    }
+    ola = std::make_unique<v860::OlaOutput>();
+    ola->SetUniverse(olaUniverse);
+  }
+  std::optional<std::array<std::uint8_t, 512>> published;
+  v860::OutputState reported = v860::OutputState::kConnecting;
 
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
@@ -429,6 +450,18 @@ int main(int argc, char** argv) {
         current->pending.insert(current->pending.end(), due.begin(), due.end());
         flush(*current);
       }
+    }
+
+    if (ola) {
+      if (published != device.Universe()) {
+        published = device.Universe();
+        ola->Offer(published->data());
+      }
+      const v860::OutputState state = ola->State();
+      if (state != reported && (state == v860::OutputState::kAbsent || state == v860::OutputState::kLost)) {
+        std::fprintf(stderr, "v860-sim: %s\n", v860::OutputStatusText(state, olaUniverse).c_str());
+      }
+      reported = state;
     }
 
     // The close fault: drop the connection, take new ones a moment later.

@@ -9,6 +9,7 @@ struct ConsoleApp;
 void InstallProjectFiles(ConsoleApp& app);  // src/project/ui
 void InstallLink(ConsoleApp& app);          // src/link/ui
 void InstallDevice(ConsoleApp& app);        // src/device/ui
+void InstallOlaOutput(ConsoleApp& app);     // src/ola/ui (after the device menu entries)
 void InstallFixtures(ConsoleApp& app);      // src/fixtures/ui
 void InstallScenes(ConsoleApp& app);        // src/scenes/ui
 void InstallSettings(ConsoleApp& app);      // src/settings/ui (after the scene window)

@@ -21,6 +21,7 @@ std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialo
   InstallProjectFiles(*app);
   InstallLink(*app);
   InstallDevice(*app);
+  InstallOlaOutput(*app);
   InstallFixtures(*app);
   InstallScenes(*app);
   InstallSettings(*app);
