@@ -27,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<v860::Project>& reused = Reused();
   v860::Project& project = *reused;
   // The old fixture layout for inputs ending in an odd byte.
-  project.identity.oldFormatRead = size > 0 && (data[size - 1] & 1) != 0;
-  if (v860::LoadImage(project, bytes) != v860::ImageVerdict::kAccepted) {
-    project.identity.oldFormatRead = false;
+  const auto layout = size > 0 && (data[size - 1] & 1) != 0 ? v860::ImageLayout::kOld : v860::ImageLayout::kCurrent;
+  if (v860::LoadImage(project, bytes, layout) != v860::ImageVerdict::kAccepted) {
     if (!(project == v860::fuzz::Base())) std::abort();
     return 0;
   }

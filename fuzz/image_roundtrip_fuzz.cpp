@@ -34,10 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Scratch& s = Reused();
   v860::Project& project = *s.project;
   // The old fixture layout for inputs ending in an odd byte.
-  project.identity.oldFormatRead = size > 0 && (data[size - 1] & 1) != 0;
+  const auto layout = size > 0 && (data[size - 1] & 1) != 0 ? v860::ImageLayout::kOld : v860::ImageLayout::kCurrent;
   const v860::ProjectIdentity identity = project.identity;
-  if (v860::LoadImage(project, bytes) != v860::ImageVerdict::kAccepted) {
-    project.identity.oldFormatRead = false;
+  if (v860::LoadImage(project, bytes, layout) != v860::ImageVerdict::kAccepted) {
     if (!(project == v860::fuzz::Base())) std::abort();
     return 0;
   }
@@ -56,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!first.ok()) return 0;
   v860::Project& again = *s.again;  // the base, as every input leaves it
   again.identity = identity;
-  again.identity.oldFormatRead = false;
   if (v860::LoadImage(again, s.first) != v860::ImageVerdict::kAccepted) std::abort();
   v860::WriteResult second = v860::WriteImage(again, kStamp, std::move(s.second));
   if (!second.ok() || second.image != s.first) std::abort();

@@ -31,7 +31,6 @@ bool Download::Start() {
   compressed_ = false;
   next_ = done_ = blocks_ = saved_ = 0;
   failure_.clear();
-  shownDone_ = 0;
   lostAtStart_ = console_.link.LostCount();
   // The image is built before anything is sent: an image that cannot be built must not
   // cost the controller its flash contents.
@@ -57,7 +56,7 @@ void Download::BeginWait(const char* label, std::int64_t ms) {
 void Download::Tick() {
   if (phase_ == Phase::kIdle) return;
   if (console_.link.LostCount() != lostAtStart_) {
-    Fail("连接已断开：" + console_.link.LostReason());
+    Fail(LinkLostText(console_.link.LostReason()));
     return;
   }
   switch (phase_) {
@@ -189,7 +188,6 @@ void Download::SendNextBlock() {
 }
 
 void Download::Progress(const std::string& text, std::size_t total, std::size_t done) {
-  if (total == image_.size()) shownDone_ = done;
   Show(view.stepText, text + std::to_string(ProgressPercent(total, done)) + "%");
   if (view.progressBar) view.progressBar(total, done);
 }
@@ -218,8 +216,8 @@ void Download::Fail(const std::string& reason) {
   phase_ = Phase::kIdle;
   console_.downloadState = 0;
   failure_ = reason;
-  // The label and the bar agree: the share that reached the controller before the fault.
-  Progress("下载失败！", image_.empty() ? 1 : image_.size(), shownDone_);
+  // The label's failure form; the bar keeps the share that reached the controller.
+  Show(view.stepText, "下载失败！0%");
   if (view.buttonShown) view.buttonShown(true);
   console_.dialogs.Inform(reason.empty() ? std::string("下载失败！") : "下载失败！" + reason);
   if (onFinished) onFinished(false);

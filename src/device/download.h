@@ -99,7 +99,6 @@ class Download {
   std::uint64_t finishTarget_ = 0;
   std::uint64_t lostAtStart_ = 0;
   bool settling_ = false;
-  std::size_t shownDone_ = 0;  // what the bar shows
   std::string failure_;
 };
 

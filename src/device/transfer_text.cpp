@@ -26,4 +26,9 @@ int ProgressBarEnd(int width, std::size_t total, std::size_t done) {
   return end > width ? width : static_cast<int>(end);
 }
 
+std::string LinkLostText(const std::string& reason) {
+  if (reason.empty() || reason.find("断开") != std::string::npos) return reason.empty() ? "连接已断开" : reason;
+  return "连接已断开：" + reason;
+}
+
 }  // namespace v860

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "device/transfer_text.h"
 #include "project/image_buffer.h"
 #include "project/project_files.h"
 
@@ -83,7 +84,7 @@ void Upgrade::Tick() {
   if (phase_ == Phase::kIdle) return;
   if (console_.link.LostCount() != lostAtStart_) {
     wait_.End();
-    const std::string text = "升级失败！连接已断开：" + console_.link.LostReason();
+    const std::string text = "升级失败！" + LinkLostText(console_.link.LostReason());
     Line(text);
     End(false, text);
     return;

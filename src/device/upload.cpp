@@ -36,6 +36,7 @@ void Upload::Start() {
   wait_.End();
   total_ = 0;
   image_.clear();
+  shownPercent_ = 0;
   repeats_ = 0;
   restarts_ = 0;
   lostAtStart_ = console_.link.LostCount();
@@ -56,6 +57,7 @@ void Upload::Restart() {
   wait_.End();
   total_ = 0;
   image_.clear();
+  shownPercent_ = 0;
   phase_ = Phase::kPreparing;
   pause_.Start(console_.clock, kPrepareMs);
 }
@@ -69,7 +71,7 @@ void Upload::Ask(const char* command) {
 void Upload::Tick() {
   if (phase_ == Phase::kIdle) return;
   if (console_.link.LostCount() != lostAtStart_) {
-    Stop("上传失败！连接已断开：" + console_.link.LostReason(), false);
+    Stop("上传失败！" + LinkLostText(console_.link.LostReason()), false);
     return;
   }
   switch (phase_) {
@@ -141,7 +143,11 @@ void Upload::BlockArrived(const Reply& reply) {
     return;
   }
   image_.insert(image_.end(), reply.data.begin(), reply.data.begin() + kUploadBlock);
-  if (view.infoAppend) view.infoAppend("-");
+  // A dash per block, and the share received each time it passes another tenth.
+  const int percent = ProgressPercent(total_, image_.size());
+  const bool nextTenth = percent / 10 > shownPercent_ / 10;
+  if (nextTenth) shownPercent_ = percent;
+  if (view.infoAppend) view.infoAppend(nextTenth ? "-" + std::to_string(percent) + "%" : "-");
   if (image_.size() >= total_) {
     Complete();
     return;
@@ -154,23 +160,30 @@ void Upload::BlockArrived(const Reply& reply) {
 }
 
 void Upload::Complete() {
-  Line("！！！！！");
-  Line("上传成功！");
   phase_ = Phase::kIdle;
   status_.clear();
   // Only now, with the whole image in hand, is the project replaced.
+  bool accepted = false;
   {
     // The replaced project stays in the undo history.
     auto change = console_.history.Change("从设备上传", Touch::Project());
-    if (loadImage && loadImage(image_)) console_.ProjectReplaced();
+    accepted = loadImage && loadImage(image_);
+    if (accepted) console_.ProjectReplaced();
   }
-  // The file keeps every byte received, the padding of the last block included; the reader
-  // has reported a refused image, the file is kept all the same.
+  // Success is told only for an image that was read; the reader has said why it refused one.
+  if (accepted) {
+    Line("！！！！！");
+    Line("上传成功！");
+  } else {
+    Line("上传失败！设备中的参数无法读取，工程未改变");
+  }
+  // The file keeps every byte received, the padding of the last block included, also of a
+  // refused image: it is what the controller holds.
   const std::filesystem::path file = FileName(console_.programFolder, console_.clock.LocalNow());
   const bool written =
       WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(image_.data()), image_.size()));
   if (!written) Line("上传文件保存失败！");
-  if (onFinished) onFinished(true, written ? file : std::filesystem::path());
+  if (onFinished) onFinished(accepted, written ? file : std::filesystem::path());
 }
 
 void Upload::Stop(const std::string& why, bool ok) {

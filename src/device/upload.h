@@ -39,12 +39,13 @@ class Upload {
   Upload& operator=(const Upload&) = delete;
 
   UploadView view;
-  // Replaces the project with the image (reset for load, then the reader). False when the
-  // reader refused it. Defaults to the project reader.
+  // Replaces the project with the image (reset for load, then the reader, in the layout the
+  // image is in). False when the reader refused it. Defaults to the project reader.
   std::function<bool(const Bytes& image)> loadImage;
   // Sets the automatic backup counter back to 0 (the backup must not run meanwhile).
   std::function<void()> resetBackupCounter;
-  // Called once when an upload ends: ok, and the file written (empty when none).
+  // Called once when an upload ends: ok (the image was read into the project), and the file
+  // written (empty when none; a refused image is kept too).
   std::function<void(bool ok, const std::filesystem::path& file)> onFinished;
 
   // Command上传参数 after the window emptied its info box: passwords, then the upload.
@@ -83,6 +84,7 @@ class Upload {
   CommandWait wait_;
   std::uint32_t total_ = 0;
   Bytes image_;
+  int shownPercent_ = 0;  // the last share shown beside the dashes
   std::size_t repeats_ = 0;
   int restarts_ = 0;
   std::uint64_t lostAtStart_ = 0;

@@ -5,9 +5,10 @@
 
 namespace v860 {
 
-inline constexpr char kSocketErrorTitle[] = "CSocketMaster.PostSocket";
+inline constexpr char kSocketErrorTitle[] = "网络错误";
 
-// "Connection refused." for 10061; "Unknown error." for numbers without a text.
+// One Chinese text per error number, e.g. 10061 (connection refused); "未知网络错误" for
+// numbers without a text.
 std::string SocketErrorDescription(int number);
 
 }  // namespace v860

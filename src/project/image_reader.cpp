@@ -14,25 +14,27 @@ namespace {
 
 using Offset = std::optional<std::uint32_t>;
 
-// A read cursor over the image as the zeroed image buffer holds it: positions inside the
-// buffer but past the image read as 0; a read past the buffer fails, and the failure
-// sticks so that a whole section can be checked once at its end.
+// The bytes of one image up to its end, and whether reading needed bytes beyond it: an
+// image cut short (or whose sections point past its end) is refused as a whole.
+struct ImageBytes {
+  std::span<const std::uint8_t> data;
+  bool cut = false;
+};
+
+// A read cursor over the image. A read past the end fails, marks the image cut, and the
+// failure sticks so that a whole section can be checked once at its end. Marker reads are
+// the exception: a marker that does not fit is only absent (older images end early).
 class Cursor {
  public:
-  Cursor(std::span<const std::uint8_t> data, Offset start)
-      : data_(data), ok_(start.has_value()), pos_(start.value_or(0)) {}
+  Cursor(ImageBytes& image, Offset start)
+      : image_(image), data_(image.data), ok_(start.has_value()), pos_(start.value_or(0)) {}
 
   bool ok() const { return ok_; }
   std::size_t position() const { return pos_; }
 
   std::uint8_t U8() {
-    if (!ok_ || pos_ >= kImageCapacity) {
-      ok_ = false;
-      return 0;
-    }
-    const std::uint8_t v = pos_ < data_.size() ? data_[pos_] : 0;
-    ++pos_;
-    return v;
+    if (!Fits(1)) return 0;
+    return data_[pos_++];
   }
   int S16() {
     const int hi = U8();
@@ -48,64 +50,47 @@ class Cursor {
   }
   Text Units(std::size_t count) {
     Text out;
-    if (!ok_ || pos_ + count * 2 > kImageCapacity) {
-      ok_ = false;
-      return out;
-    }
-    out.resize(count);
-    const std::span<const std::uint8_t> bytes = TakeInImage(count * 2);  // the rest reads 0
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-      const int lo = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-      out[i / 2] = static_cast<char16_t>((bytes[i] << 8) | lo);
-    }
+    const std::span<const std::uint8_t> bytes = Take(count * 2);
+    out.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
     return out;
   }
-  // Bytes into `out`; those past the image but inside the buffer are 0.
-  void Read(std::span<std::uint8_t> out) {
-    if (!ok_ || pos_ + out.size() > kImageCapacity) {
-      ok_ = false;
-      return;
-    }
-    const std::size_t inImage = pos_ < data_.size() ? std::min(out.size(), data_.size() - pos_) : 0;
-    if (inImage > 0) std::memcpy(out.data(), data_.data() + pos_, inImage);
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(inImage), out.end(), std::uint8_t{0});
-    pos_ += out.size();
-  }
-  // `count` bytes: a view into the image, or a copy in `scratch` when they run past its end.
-  std::span<const std::uint8_t> Take(std::size_t count, std::vector<std::uint8_t>& scratch) {
-    if (ok_ && pos_ + count <= data_.size()) {
-      const auto view = data_.subspan(pos_, count);
-      pos_ += count;
-      return view;
-    }
-    scratch.resize(count);
-    Read(scratch);
-    return scratch;
-  }
-  // `count` bytes without copying: the part inside the image, shorter than `count` when the
-  // image ends first (the rest reads as 0).
-  std::span<const std::uint8_t> TakeInImage(std::size_t count) {
-    const std::size_t from = pos_;
-    Skip(count);
-    if (!ok_ || from >= data_.size()) return {};
-    return data_.subspan(from, std::min(count, data_.size() - from));
+  // `count` bytes as a view into the image; empty when they run past its end.
+  std::span<const std::uint8_t> Take(std::size_t count) {
+    if (!Fits(count)) return {};
+    const auto view = data_.subspan(pos_, count);
+    pos_ += count;
+    return view;
   }
   void Skip(std::size_t count) {
-    if (!ok_ || pos_ + count > kImageCapacity) {
-      ok_ = false;
-      return;
-    }
-    pos_ += count;
+    if (Fits(count)) pos_ += count;
   }
   // Reads N bytes and compares them; the bytes are consumed either way.
   template <std::size_t N>
   bool Matches(const std::uint8_t (&marker)[N]) {
-    bool same = true;
-    for (std::uint8_t b : marker) same = (U8() == b) && same;
-    return same && ok_;
+    if (!ok_) return false;
+    if (pos_ > data_.size() || data_.size() - pos_ < N) {
+      pos_ += N;
+      return false;
+    }
+    const bool same =
+        std::equal(std::begin(marker), std::end(marker), data_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    pos_ += N;
+    return same;
   }
 
  private:
+  bool Fits(std::size_t count) {
+    if (!ok_) return false;
+    if (pos_ > data_.size() || data_.size() - pos_ < count) {
+      ok_ = false;
+      image_.cut = true;
+      return false;
+    }
+    return true;
+  }
+
+  ImageBytes& image_;
   std::span<const std::uint8_t> data_;
   bool ok_;
   std::size_t pos_;
@@ -128,14 +113,29 @@ std::span<const std::uint8_t> Bounded(std::span<const std::uint8_t> image) {
   return image.first(std::min(image.size(), kImageCapacity));
 }
 
-Offset OffsetAt(std::span<const std::uint8_t> data, std::size_t position) { return Cursor(data, position).U32(); }
+Offset OffsetAt(ImageBytes& data, std::size_t position) { return Cursor(data, position).U32(); }
+
+// The length field of a header that is there in full.
+std::uint32_t DeclaredLength(std::span<const std::uint8_t> data) {
+  std::uint32_t v = 0;
+  for (std::size_t k = 0; k < 4; ++k) v = (v << 8) | data[header::kLength + k];
+  return v;
+}
+
+// The image up to the end its header declares. A length shorter than the header itself is
+// no length at all: the bytes are taken as they are.
+std::span<const std::uint8_t> WithinDeclared(std::span<const std::uint8_t> data) {
+  if (data.size() < kHeaderSize) return data;
+  const std::uint32_t declared = DeclaredLength(data);
+  return declared >= kHeaderSize && declared <= data.size() ? data.first(declared) : data;
+}
 
 struct Offsets {
   Offset quanJu, changJingJdq, duiYing, cxRep, suoYin, scData, dengJu, programData, programIndex, changJingCx, parmBlk;
   Offset reserved[6];
 };
 
-Offsets ReadHeader(std::span<const std::uint8_t> data) {
+Offsets ReadHeader(ImageBytes& data) {
   Offsets o;
   o.quanJu = OffsetAt(data, header::kQuanJu);
   o.changJingJdq = OffsetAt(data, header::kChangJingjdq);
@@ -152,7 +152,37 @@ Offsets ReadHeader(std::span<const std::uint8_t> data) {
   return o;
 }
 
-void ReadSettings(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+// Where the fixture records end when read in `layout`; nullopt when they run past the image.
+std::optional<std::size_t> FixturesEnd(std::span<const std::uint8_t> bytes, Offset start, ImageLayout layout) {
+  ImageBytes probe{bytes};
+  Cursor c(probe, start);
+  const int texts = 1 + (layout == ImageLayout::kOld ? 20 : kChannels) + kMaterialsPerFixture;
+  for (int f = 1; f <= kFixtures && c.ok(); ++f) {
+    std::size_t units = 0;
+    for (int t = 0; t < texts; ++t) units += c.U8();
+    c.Skip(units * 2);
+    const std::size_t channels = c.U8();
+    c.Skip(1 + 2 * kUnits + kMaterialsPerFixture * channels);
+  }
+  if (!c.ok()) return std::nullopt;
+  return c.position();
+}
+
+// The material bodies' tag follows the fixture records: the layout whose records end right
+// at that tag is the one the image was written in. nullopt when that cannot be told.
+std::optional<ImageLayout> LayoutOf(ImageBytes& data, const Offsets& o) {
+  static constexpr std::uint8_t kTag[] = {0xFF, 0xFF, 0xFF, 0xFF, 'S', 'c', 'D', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF};
+  if (!o.scData || *o.scData < sizeof kTag || *o.scData > data.data.size()) return std::nullopt;
+  const std::size_t tagAt = *o.scData - sizeof kTag;
+  if (!std::equal(std::begin(kTag), std::end(kTag), data.data.begin() + static_cast<std::ptrdiff_t>(tagAt)))
+    return std::nullopt;
+  const bool current = FixturesEnd(data.data, o.dengJu, ImageLayout::kCurrent) == tagAt;
+  const bool old = FixturesEnd(data.data, o.dengJu, ImageLayout::kOld) == tagAt;
+  if (current == old) return std::nullopt;
+  return current ? ImageLayout::kCurrent : ImageLayout::kOld;
+}
+
+void ReadSettings(ImageBytes& data, const Offsets& o, Project& p) {
   Cursor c(data, o.quanJu);
   std::array<std::uint8_t, kItems + 1> items{};
   for (int i = 1; i <= kItems; ++i) items[static_cast<std::size_t>(i)] = c.U8();
@@ -161,9 +191,9 @@ void ReadSettings(std::span<const std::uint8_t> data, const Offsets& o, Project&
   p.ItemsToSettings();
 }
 
-void ReadFixtures(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+void ReadFixtures(ImageBytes& data, const Offsets& o, ImageLayout layout, Project& p) {
   Cursor c(data, o.dengJu);
-  const bool old = p.identity.oldFormatRead;
+  const bool old = layout == ImageLayout::kOld;
   const int descriptions = old ? 20 : kChannels;
   const int texts = 1 + descriptions + kMaterialsPerFixture;
   for (int f = 1; f <= kFixtures; ++f) {
@@ -191,8 +221,10 @@ void ReadFixtures(std::span<const std::uint8_t> data, const Offsets& o, Project&
 
     Fixture& fx = p.fixtures[static_cast<std::size_t>(f)];
     fx.name = std::move(text[0]);
-    for (int ch = 1; ch <= descriptions; ++ch)
-      fx.channelDescription[static_cast<std::size_t>(ch)] = std::move(text[static_cast<std::size_t>(ch)]);
+    // The old layout carries 20 descriptions: the rest must not keep another project's text.
+    for (int ch = 1; ch <= kChannels; ++ch)
+      fx.channelDescription[static_cast<std::size_t>(ch)] =
+          ch <= descriptions ? std::move(text[static_cast<std::size_t>(ch)]) : Text();
     fx.channelCount = channels;
     fx.unitCount = units;
     for (int u = 1; u <= kUnits; ++u)
@@ -207,7 +239,7 @@ void ReadFixtures(std::span<const std::uint8_t> data, const Offsets& o, Project&
   }
 }
 
-std::vector<Offset> ReadIndex(std::span<const std::uint8_t> data, Offset start, int entries) {
+std::vector<Offset> ReadIndex(ImageBytes& data, Offset start, int entries) {
   Cursor c(data, start);
   std::vector<Offset> index(static_cast<std::size_t>(entries));
   for (auto& entry : index) entry = c.U32();
@@ -215,7 +247,7 @@ std::vector<Offset> ReadIndex(std::span<const std::uint8_t> data, Offset start, 
 }
 
 // One material body; false when it cannot be read or does not fit the model.
-bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const Fixture& fx, Material& mat) {
+bool ReadMaterial(ImageBytes& data, std::uint32_t start, const Fixture& fx, Material& mat) {
   Cursor c(data, start);
   const int steps = c.S16();
   if (!c.ok() || steps < 0 || steps > kMaterialSteps) return false;
@@ -237,14 +269,13 @@ bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const
       if (mat.channelUsed[static_cast<std::size_t>(ch)] > 0)
         cells.push_back(static_cast<std::size_t>(u - 1) * kChannels + static_cast<std::size_t>(ch - 1));
 
-  // Values and fade marks are taken in place from the image (values past its end read 0);
-  // the steps are then stored in one allocation up to the last one that holds anything.
+  // Values and fade marks are taken in place from the image; the steps are then stored in
+  // one allocation up to the last one that holds anything.
   const std::size_t perStep = cells.size();
   const std::size_t total = static_cast<std::size_t>(steps) * perStep;
-  const std::span<const std::uint8_t> values = c.TakeInImage(total);
+  const std::span<const std::uint8_t> values = c.Take(total);
   const bool faded = c.U8() > 0;
-  std::vector<std::uint8_t> fadeCopy;
-  const std::span<const std::uint8_t> fades = faded ? c.Take(total, fadeCopy) : std::span<const std::uint8_t>();
+  const std::span<const std::uint8_t> fades = faded ? c.Take(total) : std::span<const std::uint8_t>();
   if (!c.ok()) return false;
   // The step holding the last byte that is set; 255 marks a position without fade, and the
   // fade targets themselves are not kept.
@@ -278,7 +309,7 @@ bool ReadMaterial(std::span<const std::uint8_t> data, std::uint32_t start, const
   return true;
 }
 
-void ReadMaterials(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+void ReadMaterials(ImageBytes& data, const Offsets& o, Project& p) {
   const std::vector<Offset> index = ReadIndex(data, o.suoYin, kFixtures * kMaterialsPerFixture);
   // Entries that point at one body and read it the same way (same units, channels and used
   // channels) share one copy of its steps. Bodies read in different ways are bounded in
@@ -332,7 +363,7 @@ void ReadMaterials(std::span<const std::uint8_t> data, const Offsets& o, Project
   }
 }
 
-bool ReadProgram(std::span<const std::uint8_t> data, std::uint32_t start, Program& prog) {
+bool ReadProgram(ImageBytes& data, std::uint32_t start, Program& prog) {
   Cursor c(data, start);
   prog.stepCount = c.U8();
   prog.bassStep = c.U8();
@@ -340,9 +371,9 @@ bool ReadProgram(std::span<const std::uint8_t> data, std::uint32_t start, Progra
     for (int k = 1; k <= kProgramSlots; ++k)
       prog.globalMaterialSlot[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] = c.U8();
   // Each step: its run time, then 20 fixtures x 5 material slots. Steps are kept up to the
-  // last one holding anything; what lies past the image is 0.
+  // last one holding anything.
   constexpr std::size_t kStepBytes = 1 + kFixtures * kProgramSlots;
-  const auto body = c.TakeInImage(static_cast<std::size_t>(prog.stepCount) * kStepBytes);
+  const auto body = c.Take(static_cast<std::size_t>(prog.stepCount) * kStepBytes);
   if (!c.ok()) return false;
   const int last = static_cast<int>((UsedLength(body, 0) + kStepBytes - 1) / kStepBytes);
   if (last > 0) prog.StepAt(last);
@@ -361,7 +392,7 @@ bool ReadProgram(std::span<const std::uint8_t> data, std::uint32_t start, Progra
   return true;
 }
 
-void ReadPrograms(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+void ReadPrograms(ImageBytes& data, const Offsets& o, Project& p) {
   const std::vector<Offset> index = ReadIndex(data, o.programIndex, kPrograms);
   // A body that several entries point at is read once: the program read first (nullptr when
   // the body could not be read).
@@ -387,7 +418,7 @@ void ReadPrograms(std::span<const std::uint8_t> data, const Offsets& o, Project&
   }
 }
 
-void ReadSceneChoices(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+void ReadSceneChoices(ImageBytes& data, const Offsets& o, Project& p) {
   Cursor c(data, o.changJingCx);
   auto scenes = p.scenes;
   for (int s = 1; s <= kScenes; ++s) {
@@ -420,7 +451,7 @@ void ReadSceneChoices(std::span<const std::uint8_t> data, const Offsets& o, Proj
   if (c.ok()) p.scenes = scenes;
 }
 
-void ReadSceneOutputs(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+void ReadSceneOutputs(ImageBytes& data, const Offsets& o, Project& p) {
   Cursor c(data, o.changJingJdq);
   auto scenes = p.scenes;
   const bool present = c.Matches(kSceneOutputMarker);
@@ -435,7 +466,7 @@ void ReadSceneOutputs(std::span<const std::uint8_t> data, const Offsets& o, Proj
   if (c.ok()) p.scenes = scenes;
 }
 
-void ReadRepeats(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+void ReadRepeats(ImageBytes& data, const Offsets& o, Project& p) {
   for (int i = 1; i <= kPrograms; ++i) {
     Program& prog = p.programs[static_cast<std::size_t>(i)];
     for (int s = 1; s <= static_cast<int>(prog.StoredSteps()); ++s) {
@@ -444,11 +475,10 @@ void ReadRepeats(std::span<const std::uint8_t> data, const Offsets& o, Project& 
     }
   }
   // Older images lack the section: its tag text must stand right before the offset.
-  if (!o.cxRep || *o.cxRep < 11) return;
-  Cursor tag(data, *o.cxRep - 11);
-  std::string text;
-  for (int k = 0; k < 7; ++k) text.push_back(static_cast<char>(tag.U8()));
-  if (!tag.ok() || text != "cxrep01") return;
+  constexpr std::string_view kTag = "cxrep01";
+  if (!o.cxRep || *o.cxRep < 11 || *o.cxRep - 4 > data.data.size()) return;
+  const auto tag = data.data.subspan(*o.cxRep - 11, kTag.size());
+  if (!std::equal(tag.begin(), tag.end(), kTag.begin())) return;
 
   Cursor c(data, o.cxRep);
   std::array<int, kPrograms + 1> offsets{};
@@ -473,7 +503,7 @@ void ReadRepeats(std::span<const std::uint8_t> data, const Offsets& o, Project& 
   }
 }
 
-void ReadSceneMapping(std::span<const std::uint8_t> data, const Offsets& o, Project& p) {
+void ReadSceneMapping(ImageBytes& data, const Offsets& o, Project& p) {
   Cursor c(data, o.duiYing);
   auto mapping = p.wallPanelToVodScene;
   const bool present = c.Matches(kSceneMappingMarker);
@@ -489,6 +519,8 @@ const char* RefusalMessage(ImageVerdict verdict) {
       return kNotAnImageMessage;
     case ImageVerdict::kWrongPassword:
       return kWrongPasswordMessage;
+    case ImageVerdict::kCutShort:
+      return kCutShortMessage;
     case ImageVerdict::kAccepted:
       break;
   }
@@ -496,39 +528,59 @@ const char* RefusalMessage(ImageVerdict verdict) {
 }
 
 ImageVerdict CheckImage(std::span<const std::uint8_t> image, const ProjectIdentity& identity) {
-  const auto data = Bounded(image);
-  Cursor magic(data, 0);
+  ImageBytes whole{Bounded(image)};
+  Cursor magic(whole, 0);
   const std::uint8_t expected[4] = {0x20, 0x16, 0x05, 0x24};
   if (!magic.Matches(expected)) return ImageVerdict::kNotAnImage;
+  // The header says how long the image is: one that ends before that was cut short.
+  if (whole.data.size() < kHeaderSize || DeclaredLength(whole.data) > whole.data.size()) return ImageVerdict::kCutShort;
 
   // Images from consoles without the password feature lack the marker: no check.
+  ImageBytes data{WithinDeclared(whole.data)};
   Cursor c(data, OffsetAt(data, header::kParmBlk));
   if (!c.Matches(kPasswordMarker)) return ImageVerdict::kAccepted;
   const std::size_t n = c.U8();
   std::string stored;
   for (std::size_t i = 0; i < n; ++i) stored.push_back(static_cast<char>(c.U8()));
+  if (data.cut) return ImageVerdict::kCutShort;
   if (!c.ok()) return ImageVerdict::kWrongPassword;
   if (stored == identity.parameterPassword || stored == "67AB" || stored == identity.otherPassword)
     return ImageVerdict::kAccepted;
   return ImageVerdict::kWrongPassword;
 }
 
-ImageVerdict LoadImage(Project& p, std::span<const std::uint8_t> image) {
+std::optional<ImageLayout> LayoutOf(std::span<const std::uint8_t> image) {
+  const auto bounded = Bounded(image);
+  if (bounded.size() < kHeaderSize) return std::nullopt;
+  ImageBytes data{WithinDeclared(bounded)};
+  return LayoutOf(data, ReadHeader(data));
+}
+
+ImageVerdict LoadImage(Project& p, std::span<const std::uint8_t> image, ImageLayout asked) {
   const ImageVerdict verdict = CheckImage(image, p.identity);
   if (verdict != ImageVerdict::kAccepted) return verdict;
-  const auto data = Bounded(image);
-  p.ResetForLoad();
+  ImageBytes data{WithinDeclared(Bounded(image))};
   const Offsets o = ReadHeader(data);
+  // A section the header places past the end was cut off with it.
+  for (const Offset& at : {o.quanJu, o.changJingJdq, o.duiYing, o.cxRep, o.suoYin, o.scData, o.dengJu, o.programData,
+                           o.programIndex, o.changJingCx, o.parmBlk})
+    if (at && *at > data.data.size()) return ImageVerdict::kCutShort;
+  const ImageLayout layout = LayoutOf(data, o).value_or(asked);
+  // Read into a copy: an image found cut short on the way leaves the project as it was.
+  Project next = p;
+  next.ResetForLoad();
   for (std::size_t k = 0; k < 6; ++k)
-    if (o.reserved[k]) p.reservedOffsets[k] = *o.reserved[k];
-  ReadSettings(data, o, p);
-  ReadFixtures(data, o, p);
-  ReadMaterials(data, o, p);
-  ReadPrograms(data, o, p);
-  ReadSceneChoices(data, o, p);
-  ReadSceneOutputs(data, o, p);
-  ReadRepeats(data, o, p);
-  ReadSceneMapping(data, o, p);
+    if (o.reserved[k]) next.reservedOffsets[k] = *o.reserved[k];
+  ReadSettings(data, o, next);
+  ReadFixtures(data, o, layout, next);
+  ReadMaterials(data, o, next);
+  ReadPrograms(data, o, next);
+  ReadSceneChoices(data, o, next);
+  ReadSceneOutputs(data, o, next);
+  ReadRepeats(data, o, next);
+  ReadSceneMapping(data, o, next);
+  if (data.cut) return ImageVerdict::kCutShort;
+  p = std::move(next);
   return ImageVerdict::kAccepted;
 }
 

@@ -82,6 +82,11 @@ FileOutcome SaveProject(Console& console) {
 }
 
 FileOutcome LoadProject(Console& console) {
+  // The old layout is asked for this one load only, whatever comes of it (and before the
+  // project is kept for undo, so that an undo does not bring the request back).
+  bool& oldFormat = console.project.identity.oldFormatRead;
+  const ImageLayout layout = oldFormat ? ImageLayout::kOld : ImageLayout::kCurrent;
+  oldFormat = false;
   const std::string path = OpenFileDialog(console.dialogs, console.programFolder, kProjectExtension);
   if (path.empty()) return FileOutcome::kCancelled;
   Bytes image;
@@ -92,8 +97,8 @@ FileOutcome LoadProject(Console& console) {
   }
   // Opening the wrong file over unsaved work can be undone.
   auto change = console.history.Change("读取电脑文件", Touch::Project());
-  // Magic and password are checked before anything is cleared.
-  const ImageVerdict verdict = LoadImage(console.project, image);
+  // A refused image, one cut short included, changes nothing.
+  const ImageVerdict verdict = LoadImage(console.project, image, layout);
   if (verdict != ImageVerdict::kAccepted) {
     console.dialogs.Inform(RefusalMessage(verdict));
     return FileOutcome::kRefused;

@@ -42,8 +42,9 @@ enum class FileOutcome { kCancelled, kDone, kRefused, kFailed };
 // 保存到电脑: dialog, image, file, "保存完成!!!". An image that cannot be built writes
 // nothing and says nothing more.
 FileOutcome SaveProject(Console& console);
-// 读取电脑文件 / 读取古老文件 (the layout follows identity.oldFormatRead). A refused file
-// leaves the project as it was. The caller opens the global settings editor afterwards.
+// 读取电脑文件 / 读取古老文件: the old layout is asked for when identity.oldFormatRead is set,
+// which this clears. A refused file leaves the project as it was. The caller opens the global settings editor
+// afterwards.
 FileOutcome LoadProject(Console& console);
 
 // Backup period from the settings file, the first time only (全局设置, 场景, 灯具).

@@ -73,6 +73,31 @@ TEST(Ctl, RefusedInputsSayWhyAndWriteNothing) {
   EXPECT_EQ(rig.Run({"export", rig.P("theirs.V01")}).code, 0);
 }
 
+// A project image cut short is refused by every command that reads one: exit 1, the reason
+// on stderr, nothing written.
+TEST(Ctl, CutImagesAreRefused) {
+  Rig rig;
+  auto p = test::VariedProject();
+  rig.WriteProject("whole.V01", *p);
+  const std::string whole = rig.dir.Read("whole.V01");
+  std::vector<std::size_t> lengths;
+  for (std::size_t percent : {30, 50, 70, 90, 99}) lengths.push_back(whole.size() * percent / 100);
+  lengths.push_back(whole.size() - 17);
+  for (std::size_t length : lengths) {
+    rig.dir.Write("cut.V01", whole.substr(0, length));
+    for (const char* command : {"export", "resave"}) {
+      std::vector<std::string> args = {command, rig.P("cut.V01")};
+      if (std::string(command) == "resave") args.push_back(rig.P("out.V01"));
+      const Result r = rig.Run(args);
+      EXPECT_EQ(r.code, 1) << command << " " << length;
+      EXPECT_EQ(r.err, std::string(kCutShortMessage) + "\n") << command << " " << length;
+      EXPECT_TRUE(r.out.empty());
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(rig.dir / "out.V01"));
+  EXPECT_EQ(rig.Run({"export", rig.P("whole.V01")}).code, 0);
+}
+
 // What is at the paths: pipes (set.ini, IN, OUT) neither block nor get replaced, a link as
 // OUT is written through to its target, and the target keeps its mode.
 TEST(Ctl, SpecialFilesAndLinksAtThePaths) {

@@ -138,14 +138,13 @@ TEST(Download, MissingAcknowledgementFailsWithinItsDeadline) {
     std::int64_t timeoutMs;
     std::size_t framesSent;
     const char* reason;
-    const char* percent;
   };
   // Acknowledgements: 1 = 90, 2 = 91, 3.. = blocks.
   const Case cases[] = {
-      {"erase start", 1, Download::kEraseStartMs, 1, "擦除开始(90)无应答", "0%"},
-      {"erase done", 2, Download::kEraseDoneMs, 2, "擦除完成(91)无应答", "0%"},
-      {"second block", 4, Download::kBlockMs, 4, "第2块无应答", "44%"},
-      {"last block", 5, Download::kBlockMs, 5, "第3块无应答", "89%"},
+      {"erase start", 1, Download::kEraseStartMs, 1, "擦除开始(90)无应答"},
+      {"erase done", 2, Download::kEraseDoneMs, 2, "擦除完成(91)无应答"},
+      {"second block", 4, Download::kBlockMs, 4, "第2块无应答"},
+      {"last block", 5, Download::kBlockMs, 5, "第3块无应答"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,8 +161,8 @@ TEST(Download, MissingAcknowledgementFailsWithinItsDeadline) {
     EXPECT_LE(waited, c.timeoutMs + 15);
     ASSERT_EQ(bench.dialogs.informed.size(), 1u);
     EXPECT_EQ(bench.dialogs.informed[0], std::string("下载失败！") + c.reason);
-    // The label says what the bar shows: the share acknowledged before the fault.
-    EXPECT_EQ(bench.steps.back(), std::string("下载失败！") + c.percent);
+    // The label's failure form, whatever share had gone before the fault.
+    EXPECT_EQ(bench.steps.back(), "下载失败！0%");
     EXPECT_EQ(bench.console.downloadState, 0);
     EXPECT_TRUE(bench.buttonShown);
     EXPECT_TRUE(bench.menusShown);
@@ -198,8 +197,9 @@ TEST(Download, ALostLinkEndsItAsAFailure) {
     ASSERT_TRUE(bench.RunUntil([&] { return bench.Ended(); }, 3000));
     EXPECT_EQ(bench.outcome, false);
     ASSERT_EQ(bench.dialogs.informed.size(), 1u);
-    EXPECT_EQ(bench.dialogs.informed[0], "下载失败！连接已断开：连接已断开");
+    EXPECT_EQ(bench.dialogs.informed[0], "下载失败！连接已断开");  // said once
     EXPECT_EQ(std::count(bench.steps.begin(), bench.steps.end(), "下载成功！"), 0);
+    EXPECT_EQ(bench.steps.back(), "下载失败！0%");  // also when every block had gone
     EXPECT_EQ(bench.console.downloadState, 0);
   }
 }

@@ -99,8 +99,17 @@ TEST(Upload, WholeImageBecomesTheProjectAndAFile) {
   EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(image.size())), image);
   const auto codes = run.wire.Codes();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "B6"), static_cast<long>(blocks));
-  EXPECT_EQ(run.info, "准备上传\n文件总长度=" + std::to_string(image.size()) + "Byte  (" + KiloText(image.size()) +
-                          "K)\n读取数据\n" + std::string(blocks, '-') + "！！！！！\n上传成功！\n");
+  // A dash per block; beside them the share received, at every tenth.
+  std::string dashes;
+  int tenths = 0;
+  for (char c : run.info) {
+    if (c == '%') ++tenths;
+    if (c != '%' && (c < '0' || c > '9')) dashes += c;
+  }
+  EXPECT_EQ(tenths, 10);
+  EXPECT_NE(run.info.find("-100%！！！！！"), std::string::npos);
+  EXPECT_EQ(dashes,
+            "准备上传\n文件总长度=Byte  (.K)\n读取数据\n" + std::string(blocks, '-') + "！！！！！\n上传成功！\n");
 }
 
 TEST(Upload, DamagedBlockIsAskedAgainAndTheFileIsExact) {
@@ -129,6 +138,58 @@ TEST(Upload, DamagedBlockIsAskedAgainAndTheFileIsExact) {
   EXPECT_EQ(file.size(), (image.size() + 254) / 255 * 255);
   EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(image.size())), image);
   EXPECT_EQ(bench.console.project.fixtures[1], SampleProject().fixtures[1]);
+}
+
+// 读取古老文件 asks for the old layout for its one file. An upload afterwards reads the
+// controller's image in the layout it is in: three fixtures and eight materials, as held.
+TEST(Upload, AfterAnOldLayoutLoadTheControllersImageReadsAsItIs) {
+  auto held = std::make_unique<Project>();
+  for (int f = 1; f <= 3; ++f) {
+    Fixture& fx = held->fixtures[static_cast<std::size_t>(f)];
+    fx.name = u"灯" + Utf16(std::to_string(f));
+    fx.channelCount = 30;
+    fx.unitCount = 1;
+    fx.unitAddress[1] = 1 + 30 * (f - 1);
+    for (int ch = 1; ch <= 30; ++ch) fx.channelDescription[static_cast<std::size_t>(ch)] = u"说明";
+    for (int m = 1; m <= (f == 3 ? 2 : 3); ++m) {
+      Material& mat = held->MaterialAt(f, m);
+      mat.name = u"素材" + Utf16(std::to_string(m));
+      mat.stepCount = 2;
+      mat.channelUsed[1] = 1;
+      mat.SetValue(1, 1, 1, 200);
+    }
+  }
+  auto owned = std::make_unique<UploadBench>();
+  WriteResult image = WriteImage(*held, StampFor(owned->console));
+  ASSERT_TRUE(image.ok());
+  owned = HoldingImage(image.image);
+  UploadBench& bench = *owned;
+
+  // An old file first, through 读取古老文件.
+  ASSERT_TRUE(WriteProjectFile(bench.folder / "old.V01", SampleImage()));
+  bench.console.project.identity.oldFormatRead = true;
+  bench.dialogs.files = {(bench.folder / "old.V01").string()};
+  ASSERT_EQ(LoadProject(bench.console), FileOutcome::kDone);
+  EXPECT_FALSE(bench.console.project.identity.oldFormatRead);
+
+  ASSERT_TRUE(bench.Run());
+  EXPECT_EQ(bench.outcome, true);
+  EXPECT_NE(bench.info.find("上传成功！"), std::string::npos);
+  int fixtures = 0, materials = 0;
+  for (int f = 1; f <= kFixtures; ++f) {
+    const Fixture& got = bench.console.project.fixtures[static_cast<std::size_t>(f)];
+    EXPECT_EQ(got.name, held->fixtures[static_cast<std::size_t>(f)].name) << f;
+    EXPECT_EQ(got.channelDescription, held->fixtures[static_cast<std::size_t>(f)].channelDescription) << f;
+    fixtures += got.channelCount > 0;
+    for (int m = 1; m <= kMaterialsPerFixture; ++m) {
+      const Material& mat = bench.console.project.MaterialAt(f, m);
+      EXPECT_EQ(mat.name, held->MaterialAt(f, m).name) << f << "/" << m;
+      materials += mat.stepCount > 0;
+    }
+  }
+  EXPECT_EQ(fixtures, 3);
+  EXPECT_EQ(materials, 8);
+  EXPECT_EQ(bench.console.project.MaterialAt(2, 3).Value(1, 1, 1), 200);
 }
 
 // Replies by hand.
@@ -164,11 +225,14 @@ TEST(Upload, FiveHundredBytesTakeTwoBlocks) {
   bench.Reply(0xB6, ScriptedUpload::Block(2));
   EXPECT_EQ(bench.Sent(), (std::vector<std::string>{"B5", "B6", "B6"}));
   EXPECT_EQ(bench.upload.Received(), 510u);
-  EXPECT_EQ(bench.outcome, true);
+  // Not a project image: the reader refuses it, the project stays as it was, and no success
+  // is told; the bytes are kept in the file all the same.
+  EXPECT_EQ(bench.outcome, false);
   EXPECT_EQ(ReadAll(bench.written).size(), 510u);
-  // Not a project image: the reader refuses it and the project stays as it was.
   EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{" 文件非法！"});
   EXPECT_TRUE(bench.ProjectUnchanged());
+  EXPECT_EQ(bench.info.find("上传成功"), std::string::npos);
+  EXPECT_NE(bench.info.find("上传失败！设备中的参数无法读取，工程未改变"), std::string::npos);
 }
 
 TEST(Upload, BadLengthLeavesTheProjectAlone) {
@@ -207,7 +271,9 @@ TEST(Upload, SilenceStartsAgainTwiceThenFails) {
   bench.Reply(0xB5, {0, 0, 1, 0xF4, 0, 0, 1, 0xF4});
   bench.Reply(0xB6, ScriptedUpload::Block(1));
   bench.Reply(0xB6, ScriptedUpload::Block(2));
-  EXPECT_EQ(bench.outcome, true);
+  EXPECT_EQ(bench.upload.Received(), 510u);
+  EXPECT_NE(bench.info.find("上传失败！设备中的参数无法读取"), std::string::npos);  // complete, but no project image
+  EXPECT_EQ(bench.upload.Restarts(), 1);
 }
 
 TEST(Upload, SilenceIsReportedAndNothingIsLost) {

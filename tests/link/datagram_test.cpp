@@ -91,9 +91,9 @@ TEST(LinkReplies, BlankFrameCarriesKeptOnRelays) {
 }
 
 TEST(SocketErrors, Descriptions) {
-  EXPECT_EQ(SocketErrorDescription(10061), "Connection refused.");
-  EXPECT_EQ(SocketErrorDescription(11004), "Valid name, no data record of requested type.");
-  EXPECT_EQ(SocketErrorDescription(10059), "Unknown error.");
+  EXPECT_EQ(SocketErrorDescription(10061), "设备拒绝连接（请检查IP和端口）");
+  EXPECT_EQ(SocketErrorDescription(10060), "连接超时");
+  EXPECT_EQ(SocketErrorDescription(10059), "未知网络错误");
 }
 
 }  // namespace

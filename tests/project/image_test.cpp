@@ -447,6 +447,7 @@ TEST(ImageReader, MissingFastBeatMarkerStillReadsTheBlocksAfterIt) {
   const std::uint32_t moved = static_cast<std::uint32_t>(image.size());
   image.insert(image.end(), b.begin() + cx, b.end());
   Put32(image, header::kChangJingCX, moved);
+  Put32(image, header::kLength, static_cast<std::uint32_t>(image.size()));
 
   Project q;
   ASSERT_EQ(LoadImage(q, image), ImageVerdict::kAccepted);
@@ -471,37 +472,53 @@ TEST(ImageReader, MissingFastBeatMarkerStillReadsTheBlocksAfterIt) {
   EXPECT_EQ(r.scenes[5].smokeProgram, p->scenes[5].smokeProgram);
 }
 
-TEST(ImageReader, TenByteImageReadsEverySectionFromPositionZero) {
-  const Bytes b = {0x20, 0x16, 0x05, 0x24, 0, 0, 0, 0, 0, 0};
-  Project p;
-  p.MaterialAt(1, 1).stepCount = 3;
-  ASSERT_EQ(LoadImage(p, b), ImageVerdict::kAccepted);
-  // Items 1..4 are the magic bytes: 0x20, 0x16, 0x05, 0x24, clamped where they must be.
-  EXPECT_EQ(p.settings.micShakeTime, 0x20);
-  EXPECT_EQ(p.settings.micShakeMode, 0);
-  EXPECT_EQ(p.settings.powerOnScene, 5);
-  EXPECT_EQ(p.settings.voiceDuration, 0x24);
-  EXPECT_EQ(p.MaterialAt(1, 1).stepCount, 0);
-  for (int s = 1; s <= kScenes; ++s) EXPECT_EQ(p.wallPanelToVodScene[static_cast<std::size_t>(s)], s);
+// An image cut short, as a copy broken off or a download saved half-way leaves it: refused
+// whole, the project as it was. The header's length says so; with the length made to agree
+// the sections running past the end say so.
+TEST(ImageReader, ImageCutShortIsRefusedAndChangesNothing) {
+  auto p = test::VariedProject();
+  const Bytes good = Write(*p);
+  auto before = test::VariedProject();
+  before->fixtures[1].name = u"现有";
+  before->reservedOffsets[0] = 5;
+  std::vector<std::size_t> lengths;
+  for (std::size_t percent : {30, 50, 70, 90, 99}) lengths.push_back(good.size() * percent / 100);
+  for (std::size_t shortBy : {1, 3, 40}) lengths.push_back(good.size() - shortBy);
+  for (std::size_t length : {std::size_t{10}, kHeaderSize - 1, kHeaderSize}) lengths.push_back(length);
+  for (std::size_t length : lengths) {
+    Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+    for (bool lengthAgrees : {false, true}) {
+      if (lengthAgrees && length >= kHeaderSize) Put32(cut, header::kLength, static_cast<std::uint32_t>(length));
+      Project q = *before;
+      EXPECT_EQ(LoadImage(q, cut), ImageVerdict::kCutShort) << length << (lengthAgrees ? " length agrees" : "");
+      EXPECT_TRUE(q == *before) << length;
+    }
+  }
+  EXPECT_STREQ(RefusalMessage(ImageVerdict::kCutShort), " 文件非法！文件不完整，可能被截断。");
+
+  // Bytes after the declared end (the padding of an upload's last block) are no part of it.
+  Bytes padded = good;
+  padded.insert(padded.end(), 254, 0xEE);
+  Project r;
+  ASSERT_EQ(LoadImage(r, padded), ImageVerdict::kAccepted);
+  EXPECT_EQ(r.fixtures[2], p->fixtures[2]);
 }
 
 TEST(ImageReader, OutOfRangeOffsetsAndCountsSkipOnlyTheirOwnPart) {
   auto p = test::VariedProject();
   Bytes b = Write(*p);
   const std::uint32_t index = At32(b, header::kScSuoYin);
-  Put32(b, index, 0x7FFFFFF0);           // material 1/1 far beyond the buffer
   Put32(b, index + 4 * 39, 0x90000000);  // material 1/40: not an offset at all
   const std::uint32_t m27 = MaterialEntry(b, 2, 7);
   b[m27] = 0x01;  // material 2/7: 384 steps, beyond the capacity
   b[m27 + 1] = 0x80;
   Put32(b, header::kProgramIndex, 0xFFFFFFFF);  // no program index at all
-  Put32(b, header::kQuanJu, 2097000);           // items run past the buffer's end
+  Put32(b, header::kQuanJu, 0x80000000);        // no settings section
 
   Project q;
   q.settings.smokeMachine = 33;
   q.programs[1].stepCount = 2;
   ASSERT_EQ(LoadImage(q, b), ImageVerdict::kAccepted);
-  EXPECT_EQ(q.MaterialAt(1, 1).stepCount, 0);
   EXPECT_EQ(q.MaterialAt(1, 40).stepCount, 0);
   EXPECT_EQ(q.MaterialAt(2, 7).stepCount, 0);
   EXPECT_EQ(q.MaterialAt(20, 40), p->MaterialAt(20, 40));  // the rest is read
@@ -510,16 +527,27 @@ TEST(ImageReader, OutOfRangeOffsetsAndCountsSkipOnlyTheirOwnPart) {
   EXPECT_EQ(q.fixtures[2], p->fixtures[2]);
   EXPECT_EQ(q.scenes[7].relayLevels, p->scenes[7].relayLevels);
 
-  // The fixture section cut off in the middle: fixtures before the cut are read.
-  Bytes cut = Write(*p);
-  // An empty fixture takes 123 bytes: the first fits before the end, the second does not.
-  Put32(cut, header::kScDengJu, static_cast<std::uint32_t>(kImageCapacity - 200));
-  Project r;
-  r.fixtures[1].name = u"旧";
-  r.fixtures[2].name = u"旧";
-  ASSERT_EQ(LoadImage(r, cut), ImageVerdict::kAccepted);
-  EXPECT_EQ(r.fixtures[1].name, u"");    // read from the zeroed buffer
-  EXPECT_EQ(r.fixtures[2].name, u"旧");  // cut off: kept
+  // Pointing past the image's end is a cut, not a part to skip: nothing is taken.
+  const Bytes good = Write(*p);
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::uint32_t value;
+  };
+  const Case cases[] = {
+      {"material entry", At32(good, header::kScSuoYin), 0x7FFFFFF0},
+      {"program entry", At32(good, header::kProgramIndex) + 4, static_cast<std::uint32_t>(good.size())},
+      {"settings", header::kQuanJu, static_cast<std::uint32_t>(good.size() - 100)},
+      {"fixtures", header::kScDengJu, static_cast<std::uint32_t>(good.size() - 200)},
+      {"scene mapping", header::kDuiYing, static_cast<std::uint32_t>(good.size() + 1)},
+  };
+  for (const Case& c : cases) {
+    Bytes past = good;
+    Put32(past, c.at, c.value);
+    Project r = q;
+    EXPECT_EQ(LoadImage(r, past), ImageVerdict::kCutShort) << c.what;
+    EXPECT_TRUE(r == q) << c.what;
+  }
 }
 
 TEST(ImageReader, ProgramIndexEntriesSharingABodyReadTheSame) {
@@ -528,8 +556,8 @@ TEST(ImageReader, ProgramIndexEntriesSharingABodyReadTheSame) {
   const std::uint32_t index = At32(b, header::kProgramIndex);
   const std::uint32_t body = At32(b, index + 4 * 99);  // program 100: 255 steps
   for (int i : {2, 3, 150}) Put32(b, index + 4u * static_cast<std::uint32_t>(i - 1), body);
-  Put32(b, index + 4 * 3, 0x7FFFFFF0);  // program 4: beyond the buffer, twice
-  Put32(b, index + 4 * 4, 0x7FFFFFF0);
+  Put32(b, index + 4 * 3, 0x90000000);  // program 4: not an offset, twice
+  Put32(b, index + 4 * 4, 0x90000000);
   Project q;
   q.programs[4].stepCount = 9;
   q.programs[5].stepCount = 9;
@@ -541,6 +569,19 @@ TEST(ImageReader, ProgramIndexEntriesSharingABodyReadTheSame) {
   EXPECT_EQ(q.programs[100], p->programs[100]);
   EXPECT_EQ(q.programs[4].stepCount, 0);  // cleared by the reset, not read
   EXPECT_EQ(q.programs[5].stepCount, 0);
+}
+
+// The old-layout request of 读取古老文件 does not spoil an image that shows its own layout:
+// its fixture records end right at the material bodies' tag.
+TEST(ImageReader, LayoutTheImageShowsWinsOverTheOneAskedFor) {
+  auto p = test::VariedProject();
+  const Bytes good = Write(*p);
+  EXPECT_EQ(LayoutOf(good), ImageLayout::kCurrent);
+  Project q;
+  q.identity = p->identity;
+  ASSERT_EQ(LoadImage(q, good, ImageLayout::kOld), ImageVerdict::kAccepted);
+  EXPECT_EQ(q.fixtures[1].name, p->fixtures[1].name);
+  EXPECT_EQ(Write(q), good);
 }
 
 TEST(ImageReader, OldFixtureLayoutHasTwentyDescriptions) {
@@ -571,14 +612,14 @@ TEST(ImageReader, OldFixtureLayoutHasTwentyDescriptions) {
   }
   Put32(b, header::kScDengJu, static_cast<std::uint32_t>(b.size()));
   b.insert(b.end(), old.begin(), old.end());
+  Put32(b, header::kLength, static_cast<std::uint32_t>(b.size()));
 
   Project q;
-  q.fixtures[1].channelDescription[30] = u"kept";
-  q.identity.oldFormatRead = true;
-  ASSERT_EQ(LoadImage(q, b), ImageVerdict::kAccepted);
+  q.fixtures[1].channelDescription[30] = u"上一个工程";
+  ASSERT_EQ(LoadImage(q, b, ImageLayout::kOld), ImageVerdict::kAccepted);
   EXPECT_EQ(q.fixtures[1].name, u"老灯");
   EXPECT_EQ(q.fixtures[1].channelDescription[20], u"Z");
-  EXPECT_EQ(q.fixtures[1].channelDescription[30], u"kept");
+  EXPECT_EQ(q.fixtures[1].channelDescription[30], u"");  // the old layout does not carry it
   EXPECT_EQ(q.MaterialAt(1, 2).name, u"abc");
   EXPECT_EQ(q.fixtures[1].channelCount, 2);
   EXPECT_EQ(q.fixtures[1].unitAddress[1], 5);

@@ -82,8 +82,8 @@ bool ReadImageFile(Context& ctx, const std::string& file, Project& project) {
     return false;
   }
   LoadPasswords(ctx.dataDir, project.identity);
-  project.identity.oldFormatRead = ctx.flags.count("--old-format") > 0;
-  const ImageVerdict verdict = LoadImage(project, image);
+  const ImageLayout layout = ctx.flags.count("--old-format") > 0 ? ImageLayout::kOld : ImageLayout::kCurrent;
+  const ImageVerdict verdict = LoadImage(project, image, layout);
   if (verdict != ImageVerdict::kAccepted) {
     ctx.err << RefusalMessage(verdict) << "\n";
     return false;

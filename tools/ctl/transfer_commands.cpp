@@ -302,7 +302,7 @@ int TransferUpload(Context& ctx) {
     kept = file;
   };
   const bool linked = session.Run([&] { upload.Start(); }, [&] { return outcome.has_value(); });
-  if (!linked || !outcome || !*outcome) return kRefused;
+  if (!linked || !outcome) return kRefused;
   if (!accepted) {
     // OUT keeps what it held; the bytes received are in the program folder's upload copy.
     if (!kept.empty()) ctx.err << "上传的数据保存在：" << kept.string() << "\n";
