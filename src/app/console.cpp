@@ -10,9 +10,13 @@ Console::Console(const Clock& c, UserDialogs& d, std::filesystem::path folder)
   // The 10 ms tier: the link poll, then the deferred commands, so they start between frames.
   scheduler.Add(Tier::k10ms, [this] {
     link.Poll();
-    pendingDownload.Serve();
-    pendingLoad.Serve();
-    pendingSave.Serve();
+    for (DeferredCommand* command : {&pendingDownload, &pendingLoad, &pendingSave}) {
+      if (!command->Pending() || command->Running()) continue;
+      if (runAfterTick)
+        runAfterTick([command] { command->Serve(); });
+      else
+        command->Serve();
+    }
   });
   pendingDownload.SetBody([this](DeferredCommand& command) {
     LoadPasswords();

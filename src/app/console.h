@@ -84,6 +84,11 @@ class Console {
   // set.ini, read once and kept while unchanged on disk.
   mutable KeyValueFile settingsFile{programFolder / "set.ini"};
 
+  // The deferred commands ask for files and answers: their work must not run inside the
+  // timer's slot, where a dialog's event loop would stop the timer and so every tier. The
+  // window layer installs this to run the work right after the slot returns (still between
+  // two ticks); unset, the work runs at once within the tier (tests, command line).
+  std::function<void(std::function<void()> work)> runAfterTick;
   DeferredCommand pendingDownload;
   DeferredCommand pendingLoad;
   DeferredCommand pendingSave;

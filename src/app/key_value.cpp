@@ -100,24 +100,60 @@ std::int64_t ModifiedNs(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// Temporary files are named ".NAME.tmp.PID.RANDOM"; those of a process that no longer runs
-// were left by a save that was killed.
+bool AllDigits(std::string_view s, std::size_t min, std::size_t max) {
+  return s.size() >= min && s.size() <= max && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool AllLowerHex(std::string_view s, std::size_t size) {
+  return s.size() == size && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+constexpr std::size_t kTempRandomDigits = 16;
+
+// The temporary file a save of `name` uses: ".NAME.tmp.PID.RANDOM", RANDOM 16 hex digits.
+std::filesystem::path TempName(const std::filesystem::path& folder, const std::string& name) {
+  std::random_device rd;
+  const std::uint64_t random = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+  char hex[kTempRandomDigits + 1];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
+  return folder / ("." + name + ".tmp." + std::to_string(::getpid()) + "." + hex);
+}
+
+// Temporary files of a save that was killed: exactly the names TempName makes, with the id
+// of a process that no longer runs, and the older ".NAME.tmpDIGITS" and
+// ".NAME.tmp.PID.DIGITS" of earlier versions. A user's file that merely starts alike stays.
 void RemoveStaleTemps(const std::filesystem::path& folder, const std::string& name) {
   const std::string prefix = "." + name + ".tmp";
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
     if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string rest = entry.substr(prefix.size());
-    bool stale = true;
-    if (rest[0] == '.') {
-      const long pid = std::strtol(rest.c_str() + 1, nullptr, 10);
-      stale =
-          pid > 0 && pid != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    const std::string_view rest = std::string_view(entry).substr(prefix.size());
+    bool stale = false;
+    if (rest[0] != '.') {
+      stale = AllDigits(rest, 1, 6);
+    } else {
+      const std::size_t dot = rest.find('.', 1);
+      const std::string_view pid = rest.substr(1, dot == std::string_view::npos ? 0 : dot - 1);
+      const std::string_view random = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+      if (AllDigits(pid, 1, 10) && (AllLowerHex(random, kTempRandomDigits) || AllDigits(random, 1, 6))) {
+        const long id = std::strtol(std::string(pid).c_str(), nullptr, 10);
+        stale = id > 0 && id != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(id), 0) != 0 &&
+                errno == ESRCH;
+      }
     }
     std::error_code removeError;
-    if (stale) std::filesystem::remove(it->path(), removeError);
+    if (stale && it->is_regular_file(removeError)) std::filesystem::remove(it->path(), removeError);
   }
+}
+
+// After a rename the folder's entry is on disk only once the folder is synced: a power cut
+// then finds either the old file or the new one whole.
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -182,8 +218,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const std::string name = target.filename().string();
   RemoveStaleTemps(folder, name);
-  std::random_device rd;
-  const auto temp = folder / ("." + name + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(rd() % 1000000));
+  const auto temp = TempName(folder, name);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     SetReason(reason, FileErrorText(errno));
@@ -219,6 +254,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     ok = false;
   }
   if (!ok) std::filesystem::remove(temp, ec);
+  if (ok) SyncFolder(folder);
   return ok;
 }
 

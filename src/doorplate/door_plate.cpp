@@ -1,7 +1,5 @@
 #include "doorplate/door_plate.h"
 
-#include <fstream>
-
 #include "app/key_value.h"
 #include "app/text.h"
 
@@ -88,19 +86,19 @@ std::optional<DoorPlateRecord> ParseDoorPlateFile(std::string_view bytes, std::s
 }
 
 std::optional<DoorPlateRecord> ReadDoorPlateFile(const std::filesystem::path& file, std::string* reason) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (reason) *reason = "文件无法打开：" + file.string();
+  // One byte more than a door-plate file tells a longer file apart. The reader never
+  // waits on a pipe or a device and refuses a folder.
+  std::string bytes, why;
+  if (!ReadFilePrefix(file, bytes, kDoorPlateStates + 1, &why)) {
+    if (reason) *reason = "读取失败！" + why + "：" + file.string();
     return std::nullopt;
   }
-  // One byte more than a door-plate file tells a longer file apart.
-  char bytes[kDoorPlateStates + 1];
-  in.read(bytes, sizeof bytes);
-  return ParseDoorPlateFile(std::string_view(bytes, static_cast<std::size_t>(in.gcount())), reason);
+  return ParseDoorPlateFile(bytes, reason);
 }
 
-bool WriteDoorPlateFile(const std::filesystem::path& file, const DoorPlateRecord& record) {
-  return WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+bool WriteDoorPlateFile(const std::filesystem::path& file, const DoorPlateRecord& record, std::string* reason) {
+  return WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()),
+                             reason);
 }
 
 long VersionNumber(const std::string& versionDisplay) {
@@ -150,8 +148,9 @@ FileOutcome DoorPlateEditor::Create_File() {
   const std::string path = SaveFileDialog(console_.dialogs, console_.programFolder, kDoorPlateExtension);
   if (path.empty()) return FileOutcome::kCancelled;
   console_.project.identity.fileNameText = FileNameText(path);
-  if (!WriteDoorPlateFile(std::filesystem::path(std::u8string(path.begin(), path.end())), record_)) {
-    console_.dialogs.Inform("保存失败！文件无法写入：" + path);
+  std::string reason;
+  if (!WriteDoorPlateFile(std::filesystem::path(std::u8string(path.begin(), path.end())), record_, &reason)) {
+    console_.dialogs.Inform("保存失败！" + reason + "：" + path);
     return FileOutcome::kFailed;
   }
   console_.dialogs.Inform(kSavedMessage);

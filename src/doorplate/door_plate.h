@@ -42,9 +42,12 @@ int OptionFor(int state, std::uint8_t colour);
 // The file's bytes are the record. Reading refuses anything but five bytes each in its
 // state's range; the reason is a message for the user.
 std::optional<DoorPlateRecord> ParseDoorPlateFile(std::string_view bytes, std::string* reason = nullptr);
-// Reads at most a few bytes of the file, so a wrong file of any size is refused quickly.
+// Reads at most a few bytes of a regular file, so a wrong file of any size is refused
+// quickly; a pipe, a device or a folder is refused without waiting on it.
 std::optional<DoorPlateRecord> ReadDoorPlateFile(const std::filesystem::path& file, std::string* reason = nullptr);
-bool WriteDoorPlateFile(const std::filesystem::path& file, const DoorPlateRecord& record);
+// `reason` gets the cause of a failure in the user's words ("磁盘已满", "权限不足").
+bool WriteDoorPlateFile(const std::filesystem::path& file, const DoorPlateRecord& record,
+                        std::string* reason = nullptr);
 
 // The key code the scene test message carries for a preview code when no controller is
 // connected: the whole code for link software 210309 and later, characters 7 and 8 of it

@@ -33,10 +33,9 @@ std::size_t FixtureBytes(const Fixture& f) {
   return bytes;
 }
 
-// A material's steps count only while no other copy (the project's) holds them.
-std::size_t MaterialBytes(const Material& m, const Material& current) {
-  return sizeof(Material) + TextBytes(m.name) + m.addressList.capacity() * sizeof(int) +
-         (m.SharesSteps(current) ? 0 : m.StepBytes());
+// Without its steps: the history counts those once per body (History::bodies_).
+std::size_t MaterialBytes(const Material& m) {
+  return sizeof(Material) + TextBytes(m.name) + m.addressList.capacity() * sizeof(int);
 }
 
 std::size_t ProgramBytes(const Program& p) { return sizeof(Program) + p.StoredSteps() * sizeof(ProgramStep); }
@@ -125,13 +124,13 @@ bool Unchanged(const Project& p, const History::Kept& k) {
   }
 }
 
-std::size_t KeptBytes(const Project& p, const History::Kept& k) {
+std::size_t KeptBytes(const History::Kept& k) {
   const Touch& t = k.what;
   switch (t.kind) {
     case Touch::Kind::kFixture:
       return FixtureBytes(std::get<Fixture>(k.value));
     case Touch::Kind::kMaterial:
-      return MaterialBytes(std::get<Material>(k.value), p.materials[At(t.a)][At(t.b)]);
+      return MaterialBytes(std::get<Material>(k.value));
     case Touch::Kind::kProgram:
       return ProgramBytes(std::get<Program>(k.value));
     case Touch::Kind::kScene:
@@ -144,7 +143,7 @@ std::size_t KeptBytes(const Project& p, const History::Kept& k) {
       for (int f = 1; f <= kFixtures; ++f) {
         bytes += FixtureBytes(kept.fixtures[At(f)]) - sizeof(Fixture);
         for (int m = 1; m <= kMaterialsPerFixture; ++m)
-          bytes += MaterialBytes(kept.materials[At(f)][At(m)], p.materials[At(f)][At(m)]) - sizeof(Material);
+          bytes += MaterialBytes(kept.materials[At(f)][At(m)]) - sizeof(Material);
       }
       for (int i = 1; i <= kPrograms; ++i) bytes += kept.programs[At(i)].StoredSteps() * sizeof(ProgramStep);
       return bytes;
@@ -259,6 +258,7 @@ void History::Close() {
   // A new step: whatever could be redone is gone.
   while (steps_.size() > applied_) {
     bytes_ -= steps_.back().bytes;
+    ReleaseBodies(steps_.back());
     steps_.pop_back();
   }
   if (!preamble_.empty()) {
@@ -271,6 +271,7 @@ void History::Close() {
   open_.lastEntryMs = clock_.NowMs();
   open_.bytes = StepBytes(open_);
   bytes_ += open_.bytes;
+  HoldBodies(open_);
   steps_.push_back(std::move(open_));
   open_ = Step{};
   applied_ = steps_.size();
@@ -282,7 +283,7 @@ void History::Close() {
 std::size_t History::StepBytes(const Step& step) const {
   std::size_t bytes =
       sizeof(Step) + step.description.capacity() + step.mergeKey.capacity() + step.kept.capacity() * sizeof(Kept);
-  for (const Kept& k : step.kept) bytes += KeptBytes(project_, k);
+  for (const Kept& k : step.kept) bytes += KeptBytes(k);
   return bytes;
 }
 
@@ -290,14 +291,64 @@ void History::Recount(Step& step) {
   bytes_ -= step.bytes;
   step.bytes = StepBytes(step);
   bytes_ += step.bytes;
+  ReleaseBodies(step);
+  HoldBodies(step);
+}
+
+void History::HoldBody(Step& step, const Material& m, int fixture, int material) {
+  const void* body = m.StepsIdentity();
+  if (!body) return;
+  StepBody& held = bodies_[body];
+  if (held.holders++ == 0) {
+    held = {1, m.StepBytes(), fixture, material, false};
+    held.counted = project_.materials[At(fixture)][At(material)].StepsIdentity() != body;
+    if (held.counted) bodyBytes_ += held.bytes;
+  }
+  step.stepBodies.push_back(body);
+}
+
+void History::HoldBodies(Step& step) {
+  for (const Kept& k : step.kept) {
+    if (k.what.kind == Touch::Kind::kMaterial) {
+      HoldBody(step, std::get<Material>(k.value), k.what.a, k.what.b);
+    } else if (k.what.kind == Touch::Kind::kProject) {
+      const Project& kept = *std::get<std::unique_ptr<Project>>(k.value);
+      for (int f = 1; f <= kFixtures; ++f)
+        for (int m = 1; m <= kMaterialsPerFixture; ++m) HoldBody(step, kept.materials[At(f)][At(m)], f, m);
+    }
+  }
+}
+
+void History::ReleaseBodies(Step& step) {
+  for (const void* body : step.stepBodies) {
+    const auto it = bodies_.find(body);
+    if (it == bodies_.end() || --it->second.holders > 0) continue;
+    if (it->second.counted) bodyBytes_ -= it->second.bytes;
+    bodies_.erase(it);
+  }
+  step.stepBodies.clear();
+}
+
+void History::CountBodies() {
+  // The project may have copied steps it shared with a kept record (a step chosen, the
+  // editor entered again): from then on the kept ones are the history's alone.
+  bodyBytes_ = 0;
+  for (auto& [body, held] : bodies_) {
+    held.counted = project_.materials[At(held.fixture)][At(held.material)].StepsIdentity() != body;
+    if (held.counted) bodyBytes_ += held.bytes;
+  }
 }
 
 void History::Restore(Step& step, bool undo) {
   // Records kept later hold later states: undo swaps them back newest first, redo oldest first.
+  // The step now holds the project's records of before: other steps' bodies.
+  ReleaseBodies(step);
   if (undo)
     for (auto k = step.kept.rbegin(); k != step.kept.rend(); ++k) SwapWith(project_, *k);
   else
     for (Kept& k : step.kept) SwapWith(project_, k);
+  Recount(step);
+  CountBodies();
 }
 
 std::optional<Restored> History::Undo() {
@@ -333,8 +384,9 @@ void History::SetLimits(Limits limits) {
 }
 
 void History::DropFront() {
-  const Step& front = steps_.front();
+  Step& front = steps_.front();
   bytes_ -= front.bytes;
+  ReleaseBodies(front);
   if (applied_ > 0) {
     bottomId_ = front.id;
     --applied_;
@@ -344,7 +396,8 @@ void History::DropFront() {
 
 void History::Enforce() {
   // Oldest first; the newest step stays even when it alone is above the byte bound.
-  while (steps_.size() > limits_.steps || (bytes_ > limits_.bytes && steps_.size() > 1)) DropFront();
+  CountBodies();
+  while (steps_.size() > limits_.steps || (Bytes() > limits_.bytes && steps_.size() > 1)) DropFront();
 }
 
 void History::Clear() {
@@ -352,6 +405,8 @@ void History::Clear() {
   preamble_.clear();
   applied_ = 0;
   bytes_ = 0;
+  bodies_.clear();
+  bodyBytes_ = 0;
   bottomId_ = nextId_++;
   mergeOpen_ = false;
 }

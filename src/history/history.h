@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -122,7 +123,10 @@ class History {
   Limits limits() const { return limits_; }
   std::size_t StepCount() const { return steps_.size(); }
   std::size_t UndoCount() const { return applied_; }
-  std::size_t Bytes() const { return bytes_; }
+  // The memory the history holds: its records, and each material's steps once, unless the
+  // project's material holds the very same steps (as after a rename). Counted again after
+  // every change, undo and redo, so steps the project has since copied count from then on.
+  std::size_t Bytes() const { return bytes_ + bodyBytes_; }
   // Forget every step (the project is kept as it is and counts as unsaved).
   void Clear();
   // Off: changes are not recorded (measurements, scripted tools). On by default.
@@ -152,7 +156,15 @@ class History {
     std::string mergeKey;
     std::int64_t lastEntryMs = 0;
     std::vector<Kept> kept;
+    std::size_t bytes = 0;                 // without the materials' steps
+    std::vector<const void*> stepBodies;   // the materials' steps it holds, as counted
+  };
+  // Material steps held by the kept records, each counted once however many hold it.
+  struct StepBody {
+    std::size_t holders = 0;
     std::size_t bytes = 0;
+    int fixture = 0, material = 0;  // where the project may hold the same steps
+    bool counted = false;           // in bodyBytes_: the project does not hold it
   };
   void Close();
   void Keep(Step& step, const Touch& touch);
@@ -160,6 +172,10 @@ class History {
   bool Covers(const Step& step, const Touch& touch) const;
   std::size_t StepBytes(const Step& step) const;
   void Recount(Step& step);
+  void HoldBodies(Step& step);
+  void ReleaseBodies(Step& step);
+  void HoldBody(Step& step, const Material& m, int fixture, int material);
+  void CountBodies();
   void Restore(Step& step, bool undo);
   void Enforce();
   void DropFront();
@@ -171,6 +187,8 @@ class History {
   std::deque<Step> steps_;
   std::size_t applied_ = 0;  // steps_[0, applied_) are applied, the rest can be redone
   std::size_t bytes_ = 0;
+  std::unordered_map<const void*, StepBody> bodies_;
+  std::size_t bodyBytes_ = 0;  // of bodies_ the project does not hold too
   std::uint64_t nextId_ = 1;
   std::uint64_t bottomId_ = 0;  // id of the state below the oldest step kept
   std::uint64_t savedId_ = 0;

@@ -117,6 +117,8 @@ struct Material {
   // and what the stored steps take.
   bool SharesSteps(const Material& other) const { return steps_ == other.steps_; }
   std::size_t StepBytes() const;
+  // Names the stored steps: equal for copies that share them; null when none are stored.
+  const void* StepsIdentity() const { return steps_.get(); }
 
  private:
   const std::vector<MaterialStep>& Steps() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -147,13 +148,32 @@ TEST(AtomicWrite, WhatIsAtThePath) {
   }
   EXPECT_TRUE(S_ISFIFO(mode(dir / "pipe")));
 
-  dir.Write(".target.V01.tmp.999999999.12", "left by a killed save");
-  dir.Write(".target.V01.tmp123456", "left by an older version");
-  dir.Write(".other.V01.tmp.999999999.12", "another file's");
+  // Only names a save makes, of a process that is gone, are temporaries to remove; a user's
+  // file that merely looks alike is kept.
+  const std::string own = ".target.V01.tmp." + std::to_string(::getpid()) + ".0123456789abcdef";
+  const struct {
+    std::string name;
+    bool removed;
+  } kLeftovers[] = {
+      {".target.V01.tmp.999999999.0123456789abcdef", true},  // a killed save
+      {".target.V01.tmp.999999999.12", true},                // an earlier version's
+      {".target.V01.tmp123456", true},                       // an older version's
+      {".other.V01.tmp.999999999.0123456789abcdef", false},  // another file's
+      {own, false},                                          // a save under way in this process
+      {".target.V01.tmp-notes", false},
+      {".target.V01.tmp.notes", false},
+      {".target.V01.tmp.999999999.notes", false},
+      {".target.V01.tmp.999999999.0123456789ABCDEF", false},
+      {".target.V01.tmp.999999999.0123456789abcdef.bak", false},
+      {".target.V01.tmp1234567", false},
+  };
+  for (const auto& leftover : kLeftovers) dir.Write(leftover.name, "x");
+  std::filesystem::create_directory(dir / ".target.V01.tmp.999999998.12");
   ASSERT_TRUE(WriteFileAtomically(dir / "target.V01", "again"));
-  EXPECT_FALSE(std::filesystem::exists(dir / ".target.V01.tmp.999999999.12"));
-  EXPECT_FALSE(std::filesystem::exists(dir / ".target.V01.tmp123456"));
-  EXPECT_TRUE(std::filesystem::exists(dir / ".other.V01.tmp.999999999.12"));
+  for (const auto& leftover : kLeftovers)
+    EXPECT_EQ(std::filesystem::exists(dir / leftover.name), !leftover.removed) << leftover.name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / ".target.V01.tmp.999999998.12"));
+  EXPECT_EQ(dir.Read("target.V01"), "again");
 
   std::string reason;
   EXPECT_FALSE(WriteFileAtomically(dir / "no-such-folder" / "x.V01", "x", &reason));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -42,7 +43,27 @@ TEST(CtlDoorPlate, BadColoursAreUsageErrorsAndBadFilesRefused) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("上电颜色"), std::string::npos) << r.err;
   EXPECT_TRUE(r.out.empty());
-  EXPECT_EQ(Ctl({"doorplate", "show", (dir / "missing.bin").string()}).code, 1);
+}
+
+// What is not a door-plate file is refused by name at once: a pipe with no writer never
+// holds the command, a folder is no file, and a failed write names its cause.
+TEST(CtlDoorPlate, WhatIsNotAFileIsRefusedWithoutWaiting) {
+  test::TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.bin").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir / "folder.bin");
+  const struct {
+    const char* name;
+    const char* reason;
+  } kCases[] = {{"pipe.bin", "不是普通文件"}, {"folder.bin", "不是普通文件"}, {"missing.bin", "文件或文件夹不存在"}};
+  for (const auto& c : kCases) {
+    const std::string file = (dir / c.name).string();
+    const Result r = Ctl({"doorplate", "show", file});
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_EQ(r.err, std::string("读取失败！") + c.reason + "：" + file + "\n");
+  }
+  const Result w = Ctl({"doorplate", "write", "1", "1", "1", "0", "1", (dir / "folder.bin").string()});
+  EXPECT_EQ(w.code, 1);
+  EXPECT_EQ(w.err, "保存失败！不是普通文件：" + (dir / "folder.bin").string() + "\n");
 }
 
 }  // namespace

@@ -105,10 +105,14 @@ TEST(DoorPlate, BadFilesAreRefusedAndChangeNothing) {
     EXPECT_NE(b.dialogs.informed[0].find("门牌灯文件无效"), std::string::npos) << what;
     EXPECT_EQ(b.editor.Record(), (DoorPlateRecord{2, 0, 0, 0, 0})) << what;
   }
-  // A missing file is refused too.
-  Bench b;
-  b.dialogs.files = {(b.dir / "none.bin").string()};
-  EXPECT_EQ(b.editor.Read_File(), FileOutcome::kRefused);
+  // A missing file and a folder are refused too, each by its cause.
+  for (const auto& [name, reason] : {std::pair{"none.bin", "文件或文件夹不存在"}, std::pair{"folder.bin", "不是普通文件"}}) {
+    Bench b;
+    std::filesystem::create_directory(b.dir / "folder.bin");
+    b.dialogs.files = {(b.dir / name).string()};
+    EXPECT_EQ(b.editor.Read_File(), FileOutcome::kRefused);
+    EXPECT_EQ(b.dialogs.informed, std::vector<std::string>{std::string("读取失败！") + reason + "：" + (b.dir / name).string()});
+  }
 }
 
 TEST(DoorPlate, SavingAsksForEveryColourFirstAndCancelWritesNothing) {

@@ -493,6 +493,24 @@ TEST_F(Editors, TheHistoryIsBoundedInStepsAndBytes) {
   clock.Advance(2000);
   materials.SetName(u"大");
   EXPECT_LT(history.Bytes() - before, std::size_t{4096});
+  // Until the project copies the steps it shared with a kept name (the editor entered again,
+  // a step chosen): from then on the kept ones are the history's alone, and count.
+  const std::pair<const char*, std::function<void(int)>> kCopies[] = {
+      {"editor entered again", [&](int) { materials.Enter(); }},
+      {"step chosen", [&](int i) { materials.ChooseStep(1 + i % 2); }},
+  };
+  for (const auto& [what, copy] : kCopies) {
+    history.Clear();
+    history.SetLimits({1000, 3 * stepBytes + stepBytes / 2});
+    for (int i = 0; i < 8; ++i) {
+      clock.Advance(2000);
+      materials.SetName(Utf16(what + std::to_string(i)));
+      copy(i);
+      EXPECT_LE(history.Bytes(), history.limits().bytes) << what;
+    }
+    EXPECT_LE(history.StepCount(), 4u) << what;
+    EXPECT_GE(history.StepCount(), 3u) << what;
+  }
   // One step above the bound alone is kept: the last change can always be undone.
   history.SetLimits({1000, stepBytes / 2});
   clock.Advance(2000);

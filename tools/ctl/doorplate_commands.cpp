@@ -35,8 +35,9 @@ int DoorPlate(Context& ctx) {
       record[static_cast<std::size_t>(state)] = *colour;
     }
     const std::string& file = ctx.args.back();
-    if (!WriteDoorPlateFile(PathOf(file), record)) {
-      ctx.err << "保存失败！文件无法写入：" << file << "\n";
+    std::string reason;
+    if (!WriteDoorPlateFile(PathOf(file), record, &reason)) {
+      ctx.err << "保存失败！" << reason << "：" << file << "\n";
       return kRefused;
     }
     ctx.out << kSavedMessage << "\n";

@@ -1,9 +1,13 @@
 // Measures the undo history on a project whose image is close to the 2 MB limit:
 // 1,000 typical editor steps (value entries after pauses, step times, steps added and
 // deleted, names, program and scene changes), the time of each undo and redo, the cost of
-// a value entry with and without the history, and the memory the history holds.
-// Run it under /usr/bin/time -v for the process's maximum resident set.
+// a value entry with and without the history, and the memory the history holds: what it
+// counts against its bound and how much the resident set grew, for the typical steps and
+// for two patterns where the project copies steps a kept record shared (a name changed,
+// then the editor entered again or a step chosen), each in a process of its own.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +36,15 @@ long MaxRssKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+double RssMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
 std::size_t ImageSize(const Project& p) {
@@ -69,9 +82,63 @@ void NearLimitProject(Project& p) {
     }
 }
 
+// 1,000 name changes of one material, each followed by `then`: the history's count against
+// the resident set it made grow.
+template <typename Then>
+void RenamePattern(const char* name, Then then) {
+  FakeClock clock;
+  ScriptedDialogs dialogs;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "v860-history-bench";
+  std::filesystem::create_directories(folder);
+  Console console(clock, dialogs, folder);
+  NearLimitProject(console.project);
+  MaterialEditor materials(console);
+  console.selection = {3, 2, 1, 1};
+  materials.Enter();
+  console.history.Clear();
+  const double before = RssMiB();
+  for (int i = 0; i < 1000; ++i) {
+    clock.Advance(1500);
+    materials.SetName(u"名" + Utf16(std::to_string(i)));
+    then(materials, i);
+  }
+  std::printf("%s: %zu steps kept, history counts %.1f MiB (bound %.0f MiB), resident set grew %.1f MiB\n", name,
+              console.history.StepCount(), console.history.Bytes() / 1048576.0,
+              console.history.limits().bytes / 1048576.0, RssMiB() - before);
+}
+
+void InChild(void (*work)()) {
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    work();
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+}
+
+void Typical();
+
 }  // namespace
 
 int main() {
+  InChild([] {
+    RenamePattern("1,000 renames, editor entered again after each",
+                  [](MaterialEditor& m, int) { m.Enter(); });
+  });
+  InChild([] {
+    RenamePattern("1,000 renames, a step chosen after each",
+                  [](MaterialEditor& m, int i) { m.ChooseStep(1 + i % 30); });
+  });
+  InChild(Typical);
+  return 0;
+}
+
+namespace {
+
+void Typical() {
   FakeClock clock;
   ScriptedDialogs dialogs;
   dialogs.defaultAnswer = true;
@@ -81,6 +148,7 @@ int main() {
   NearLimitProject(console.project);
   std::printf("project image: %zu bytes\n", ImageSize(console.project));
   const long rssProject = MaxRssKb();
+  double rssBeforeSteps = 0;
 
   MaterialEditor materials(console);
   ProgramEditor programs(console);
@@ -119,6 +187,7 @@ int main() {
   console.history.SetEnabled(true);
 
   // 1,000 typical steps over many materials, programs and scenes.
+  rssBeforeSteps = RssMiB();
   const double t0 = NowUs();
   for (int i = 0; console.history.StepCount() < 1000 && i < 100000; ++i) {
     clock.Advance(1500);
@@ -155,8 +224,9 @@ int main() {
         break;
     }
   }
-  std::printf("recorded %zu steps in %.0f ms, history holds %.1f MiB (bound %.0f MiB)\n", console.history.StepCount(),
-              (NowUs() - t0) / 1000, console.history.Bytes() / 1048576.0, console.history.limits().bytes / 1048576.0);
+  std::printf("recorded %zu steps in %.0f ms, history counts %.1f MiB (bound %.0f MiB), resident set grew %.1f MiB\n",
+              console.history.StepCount(), (NowUs() - t0) / 1000, console.history.Bytes() / 1048576.0,
+              console.history.limits().bytes / 1048576.0, RssMiB() - rssBeforeSteps);
 
   std::vector<double> undo, redo;
   while (console.history.CanUndo()) {
@@ -193,5 +263,6 @@ int main() {
   std::printf("undo of a project load: %.0f us, redo %.0f us\n", undoLoad, NowUs() - a);
   std::printf("max RSS: project alone %ld KiB, at the end %ld KiB\n", rssProject, MaxRssKb());
   std::filesystem::remove_all(folder);
-  return 0;
 }
+
+}  // namespace

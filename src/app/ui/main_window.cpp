@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace v860 {
 
@@ -59,6 +60,14 @@ MainWindow::MainWindow(Console& console, QWidget* parent) : QMainWindow(parent),
 
   closeTimer_.setSingleShot(true);
   connect(&closeTimer_, &QTimer::timeout, this, &MainWindow::OnCloseTimer);
+
+  // Deferred commands run after the timer's slot: their dialogs must not hold the timer.
+  console_.runAfterTick = [window = QPointer<MainWindow>(this)](std::function<void()> work) {
+    if (window)
+      QMetaObject::invokeMethod(window, std::move(work), Qt::QueuedConnection);
+    else
+      work();
+  };
 
   console_.onRestart.push_back([this] {
     RefreshCaption();

@@ -1,8 +1,10 @@
 // Message boxes without a title and the standard file dialogs.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "app/user_dialogs.h"
 
@@ -12,15 +14,23 @@ class QtDialogs : public UserDialogs {
  public:
   void SetParent(QWidget* parent) { parent_ = parent; }
   bool AskYesNo(const std::string& text) override;
+  // Told from anywhere, a scheduler tier included: the box opens without a nested event
+  // loop and the call returns at once, so the timer that runs the tiers keeps firing while
+  // the box is shown. A text already showing in an open box is not opened twice.
   void Inform(const std::string& text) override;
   void InformTitled(const std::string& title, const std::string& text) override;
   std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,
                                       const std::string& folder) override;
   std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
                                       const std::string& folder) override;
+  // The boxes Inform and InformTitled opened that are still open.
+  std::vector<QMessageBox*> OpenBoxes() const;
 
  private:
+  void ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text);
+
   QPointer<QWidget> parent_;
+  std::vector<QPointer<QMessageBox>> boxes_;
 };
 
 }  // namespace v860
