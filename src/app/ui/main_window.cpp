@@ -38,7 +38,7 @@ const char* const kHiddenDuringDownload[] = {"设备",       "全局设置",    
 
 }  // namespace
 
-MainWindow::MainWindow(Console& console, QWidget* parent) : QMainWindow(parent), console_(console) {
+MainWindow::MainWindow(Console& console, bool manualTicks, QWidget* parent) : QMainWindow(parent), console_(console) {
   setObjectName(QStringLiteral("Form主界面"));
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("clientArea"));
@@ -51,11 +51,8 @@ MainWindow::MainWindow(Console& console, QWidget* parent) : QMainWindow(parent),
 
   mainTimer_.setInterval(5);
   mainTimer_.setTimerType(Qt::PreciseTimer);
-  connect(&mainTimer_, &QTimer::timeout, this, [this] {
-    console_.scheduler.Tick();
-    RefreshCaption();
-  });
-  mainTimer_.start();
+  connect(&mainTimer_, &QTimer::timeout, this, &MainWindow::RunTick);
+  if (!manualTicks) mainTimer_.start();
 
   closeTimer_.setSingleShot(true);
   connect(&closeTimer_, &QTimer::timeout, this, &MainWindow::OnCloseTimer);
@@ -94,6 +91,11 @@ void MainWindow::BuildMenus() {
 
   SetMenuHandler(QStringLiteral("重启设备"), [this] { CD重启设备_Click(); });
   SetMenuHandler(QStringLiteral("下载到设备"), [this] { console_.pendingDownload.Raise(); });
+}
+
+void MainWindow::RunTick() {
+  console_.scheduler.Tick();
+  RefreshCaption();
 }
 
 QAction* MainWindow::MenuAction(const QString& name) const {

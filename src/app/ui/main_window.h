@@ -20,7 +20,11 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(Console& console, QWidget* parent = nullptr);
+  // With `manualTicks` the 5 ms timer never runs: the owner calls RunTick (widget tests).
+  explicit MainWindow(Console& console, bool manualTicks = false, QWidget* parent = nullptr);
+
+  // One pass of the 5 ms timer: a scheduler tick, then the caption.
+  void RunTick();
 
   // Place a window in the client area; showing the last shown window again does nothing.
   void ShowInMainWindow(QWidget* window);

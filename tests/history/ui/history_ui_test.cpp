@@ -123,7 +123,7 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
   FixtureWindow* fixtures = FindFixtureWindow(*app);
   ASSERT_TRUE(programs && scenes && fixtures);
 
-  app->console->openProgramEditor(5);
+  app->console->openProgramEditor(5, "");
   programs->model().AddStep(false);
   programs->model().AddStep(false);
   programs->model().TypeRunTime("44");

@@ -138,6 +138,8 @@ TEST_F(LinkWindowsTest, VersionRepliesServeAllThreeWindows) {
   for (QLabel* label :
        {links->serialWindow->Label软件版本号, links->wifiWindow->Label软件版本号, links->tcpipWindow->Label软件版本号})
     EXPECT_EQ(label->text(), Q("机器版本：V2.0"));
+  // The door plate's preview reads the version from the link, whichever window is shown.
+  EXPECT_EQ(console().link.controllerVersion, "机器版本：V2.0");
   ASSERT_EQ(console().link.Queue().size(), 1u);
   const std::string& blank = console().link.Queue().front();
   EXPECT_EQ(blank.size(), 2u + 533 * 2);

@@ -88,9 +88,8 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   Console& console = *room.app->console;
 
   // The scene editor's right click: its description, program 7, active editor code 10.
-  w->model().SetDescription(u"不带低音 - 7");
   ASSERT_TRUE(console.openProgramEditor);
-  console.openProgramEditor(7);
+  console.openProgramEditor(7, "不带低音 - 7");
   EXPECT_EQ(room.app->window->LastShown(), w);
   EXPECT_EQ(console.activeEditorCode, kProgramEditorCode);
   EXPECT_EQ(room.Label("Label程序描述")->text(), Q("不带低音 - 7"));
@@ -232,7 +231,7 @@ TEST(ProgramWindow, BassStepBoxOnlyForPrograms1To50) {
   room.Start();
   for (const auto& [p, shown] :
        std::vector<std::pair<int, bool>>{{1, true}, {50, true}, {51, false}, {100, false}, {151, false}}) {
-    room.app->console->openProgramEditor(p);
+    room.app->console->openProgramEditor(p, "");
     EXPECT_EQ(!Find<QCheckBox>(room.window, Q("Check低音步进"))->isHidden(), shown) << p;
     // Leave for another window, as the scene editor would show itself in between.
     room.app->window->MenuAction(Q("灯具"))->trigger();
@@ -242,7 +241,7 @@ TEST(ProgramWindow, BassStepBoxOnlyForPrograms1To50) {
 TEST(ProgramWindow, EmptyProgramBlinks) {
   Room room;
   room.Start();
-  room.app->console->openProgramEditor(9);
+  room.app->console->openProgramEditor(9, "");
   QLabel* count = room.Label("Label总步数");
   QSet<QString> seen;
   QElapsedTimer t;
@@ -259,7 +258,7 @@ TEST(ProgramWindow, RedrawsWhenTheProjectIsReplaced) {
   Room room;
   room.Start();
   room.program(5).stepCount = 4;
-  room.app->console->openProgramEditor(5);
+  room.app->console->openProgramEditor(5, "");
   QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
   QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
   room.program(5).stepCount = 2;
