@@ -121,14 +121,12 @@ void MainWindow::ShowInMainWindow(QWidget* window) {
   QWidget* previous = lastShown_;
   lastShown_ = window;
   console_.activeEditorCode = 0;
-  QApplication::processEvents();
   window->setParent(client_);
   window->setGeometry(client_->rect());
   window->show();
   window->raise();
   if (previous) previous->hide();
   for (auto& hook : onShowWindow) hook();
-  QApplication::processEvents();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -27,6 +27,7 @@ class MainWindow : public QMainWindow {
   void RunTick();
 
   // Place a window in the client area; showing the last shown window again does nothing.
+  // Runs no events: what the switch queued waits for the event loop or the next tick.
   void ShowInMainWindow(QWidget* window);
   // Show or hide the eight entries a download hides.
   void Fun_菜单enable(bool shown);

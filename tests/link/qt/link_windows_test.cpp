@@ -186,10 +186,13 @@ TEST_F(LinkWindowsTest, SceneTestWifiVariantSendsOnceWithTheLastKey) {
   console().link.SendSceneTest("05");
   console().link.SendSceneTest("0a");
   EXPECT_TRUE(links->serial.HasHandle());
+  // The message leaves once the port had 400 ms to settle; a second one would follow soon after.
+  const std::string message = "AA55AA55A533445566C088550A";
   std::string sent;
-  QTest::qWait(700);
-  sent = pty.ReadHex();
-  EXPECT_EQ(sent, "AA55AA55A533445566C088550A");
+  ASSERT_TRUE(WaitFor([&] { return (sent += pty.ReadHex()).size() >= message.size(); }, 3000));
+  WaitFor([] { return false; }, 200);
+  sent += pty.ReadHex();
+  EXPECT_EQ(sent, message);
 }
 
 TEST_F(LinkWindowsTest, SceneTestTcpIpVariantBroadcastsAtOnce) {

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +15,7 @@
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
@@ -55,7 +55,7 @@ struct Room {
   ProgramWindow* window = nullptr;
 
   void Start() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
     window = FindProgramWindow(*app);
@@ -244,10 +244,8 @@ TEST(ProgramWindow, EmptyProgramBlinks) {
   room.app->console->openProgramEditor(9, "");
   QLabel* count = room.Label("Label总步数");
   QSet<QString> seen;
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 900) {
-    QTest::qWait(20);
+  for (int ms = 0; ms < 900; ms += 20) {
+    test::TickFor(*room.app, 20);
     seen.insert(count->styleSheet());
   }
   EXPECT_TRUE(seen.contains(QString()));

@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "app/ui/startup.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
@@ -40,7 +41,7 @@ struct Room {
   SceneWindow* window = nullptr;
 
   void Start() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
     window = FindSceneWindow(*app);
