@@ -99,8 +99,9 @@ class Console {
   std::vector<std::function<void()>> onRestart;
   // Called after the project was replaced (load, upload); each shown editor redraws from it.
   std::vector<std::function<void()>> onProjectReplaced;
-  // Installed by the program editor: show program p (1..200) in its window.
-  std::function<void(int program)> openProgramEditor;
+  // Installed by the program editor: show program p (1..200) in its window, captioned with
+  // `description` (the scene window's name of the program, "低音程序 - 5").
+  std::function<void(int program, const std::string& description)> openProgramEditor;
   // Installed by the material editor: read a material file into the edited material and
   // show the editor. False when the file was refused (the user was told why).
   std::function<bool(const std::filesystem::path& file)> loadMaterialFromFile;

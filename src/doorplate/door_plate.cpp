@@ -130,7 +130,7 @@ void DoorPlateEditor::Preview(const std::string& code) {
   }
   // Older link software takes characters 7 and 8 of the code, which a two-digit code does
   // not have: a message without a key would do nothing, so none is sent.
-  const std::string key = SceneTestKey(code, versionDisplay ? versionDisplay() : std::string());
+  const std::string key = SceneTestKey(code, console_.link.controllerVersion);
   if (!key.empty()) console_.link.SendSceneTest(key);
 }
 

@@ -51,8 +51,8 @@ bool WriteDoorPlateFile(const std::filesystem::path& file, const DoorPlateRecord
 
 // The key code the scene test message carries for a preview code when no controller is
 // connected: the whole code for link software 210309 and later, characters 7 and 8 of it
-// before. `versionDisplay` is the link window's version caption; its last six characters,
-// read as a number, are the software version.
+// before. `versionDisplay` is the controller's version caption (Link::controllerVersion); its
+// last six characters, read as a number, are the software version.
 std::string SceneTestKey(const std::string& code, const std::string& versionDisplay);
 long VersionNumber(const std::string& versionDisplay);
 
@@ -71,10 +71,6 @@ class DoorPlateEditor {
   FileOutcome Create_File();
   // 读取文件: open dialog; a good file selects its five colours as clicks do.
   FileOutcome Read_File();
-
-  // The version caption of the link window the scene test goes through; installed by
-  // the window layer.
-  std::function<std::string()> versionDisplay;
 
  private:
   void Preview(const std::string& code);

@@ -16,7 +16,8 @@
 //             the payload bytes after it; r.CodeHex() gives "90", r.DataHex() "0000A3C0".
 //             A handler may queue commands or clear the link; it must not block.
 //  State.     link.connected (set by the link windows on the handshake reply, cleared by the
-//             restart command) and link.controllerVariant (0, or 9 after A0 09).
+//             restart command), link.controllerVariant (0, or 9 after A0 09) and
+//             link.controllerVersion (the version caption).
 //  Transport. Implement Transport (Write: one whole frame; AfterSend: the read half of a
 //             poll, serial only), make it active with link.SetTransport(&t), and hand what
 //             arrives to link.TakeReceived(bytes) or link.TakeReceivedHex(text).
@@ -162,6 +163,9 @@ class Link {
 
   bool connected = false;
   int controllerVariant = 0;
+  // The controller's version caption from its A1 reply, as the link windows show it; empty
+  // until one answered since the last connect command.
+  std::string controllerVersion;
   std::function<void(const std::string& keyHex)> sceneTestSender;
   // Frames handed to the transport, for logs and measurements.
   std::uint64_t framesSent = 0;

@@ -198,7 +198,7 @@ std::string SceneEditor::ProgramDescription(int program) const {
 bool SceneEditor::OpenProgram(int program) {
   if (CategoryOf(program) < 0 || !console_.openProgramEditor) return false;
   // Showing the editor's window resets the active editor code; the demo starts after it.
-  console_.openProgramEditor(program);
+  console_.openProgramEditor(program, ProgramDescription(program));
   console_.activeEditorCode = kProgramEditorCode;
   return true;
 }

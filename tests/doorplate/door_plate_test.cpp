@@ -45,8 +45,7 @@ TEST(DoorPlate, OptionsStoreTheirColourAndPreviewTheirCode) {
 
 TEST(DoorPlate, WithoutAControllerThePreviewIsASceneTestByLinkVersion) {
   Bench b;
-  std::string version;
-  b.editor.versionDisplay = [&] { return version; };
+  std::string& version = b.console.link.controllerVersion;
   version = "机器版本：V860-210309";
   b.editor.OptionClick(33);
   version = "机器版本：V860-220101";

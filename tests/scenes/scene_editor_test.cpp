@@ -199,7 +199,7 @@ TEST(SceneEditor, RightClickOpensTheProgramEditorWithTheDemoOwningTheOutput) {
   EXPECT_FALSE(room.editor.OpenProgram(55));  // no program editor installed
   EXPECT_EQ(room.console.activeEditorCode, 0);
   std::vector<int> opened;
-  room.console.openProgramEditor = [&](int p) {
+  room.console.openProgramEditor = [&](int p, const std::string&) {
     opened.push_back(p);
     room.console.activeEditorCode = 0;  // as showing a window does
   };

@@ -43,11 +43,14 @@ int main(int argc, char** argv) {
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication qt(argc, argv);
-  v860::FakeClock clock;
   v860::ScriptedDialogs dialogs;
   const std::string folder = std::filesystem::temp_directory_path() / "v860-preview-bench";
   std::filesystem::create_directories(folder);
-  auto app = v860::StartConsole(QString::fromStdString(folder), &dialogs, &clock);
+  v860::StartOptions options;
+  options.dialogs = &dialogs;
+  options.clock = std::make_unique<v860::FakeClock>();
+  options.manualTicks = true;
+  auto app = v860::StartConsole(QString::fromStdString(folder), std::move(options));
   v860::Project& project = app->console->project;
   for (int f = 1; f <= v860::kFixtures; ++f) {
     v860::Fixture& fx = project.fixtures[static_cast<std::size_t>(f)];

@@ -1,23 +1,43 @@
-// Each subsystem installs its windows, menu handlers and scheduler work into the console.
-// Called once at start-up, in this order (the device windows use the link windows).
+// How each subsystem puts its windows into the console, in two phases; StartConsole runs
+// every Create before any Connect.
+//
+//   CreateX   builds the subsystem's windows and objects into app.owned, hidden, and nothing
+//             else. The one exception: the settings window is built over the scene window's
+//             model, so CreateSettings requires the scene window (CreateScenes runs first).
+//   ConnectX  wires menu entries, console hooks, reply handlers, scheduler work and other
+//             windows. A window it needs is taken with Require<T>(app, name), which stops
+//             start-up naming a missing one instead of leaving a feature silently dead.
+//
+// Hooks between windows carry their data (Console::openProgramEditor(program, description)):
+// no subsystem wraps another's hook, so no behaviour depends on the order of the Connects.
+// That order only keeps the order of work within one scheduler tier and of menu entries.
 #pragma once
 
 namespace v860 {
 
 struct ConsoleApp;
 
-void InstallProjectFiles(ConsoleApp& app);  // src/project/ui
-void InstallLink(ConsoleApp& app);          // src/link/ui
-void InstallDevice(ConsoleApp& app);        // src/device/ui
-void InstallOlaOutput(ConsoleApp& app);     // src/ola/ui (after the device menu entries)
-void InstallFixtures(ConsoleApp& app);      // src/fixtures/ui
-void InstallScenes(ConsoleApp& app);        // src/scenes/ui
-void InstallSettings(ConsoleApp& app);      // src/settings/ui (after the scene window)
-void InstallMaterialLibrary(ConsoleApp& app);  // src/ipc/ui
-void InstallDoorPlate(ConsoleApp& app);        // src/doorplate/ui
-void InstallMaterials(ConsoleApp& app);     // src/materials/ui
-void InstallPrograms(ConsoleApp& app);      // src/programs/ui
-void InstallRoomPreview(ConsoleApp& app);  // src/preview/ui
-void InstallHistory(ConsoleApp& app);       // src/history/ui (after every editor window)
+void ConnectProjectFiles(ConsoleApp& app);  // src/project/ui: file menus, automatic backup
+void CreateLink(ConsoleApp& app);           // src/link/ui
+void ConnectLink(ConsoleApp& app);
+void CreateDevice(ConsoleApp& app);  // src/device/ui: transfer, upgrade, live output, demo, test
+void ConnectDevice(ConsoleApp& app);
+void CreateFixtures(ConsoleApp& app);  // src/fixtures/ui
+void ConnectFixtures(ConsoleApp& app);
+void CreateScenes(ConsoleApp& app);  // src/scenes/ui
+void ConnectScenes(ConsoleApp& app);
+void CreateSettings(ConsoleApp& app);  // src/settings/ui
+void ConnectSettings(ConsoleApp& app);
+void CreateMaterials(ConsoleApp& app);  // src/materials/ui: material editor, quick call
+void ConnectMaterials(ConsoleApp& app);
+void CreatePrograms(ConsoleApp& app);  // src/programs/ui
+void ConnectPrograms(ConsoleApp& app);
+void CreateMaterialLibrary(ConsoleApp& app);  // src/ipc/ui (its window wires itself)
+void CreateDoorPlate(ConsoleApp& app);        // src/doorplate/ui
+void ConnectDoorPlate(ConsoleApp& app);
+// Windows no other window uses: created and wired in one step.
+void ConnectOlaOutput(ConsoleApp& app);    // src/ola/ui: the DMX输出(OLA) entry of 设备
+void ConnectRoomPreview(ConsoleApp& app);  // src/preview/ui: 房间预览
+void ConnectHistory(ConsoleApp& app);  // src/history/ui: the 编辑 menu and the undo keys
 
 }  // namespace v860

@@ -39,7 +39,7 @@ const char* const kHiddenDuringDownload[] = {"设备",       "全局设置",    
 
 }  // namespace
 
-MainWindow::MainWindow(Console& console, QWidget* parent) : QMainWindow(parent), console_(console) {
+MainWindow::MainWindow(Console& console, bool manualTicks, QWidget* parent) : QMainWindow(parent), console_(console) {
   setObjectName(QStringLiteral("Form主界面"));
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("clientArea"));
@@ -52,11 +52,8 @@ MainWindow::MainWindow(Console& console, QWidget* parent) : QMainWindow(parent),
 
   mainTimer_.setInterval(5);
   mainTimer_.setTimerType(Qt::PreciseTimer);
-  connect(&mainTimer_, &QTimer::timeout, this, [this] {
-    console_.scheduler.Tick();
-    RefreshCaption();
-  });
-  mainTimer_.start();
+  connect(&mainTimer_, &QTimer::timeout, this, &MainWindow::RunTick);
+  if (!manualTicks) mainTimer_.start();
 
   closeTimer_.setSingleShot(true);
   connect(&closeTimer_, &QTimer::timeout, this, &MainWindow::OnCloseTimer);
@@ -105,6 +102,11 @@ void MainWindow::BuildMenus() {
   SetMenuHandler(QStringLiteral("下载到设备"), [this] { console_.pendingDownload.Raise(); });
 }
 
+void MainWindow::RunTick() {
+  console_.scheduler.Tick();
+  RefreshCaption();
+}
+
 QAction* MainWindow::MenuAction(const QString& name) const {
   const auto it = actions_.find(name);
   return it == actions_.end() ? nullptr : it->second;
@@ -128,14 +130,12 @@ void MainWindow::ShowInMainWindow(QWidget* window) {
   QWidget* previous = lastShown_;
   lastShown_ = window;
   console_.activeEditorCode = 0;
-  QApplication::processEvents();
   window->setParent(client_);
   window->setGeometry(client_->rect());
   window->show();
   window->raise();
   if (previous) previous->hide();
   for (auto& hook : onShowWindow) hook();
-  QApplication::processEvents();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

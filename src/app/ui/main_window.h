@@ -20,9 +20,14 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(Console& console, QWidget* parent = nullptr);
+  // With `manualTicks` the 5 ms timer never runs: the owner calls RunTick (widget tests).
+  explicit MainWindow(Console& console, bool manualTicks = false, QWidget* parent = nullptr);
+
+  // One pass of the 5 ms timer: a scheduler tick, then the caption.
+  void RunTick();
 
   // Place a window in the client area; showing the last shown window again does nothing.
+  // Runs no events: what the switch queued waits for the event loop or the next tick.
   void ShowInMainWindow(QWidget* window);
   // Show or hide the eight entries a download hides.
   void Fun_菜单enable(bool shown);

@@ -6,34 +6,54 @@
 
 namespace v860 {
 
-std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs, const Clock* clock) {
+std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, StartOptions options) {
   auto app = std::make_unique<ConsoleApp>();
+  app->clock = options.clock ? std::move(options.clock) : std::make_unique<SteadyClock>();
+  UserDialogs* dialogs = options.dialogs;
   if (!dialogs) {
     app->ownDialogs = std::make_unique<QtDialogs>();
     dialogs = app->ownDialogs.get();
   }
-  app->console = std::make_unique<Console>(clock ? *clock : app->clock, *dialogs, programFolder.toStdString());
+  app->console = std::make_unique<Console>(*app->clock, *dialogs, programFolder.toStdString());
   // Message boxes carry no title.
   QApplication::setApplicationDisplayName(QString());
   const bool writable = app->console->StartUp();
-  app->window = std::make_unique<MainWindow>(*app->console);
+  app->window = std::make_unique<MainWindow>(*app->console, options.manualTicks);
   if (app->ownDialogs) app->ownDialogs->SetParent(app->window.get());
-  InstallProjectFiles(*app);
-  InstallLink(*app);
-  InstallDevice(*app);
-  InstallOlaOutput(*app);
-  InstallFixtures(*app);
-  InstallScenes(*app);
-  InstallSettings(*app);
-  InstallMaterials(*app);
-  InstallPrograms(*app);
-  // Registration for the material-library messages goes here once that channel exists.
-  InstallMaterialLibrary(*app);
-  InstallDoorPlate(*app);
-  InstallRoomPreview(*app);
-  InstallHistory(*app);
+
+  CreateLink(*app);
+  CreateDevice(*app);
+  CreateFixtures(*app);
+  CreateScenes(*app);
+  CreateSettings(*app);
+  CreateMaterials(*app);
+  CreatePrograms(*app);
+  CreateMaterialLibrary(*app);
+  CreateDoorPlate(*app);
+
+  // Scheduler work of one tier runs in the order it was added, menu entries appear in the
+  // order they are added: this order keeps both as the controller and the user know them.
+  ConnectProjectFiles(*app);
+  ConnectLink(*app);
+  ConnectDevice(*app);
+  ConnectFixtures(*app);
+  ConnectScenes(*app);
+  ConnectSettings(*app);
+  ConnectMaterials(*app);
+  ConnectPrograms(*app);
+  ConnectDoorPlate(*app);
+  ConnectOlaOutput(*app);
+  ConnectRoomPreview(*app);
+  ConnectHistory(*app);
+
   if (!writable) dialogs->Inform("程序文件夹不能写入，设置和备份将不会保存：" + programFolder.toStdString());
   return app;
+}
+
+std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs) {
+  StartOptions options;
+  options.dialogs = dialogs;
+  return StartConsole(programFolder, std::move(options));
 }
 
 }  // namespace v860

@@ -3,6 +3,8 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -14,25 +16,43 @@
 namespace v860 {
 
 struct ConsoleApp {
-  SteadyClock clock;
+  std::unique_ptr<Clock> clock;
   std::unique_ptr<QtDialogs> ownDialogs;
   std::unique_ptr<Console> console;
   std::unique_ptr<MainWindow> window;
-  // Windows and objects the subsystems create at install; destroyed before the window.
+  // Windows and objects the subsystems create at start-up; destroyed before the window.
   std::vector<std::unique_ptr<QObject>> owned;
 };
 
-// Start-up in order; `dialogs` replaces the message boxes and `clock` the steady clock
-// (tests). Tells the user once when the program's folder cannot be written.
-std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs = nullptr,
-                                         const Clock* clock = nullptr);
+struct StartOptions {
+  // Replaces the message boxes (tests); null: message boxes over the main window.
+  UserDialogs* dialogs = nullptr;
+  // The console's time; null: the system's steady clock.
+  std::unique_ptr<Clock> clock;
+  // No 5 ms timer: the owner ticks the scheduler itself (MainWindow::RunTick).
+  bool manualTicks = false;
+};
 
-// The object of type T that a subsystem installed into `app`; null when there is none.
+// Start-up: every subsystem's Create, then every Connect (app/ui/install.h). Tells the user
+// once when the program's folder cannot be written.
+std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, StartOptions options);
+std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs = nullptr);
+
+// The object of type T that a subsystem created in `app`; null when there is none.
 template <typename T>
 T* FindOwned(const ConsoleApp& app) {
   for (const auto& object : app.owned)
     if (auto* found = dynamic_cast<T*>(object.get())) return found;
   return nullptr;
+}
+
+// The object of type T that a Connect needs. Missing, start-up stops here naming it: a
+// wiring fault of the program, never something the user did.
+template <typename T>
+T& Require(const ConsoleApp& app, const char* name) {
+  if (T* found = FindOwned<T>(app)) return *found;
+  std::fprintf(stderr, "start-up: %s was not created\n", name);
+  std::abort();
 }
 
 }  // namespace v860

@@ -130,11 +130,11 @@ LiveHost::LiveHost(Console& console, MainWindow& mainWindow) : live(console), de
 
 LiveHost::~LiveHost() = default;
 
-void InstallLiveOutput(ConsoleApp& app) {
-  Console& console = *app.console;
+void CreateLiveOutput(ConsoleApp& app) { app.owned.push_back(std::make_unique<LiveHost>(*app.console, *app.window)); }
+
+void ConnectLiveOutput(ConsoleApp& app) {
   MainWindow& window = *app.window;
-  auto host = std::make_unique<LiveHost>(console, window);
-  LiveHost* h = host.get();
+  LiveHost* h = &Require<LiveHost>(app, "现场输出");
   // The live pass and the recording poll come before the demo tick in the 110 ms slot.
   h->live.Install();
   h->demo.Install();
@@ -148,7 +148,6 @@ void InstallLiveOutput(ConsoleApp& app) {
     action->setObjectName(QStringLiteral("测试窗口"));
     QObject::connect(action, &QAction::triggered, h, [h] { h->testWindow->Fun_切换到当前窗体(); });
   }
-  app.owned.push_back(std::move(host));
 }
 
 LiveHost* FindLiveHost(const ConsoleApp& app) { return FindOwned<LiveHost>(app); }

@@ -69,7 +69,7 @@ class Form测试 : public QWidget {
 };
 
 // Owns the live output, the demo and the test model with their windows for the life of the
-// console; the material editor finds it with FindLiveHost.
+// console; the material editor is attached to it at start-up.
 class LiveHost : public QObject {
  public:
   LiveHost(Console& console, MainWindow& mainWindow);
@@ -82,9 +82,10 @@ class LiveHost : public QObject {
   std::unique_ptr<Form测试> testWindow;
 };
 
-// Creates the LiveHost, installs its scheduler work and reply handlers, the window-switch
-// hook and the 设备 menu's "测试窗口".
-void InstallLiveOutput(ConsoleApp& app);
+// Creates the LiveHost; Connect installs its scheduler work and reply handlers, the
+// window-switch hook and the 设备 menu's "测试窗口".
+void CreateLiveOutput(ConsoleApp& app);
+void ConnectLiveOutput(ConsoleApp& app);
 LiveHost* FindLiveHost(const ConsoleApp& app);
 
 }  // namespace v860

@@ -6,16 +6,24 @@
 
 namespace v860 {
 
-void InstallDevice(ConsoleApp& app) {
+void CreateDevice(ConsoleApp& app) {
   Console& console = *app.console;
   MainWindow& window = *app.window;
-  InstallLiveOutput(app);
+  CreateLiveOutput(app);
   auto downloadWindow = std::make_unique<Form下载上传>(console, window);
   auto upgradeWindow = std::make_unique<Form升级>(console, window);
-  Form下载上传* d = downloadWindow.get();
-  Form升级* u = upgradeWindow.get();
-  d->hide();
-  u->hide();
+  downloadWindow->hide();
+  upgradeWindow->hide();
+  app.owned.push_back(std::move(downloadWindow));
+  app.owned.push_back(std::move(upgradeWindow));
+}
+
+void ConnectDevice(ConsoleApp& app) {
+  Console& console = *app.console;
+  MainWindow& window = *app.window;
+  ConnectLiveOutput(app);
+  Form下载上传* d = &Require<Form下载上传>(app, "下载上传窗口");
+  Form升级* u = &Require<Form升级>(app, "升级窗口");
 
   // 下载到设备 raises the deferred download (main window); the console checks the link and
   // hands over here. The menus stay hidden until the sequence ends.
@@ -46,9 +54,6 @@ void InstallDevice(ConsoleApp& app) {
   // The exit question stops an upload: after "No" it has ended, after "Yes" nothing more
   // is asked for behind the restart.
   window.onExitQuestion.push_back([u] { u->upload.StopAsking(); });
-
-  app.owned.push_back(std::move(downloadWindow));
-  app.owned.push_back(std::move(upgradeWindow));
 }
 
 }  // namespace v860

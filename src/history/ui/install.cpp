@@ -14,6 +14,7 @@
 #include "history/ui/history_ui.h"
 #include "materials/ui/material_window.h"
 #include "programs/ui/program_window.h"
+#include "scenes/scene_editor.h"
 #include "scenes/ui/scene_window.h"
 
 namespace v860 {
@@ -97,7 +98,8 @@ void ShowRestored(ConsoleApp& app, const Restored& restored) {
       if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Fun_进入界面();
       return;
     case Touch::Kind::kProgram:
-      if (console.openProgramEditor) console.openProgramEditor(record.a);
+      if (console.openProgramEditor)
+        console.openProgramEditor(record.a, ProgramDescription(console.project.settings, record.a));
       if (ProgramWindow* programs = FindProgramWindow(app); programs && place.step >= 1) {
         programs->model().GoToStep(place.step);
         programs->Fun_当前步数据赋值(false);
@@ -131,7 +133,7 @@ bool RedoAndShow(ConsoleApp& app) {
   return restored.has_value();
 }
 
-void InstallHistory(ConsoleApp& app) {
+void ConnectHistory(ConsoleApp& app) {
   MainWindow& window = *app.window;
   QMenu* menu = window.menuBar()->addMenu(QStringLiteral("  编辑  "));
   menu->setObjectName(QStringLiteral("编辑"));

@@ -5,7 +5,7 @@
 
 namespace v860 {
 
-void InstallMaterialLibrary(ConsoleApp& app) {
+void CreateMaterialLibrary(ConsoleApp& app) {
   auto window = std::make_unique<Form_接收消息>(*app.console, app.window.get());
   window->hide();
   app.owned.push_back(std::move(window));

@@ -6,11 +6,12 @@
 
 namespace v860 {
 
-void InstallLink(ConsoleApp& app) {
+void CreateLink(ConsoleApp& app) { app.owned.push_back(std::make_unique<LinkWindows>(*app.console, *app.window)); }
+
+void ConnectLink(ConsoleApp& app) {
   Console& console = *app.console;
   MainWindow& window = *app.window;
-  auto links = std::make_unique<LinkWindows>(console, window);
-  LinkWindows* l = links.get();
+  LinkWindows* l = &Require<LinkWindows>(app, "连接窗口");
 
   window.SetMenuHandler(QStringLiteral("串口连接"), [l, &window] {
     l->serialWindow->EnsureLoaded();
@@ -40,8 +41,6 @@ void InstallLink(ConsoleApp& app) {
     l->serialWindow->Text串口显示->setPlainText(QString::fromUtf8("重启设备"));
     l->wifiWindow->Text串口显示->setPlainText(QString::fromUtf8("重启设备"));
   });
-
-  app.owned.push_back(std::move(links));
 }
 
 }  // namespace v860

@@ -222,6 +222,7 @@ void FormSocket::Fun_Wifi连接返回(const Reply& reply) {
 
 void FormSocket::Fun_显示软件版本号(const Reply& reply) {
   if (const std::optional<std::string> caption = VersionCaption(reply)) {
+    console_.link.controllerVersion = *caption;
     for (QLabel* label : {links_.wifiWindow->Label软件版本号, links_.serialWindow->Label软件版本号,
                           links_.tcpipWindow->Label软件版本号})
       label->setText(Q(*caption));
@@ -398,6 +399,7 @@ LinkWindows::~LinkWindows() {
 
 void LinkWindows::ResetVersionLabels() {
   console.link.controllerVariant = 0;
+  console.link.controllerVersion.clear();
   serialWindow->Label软件版本号->clear();
   wifiWindow->Label软件版本号->clear();
   tcpipWindow->Label软件版本号->clear();

@@ -10,19 +10,25 @@
 
 namespace v860 {
 
-void InstallMaterials(ConsoleApp& app) {
-  Console& console = *app.console;
-  FixtureWindow* fixtures = FindFixtureWindow(app);
-  auto window = std::make_unique<MaterialWindow>(console, *app.window, fixtures);
-  window->AttachLive(FindLiveHost(app));
+void CreateMaterials(ConsoleApp& app) {
+  auto window = std::make_unique<MaterialWindow>(*app.console, *app.window);
   window->hide();
-  QPointer<MaterialWindow> materials = window.get();
+  // The quick-call window floats over the material editor.
+  auto quick = std::make_unique<QuickCallWindow>(*app.console, *window, app.window.get());
   app.owned.push_back(std::move(window));
+  app.owned.push_back(std::move(quick));
+}
 
-  if (fixtures)
-    fixtures->openMaterialEditor = [materials] {
-      if (materials) materials->Fun_切换到当前窗体();
-    };
+void ConnectMaterials(ConsoleApp& app) {
+  Console& console = *app.console;
+  QPointer<MaterialWindow> materials = &Require<MaterialWindow>(app, "素材窗口");
+  FixtureWindow* fixtures = &Require<FixtureWindow>(app, "灯具窗口");
+  materials->AttachLive(&Require<LiveHost>(app, "现场输出"));
+
+  fixtures->openMaterialEditor = [materials] {
+    if (materials) materials->Fun_切换到当前窗体();
+  };
+  materials->openFixtureWindow = [fixtures] { fixtures->Fun_进入界面(); };
   console.loadMaterialFromFile = [materials](const std::filesystem::path& file) {
     return materials && materials->LoadMaterialFile(file);
   };
@@ -33,10 +39,8 @@ void InstallMaterials(ConsoleApp& app) {
     if (materials && app.window && app.window->LastShown() == materials.data()) materials->Fun_总步数为0闪烁();
   });
 
-  // The quick-call window floats over the material editor; any window switch hides it.
-  auto quick = std::make_unique<QuickCallWindow>(console, *materials, app.window.get());
-  QPointer<QuickCallWindow> quickCall = quick.get();
-  app.owned.push_back(std::move(quick));
+  // Any window switch hides the quick-call window.
+  QPointer<QuickCallWindow> quickCall = &Require<QuickCallWindow>(app, "快速调用窗口");
   materials->openQuickCall = [quickCall](bool) {
     if (quickCall) quickCall->Fun_进入界面();
   };

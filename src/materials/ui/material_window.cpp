@@ -83,8 +83,8 @@ constexpr int kRowsPerColumn = 20;
 
 }  // namespace
 
-MaterialWindow::MaterialWindow(Console& console, MainWindow& mainWindow, FixtureWindow* fixtureWindow)
-    : console_(console), mainWindow_(mainWindow), fixtureWindow_(fixtureWindow), model_(console) {
+MaterialWindow::MaterialWindow(Console& console, MainWindow& mainWindow)
+    : console_(console), mainWindow_(mainWindow), model_(console) {
   setObjectName(QStringLiteral("Form素材"));
   BuildControls();
 }
@@ -561,7 +561,7 @@ void MaterialWindow::Fun_切换到当前窗体() {
 void MaterialWindow::Command返回_Click() {
   model_.Leave();
   ShowRemarkPanel(false);
-  if (fixtureWindow_) fixtureWindow_->Fun_进入界面();
+  if (openFixtureWindow) openFixtureWindow();
 }
 
 bool MaterialWindow::LoadMaterialFile(const std::filesystem::path& file) {

@@ -1,5 +1,7 @@
-// Form素材: the material editor window, a view over MaterialEditor. It holds no state of its
-// own beyond what it shows; every handler calls the model and redraws what changed.
+// Form素材: the material editor window over MaterialEditor. Most handlers call the model and
+// redraw what changed, but some editor rules still live here rather than in the model: value
+// and time entry are stored as the text changes, the key rules of those boxes, the unit
+// selection, and the live side's x/y remark rule (material_window_live.cpp).
 #pragma once
 
 #include <QWidget>
@@ -24,7 +26,6 @@ class QScrollBar;
 namespace v860 {
 
 class MainWindow;
-class FixtureWindow;
 struct ConsoleApp;
 class Fader;
 class XyPad;
@@ -35,7 +36,7 @@ class MaterialWindow : public QWidget {
   Q_OBJECT
 
  public:
-  MaterialWindow(Console& console, MainWindow& mainWindow, FixtureWindow* fixtureWindow);
+  MaterialWindow(Console& console, MainWindow& mainWindow);
 
   MaterialEditor& model() { return model_; }
 
@@ -52,7 +53,7 @@ class MaterialWindow : public QWidget {
   bool LoadMaterialFile(const std::filesystem::path& file);
   // The project was replaced: the shown editor redraws from it.
   void ProjectReplaced();
-  // Back to the fixture window.
+  // Back to the fixture window (openFixtureWindow).
   void Command返回_Click();
 
   // The room beside each channel row where a fader goes.
@@ -60,6 +61,8 @@ class MaterialWindow : public QWidget {
 
   // 快速调用素材 / 老素材: opens the quick-call window (legacy 20-channel mode as given).
   std::function<void(bool legacy20)> openQuickCall;
+  // 返回: shows the fixture window.
+  std::function<void()> openFixtureWindow;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,7 +88,6 @@ class MaterialWindow : public QWidget {
 
   Console& console_;
   MainWindow& mainWindow_;
-  FixtureWindow* fixtureWindow_;
   MaterialEditor model_;
   bool loaded_ = false;
   // Set while the window fills its controls from the model: handlers store nothing.

@@ -113,7 +113,7 @@ OlaHost::~OlaHost() = default;
 
 OlaHost* FindOlaHost(const ConsoleApp& app) { return FindOwned<OlaHost>(app); }
 
-void InstallOlaOutput(ConsoleApp& app) {
+void ConnectOlaOutput(ConsoleApp& app) {
   Console& console = *app.console;
   MainWindow& window = *app.window;
   QMenu* menu = window.menuBar()->findChild<QMenu*>(Q("设备"));

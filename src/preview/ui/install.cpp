@@ -9,7 +9,7 @@
 
 namespace v860 {
 
-void InstallRoomPreview(ConsoleApp& app) {
+void ConnectRoomPreview(ConsoleApp& app) {
   Console& console = *app.console;
   auto window = std::make_unique<RoomPreviewWindow>(console, app.window.get());
   RoomPreviewWindow* preview = window.get();

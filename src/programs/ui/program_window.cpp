@@ -276,10 +276,10 @@ void ProgramWindow::BuildControls() {
   });
 }
 
-void ProgramWindow::Open(int program) {
+void ProgramWindow::Open(int program, const Text& description) {
   if (program < 0 || program > kPrograms) return;
   mainWindow_.ShowInMainWindow(this);
-  model_.Open(program, model_.Description());
+  model_.Open(program, description);
   Fun_单个程序进入界面();
 }
 

@@ -26,8 +26,9 @@ class ProgramWindow : public QWidget {
 
   ProgramEditor& model() { return model_; }
 
-  // What a right click on a program button does: show this window on program p.
-  void Open(int program);
+  // What a right click on a program button does: show this window on program p, captioned
+  // with its description.
+  void Open(int program, const Text& description);
   void Fun_单个程序进入界面();
   void Fun_当前步数据赋值(bool keepStepList);
   void Fun_使用灯具();
@@ -73,7 +74,7 @@ class ProgramWindow : public QWidget {
   QCheckBox* bassSimulation_ = nullptr;
 };
 
-// The program window installed at start-up (the scene editor sets its description).
+// The program window created at start-up.
 ProgramWindow* FindProgramWindow(ConsoleApp& app);
 
 }  // namespace v860

@@ -7,7 +7,7 @@
 
 namespace v860 {
 
-void InstallProjectFiles(ConsoleApp& app) {
+void ConnectProjectFiles(ConsoleApp& app) {
   Console& console = *app.console;
   MainWindow& window = *app.window;
 

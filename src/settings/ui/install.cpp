@@ -9,13 +9,16 @@
 
 namespace v860 {
 
-void InstallSettings(ConsoleApp& app) {
-  SceneWindow* scenes = FindSceneWindow(app);
-  if (!scenes) return;
-  auto window = std::make_unique<SettingsWindow>(*app.console, *app.window, *scenes);
+void CreateSettings(ConsoleApp& app) {
+  // Built over the scene window's model: its captions and program names.
+  SceneWindow& scenes = Require<SceneWindow>(app, "场景窗口");
+  auto window = std::make_unique<SettingsWindow>(*app.console, *app.window, scenes);
   window->hide();
-  SettingsWindow* settings = window.get();
   app.owned.push_back(std::move(window));
+}
+
+void ConnectSettings(ConsoleApp& app) {
+  SettingsWindow* settings = &Require<SettingsWindow>(app, "全局设置窗口");
   Console& console = *app.console;
   const auto open = [settings, &console] {
     ReadBackupPeriod(console);

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/ui/startup.h"
+#include "support/console_ticks.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -15,7 +16,7 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 TEST(MainWindow, StartsOnAnEmptyFolder) {
   test::TempFolder dir;
   ScriptedDialogs dialogs;
-  auto app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+  auto app = test::StartTicked(dir.path(), dialogs);
   app->window->show();
   EXPECT_EQ(app->window->windowTitle(), Q("V-860 A29[未连接]"));
   EXPECT_TRUE(dialogs.informed.empty());
@@ -57,7 +58,7 @@ TEST(MainWindow, UpToDateSettingsFileIsLeftUntouched) {
   const std::string content = "端口=9\r\n版本=20161111\r\n参数密码=abc\r\n";
   dir.Write("set.ini", content);
   ScriptedDialogs dialogs;
-  auto app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+  auto app = test::StartTicked(dir.path(), dialogs);
   EXPECT_EQ(dir.Read("set.ini"), content);
   EXPECT_EQ(app->console->project.identity.parameterPassword, "006100620063");
 }
@@ -65,11 +66,11 @@ TEST(MainWindow, UpToDateSettingsFileIsLeftUntouched) {
 TEST(MainWindow, DownloadWithoutLinkSaysNotConnectedOnce) {
   test::TempFolder dir;
   ScriptedDialogs dialogs;
-  auto app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+  auto app = test::StartTicked(dir.path(), dialogs);
   QAction* download = app->window->MenuAction(Q("下载到设备"));
   download->trigger();
   download->trigger();
-  QTest::qWait(60);
+  test::TickFor(*app, 60);
   EXPECT_EQ(dialogs.informed, std::vector<std::string>{"未连接！"});
   EXPECT_FALSE(app->console->pendingDownload.Pending());
 }
@@ -78,7 +79,7 @@ TEST(MainWindow, ExitAsksAndNoKeepsRunning) {
   test::TempFolder dir;
   ScriptedDialogs dialogs;
   dialogs.answers = {false, true};
-  auto app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+  auto app = test::StartTicked(dir.path(), dialogs);
   app->window->show();
   app->window->close();
   EXPECT_EQ(dialogs.asked, std::vector<std::string>{"要关闭程序吗？"});
@@ -94,7 +95,7 @@ TEST(MainWindow, UnwritableFolderIsReportedOnceAndConsoleRuns) {
   // A folder nobody can write into, not even root: one that is really a file.
   dir.Write("not-a-folder", "x");
   ScriptedDialogs dialogs;
-  auto app = StartConsole(QString::fromStdString((dir / "not-a-folder").string()), &dialogs);
+  auto app = test::StartTicked(dir / "not-a-folder", dialogs);
   EXPECT_EQ(dialogs.informed.size(), 1u);
   EXPECT_EQ(app->window->windowTitle(), Q("V-860 A29[未连接]"));
 }

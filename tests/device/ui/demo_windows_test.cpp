@@ -10,6 +10,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "support/console_ticks.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -19,7 +20,7 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 
 struct DemoRig {
   DemoRig() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     host = FindLiveHost(*app);
     Console& c = *app->console;
     Fixture& f = c.project.fixtures[1];

@@ -9,6 +9,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "support/console_ticks.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -42,7 +43,7 @@ class AckingWire : public Transport {
 
 struct Rig {
   Rig() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     wire = std::make_unique<AckingWire>(app->console->link);
     for (auto& object : app->owned) {
       if (auto* d = qobject_cast<QWidget*>(object.get()); d && d->objectName() == Q("Form下载上传"))
@@ -79,16 +80,18 @@ TEST(DownloadWindow, MenuEntryRunsTheDownloadWithMenusHidden) {
   rig->Connect();
   rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
   rig->Trigger("下载到设备");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rig->download->download.Running(); }, 2000));
+  ASSERT_TRUE(test::TickUntil(
+      *rig->app, [&] { return rig->download->download.Running(); }, 2000));
   EXPECT_FALSE(rig->MenusVisible());
   EXPECT_EQ(rig->app->window->LastShown(), rig->download);
   EXPECT_TRUE(rig->download->Command下载->isHidden());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->download->download.Running(); }, 5000));
+  ASSERT_TRUE(test::TickUntil(
+      *rig->app, [&] { return !rig->download->download.Running(); }, 5000));
   EXPECT_TRUE(rig->MenusVisible());
   EXPECT_EQ(rig->download->Label显示->text(), Q("下载成功！100%"));
   EXPECT_FALSE(rig->download->Command下载->isHidden());
   EXPECT_EQ(rig->download->Picture进度->LastDrawn(), rig->download->Picture进度->width());
-  QTest::qWait(100);
+  test::TickFor(*rig->app, 100);
   EXPECT_EQ(rig->wire->codes, (std::vector<std::uint8_t>{0x90, 0x91, 0x92, 0x92, 0x92, 0x98}));
   EXPECT_TRUE(rig->dialogs.informed.empty());
 }
@@ -100,18 +103,20 @@ TEST(DownloadWindow, WaitsWhileAFirmwareUpgradeRuns) {
   Bytes firmware(600, 1);
   ASSERT_TRUE(rig->upgrade->upgrade.Start(firmware, 600));
   rig->Trigger("下载到设备");
-  QTest::qWait(200);
+  test::TickFor(*rig->app, 200);
   EXPECT_FALSE(rig->download->download.Running());
   EXPECT_TRUE(rig->console().pendingDownload.Pending());
   // No C8 answer from this wire: the upgrade gives up after 3 s, then the download runs.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rig->download->download.Running(); }, 5000));
+  ASSERT_TRUE(test::TickUntil(
+      *rig->app, [&] { return rig->download->download.Running(); }, 5000));
   EXPECT_FALSE(rig->upgrade->upgrade.Running());
 }
 
 TEST(DownloadWindow, NotConnectedSaysSo) {
   auto rig = std::make_unique<Rig>();
   rig->Trigger("下载到设备");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->dialogs.informed.empty(); }, 2000));
+  ASSERT_TRUE(test::TickUntil(
+      *rig->app, [&] { return !rig->dialogs.informed.empty(); }, 2000));
   EXPECT_EQ(rig->dialogs.informed, std::vector<std::string>{"未连接！"});
   EXPECT_TRUE(rig->MenusVisible());
 }
@@ -156,7 +161,7 @@ TEST(UpgradeWindow, UploadStopsAskingWhenAnotherWindowIsShown) {
   auto rig = std::make_unique<Rig>();
   rig->Trigger("测试升级");
   rig->upgrade->Command上传参数->click();
-  QTest::qWait(400);
+  test::TickFor(*rig->app, 400);
   EXPECT_EQ(rig->upgrade->upload.Status(), Upload::kStatusRunning);
   rig->app->window->ShowInMainWindow(rig->download);
   EXPECT_EQ(rig->upgrade->upload.Status(), "");
@@ -167,7 +172,7 @@ TEST(UpgradeWindow, UpdateNotesOpenAtTheirTop) {
   rig->Trigger("测试升级");
   rig->app->window->resize(1366, 700);
   rig->upgrade->Command软件更新说明->click();
-  QTest::qWait(20);
+  test::TickFor(*rig->app, 20);
   EXPECT_GT(rig->upgrade->Text信息->verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(rig->upgrade->Text信息->verticalScrollBar()->value(), 0);
 }
@@ -181,15 +186,16 @@ TEST(UpgradeWindow, ExitQuestionStopsAnUpload) {
     rig->Connect();
     rig->Trigger("测试升级");
     rig->upgrade->Command上传参数->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->console().link.Queue().empty() || !rig->wire->codes.empty(); }));
-    QTest::qWait(30);
+    ASSERT_TRUE(test::TickUntil(
+        *rig->app, [&] { return !rig->console().link.Queue().empty() || !rig->wire->codes.empty(); }, 5000));
+    test::TickFor(*rig->app, 30);
     ASSERT_EQ(rig->upgrade->upload.Status(), Upload::kStatusRunning);
     rig->dialogs.answers = {quit};
     rig->app->window->close();
     EXPECT_EQ(rig->upgrade->upload.Status(), "");
     // The length arrives after the question: no block is asked for.
     rig->console().link.TakeReceivedHex("AA55AA55A5 000D B5 000001F4000001F4 02AC");
-    QTest::qWait(100);
+    test::TickFor(*rig->app, 100);
     std::vector<std::uint8_t> afterB5(std::find(rig->wire->codes.begin(), rig->wire->codes.end(), 0xB5),
                                       rig->wire->codes.end());
     EXPECT_EQ(std::count(afterB5.begin(), afterB5.end(), 0xB6), 0);

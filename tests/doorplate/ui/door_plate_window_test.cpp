@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/ui/startup.h"
+#include "support/console_ticks.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -15,7 +16,7 @@ namespace {
 
 struct Room {
   Room() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->show();
     QAction* entry = app->window->MenuAction(QStringLiteral("门牌灯"));
     EXPECT_TRUE(entry && entry->isEnabled());
@@ -43,6 +44,10 @@ TEST(DoorPlateWindow, ClickingThreeColourFlashStoresZeroAndPreviewsEighty) {
   ASSERT_NE(flash, nullptr);
   EXPECT_EQ(flash->text(), QStringLiteral("三色闪"));
   EXPECT_EQ(flash->toolTip(), QStringLiteral("80"));
+  // Showing the window released the console relay; the link's poll takes it.
+  EXPECT_EQ(room.Queued(), std::vector<std::string>{"70"});
+  test::TickFor(*room.app, 10);
+  EXPECT_TRUE(room.Queued().empty());
   room.app->console->link.connected = true;
   room.Option(26)->click();
   flash->click();

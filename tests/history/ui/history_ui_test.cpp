@@ -17,6 +17,7 @@
 #include "materials/ui/material_window.h"
 #include "programs/ui/program_window.h"
 #include "scenes/ui/scene_window.h"
+#include "support/console_ticks.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -39,7 +40,7 @@ struct Room : ::testing::Test {
 
   // Fixture 2 with 6 channels and 3 units; material 3 of 4 steps shown in its editor.
   void SetUp() override {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
     Project& p = project();
@@ -87,7 +88,7 @@ TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
   ASSERT_EQ(app->console->selection.step, 3);
   QTest::mouseClick(Find<QPushButton>(materials, Q("Command删除一步")), Qt::LeftButton);
   ASSERT_EQ(project().MaterialAt(2, 3).stepCount, 3);
-  QTest::qWait(20);
+  test::TickFor(*app, 20);
   EXPECT_EQ(app->window->windowTitle(), Q("V-860 A29[未连接] *"));
 
   // Elsewhere now: the scene window, another fixture selected.
@@ -108,7 +109,7 @@ TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
   EXPECT_EQ(Find<QLineEdit>(materials, Q("Text数值(1)"))->text(), Q("30"));
   EXPECT_EQ(Action("重做")->text(), Q("重做 删除一步"));
   EXPECT_FALSE(Action("撤销")->isEnabled());
-  QTest::qWait(20);
+  test::TickFor(*app, 20);
   EXPECT_EQ(app->window->windowTitle(), Q("V-860 A29[未连接]"));
 
   Action("重做")->trigger();
@@ -123,7 +124,7 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
   FixtureWindow* fixtures = FindFixtureWindow(*app);
   ASSERT_TRUE(programs && scenes && fixtures);
 
-  app->console->openProgramEditor(5);
+  app->console->openProgramEditor(5, "");
   programs->model().AddStep(false);
   programs->model().AddStep(false);
   programs->model().TypeRunTime("44");

@@ -138,6 +138,8 @@ TEST_F(LinkWindowsTest, VersionRepliesServeAllThreeWindows) {
   for (QLabel* label :
        {links->serialWindow->Label软件版本号, links->wifiWindow->Label软件版本号, links->tcpipWindow->Label软件版本号})
     EXPECT_EQ(label->text(), Q("机器版本：V2.0"));
+  // The door plate's preview reads the version from the link, whichever window is shown.
+  EXPECT_EQ(console().link.controllerVersion, "机器版本：V2.0");
   ASSERT_EQ(console().link.Queue().size(), 1u);
   const std::string& blank = console().link.Queue().front();
   EXPECT_EQ(blank.size(), 2u + 533 * 2);
@@ -184,10 +186,13 @@ TEST_F(LinkWindowsTest, SceneTestWifiVariantSendsOnceWithTheLastKey) {
   console().link.SendSceneTest("05");
   console().link.SendSceneTest("0a");
   EXPECT_TRUE(links->serial.HasHandle());
+  // The message leaves once the port had 400 ms to settle; a second one would follow soon after.
+  const std::string message = "AA55AA55A533445566C088550A";
   std::string sent;
-  QTest::qWait(700);
-  sent = pty.ReadHex();
-  EXPECT_EQ(sent, "AA55AA55A533445566C088550A");
+  ASSERT_TRUE(WaitFor([&] { return (sent += pty.ReadHex()).size() >= message.size(); }, 3000));
+  WaitFor([] { return false; }, 200);
+  sent += pty.ReadHex();
+  EXPECT_EQ(sent, message);
 }
 
 TEST_F(LinkWindowsTest, SceneTestTcpIpVariantBroadcastsAtOnce) {

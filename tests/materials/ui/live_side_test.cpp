@@ -21,6 +21,7 @@
 #include "materials/ui/fader.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
@@ -42,7 +43,7 @@ struct LiveRoom {
   LiveHost* host = nullptr;
 
   explicit LiveRoom(std::vector<std::pair<int, const char16_t*>> remarks = {}) {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
     Fixture& fx = project().fixtures[2];

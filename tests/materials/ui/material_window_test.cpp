@@ -21,6 +21,7 @@
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
@@ -52,7 +53,7 @@ struct Room {
 
   // Fixture 2: `channels` channels, 4 units at 1, 41, 81, 0; material 3 chosen.
   void Start(int channels = 12) {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
     Project& p = project();

@@ -15,6 +15,7 @@
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/material_window.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
@@ -67,7 +68,7 @@ struct Room {
     std::ofstream(folder / u8"蓝色闪烁.sc10", std::ios::binary)
         .write(reinterpret_cast<const char*>(effect.data()), static_cast<std::streamsize>(effect.size()));
 
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
     Fixture& fx = app->console->project.fixtures[2];

@@ -17,6 +17,7 @@
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/material_window.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
@@ -32,13 +33,12 @@ using ui::ControlName;
 // green; program 7 plays it in its step 1.
 struct Room {
   test::TempFolder dir;
-  FakeClock clock;
   ScriptedDialogs dialogs;
   std::unique_ptr<ConsoleApp> app;
   RoomPreviewWindow* preview = nullptr;
 
   Room() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs, &clock);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
     preview = FindOwned<RoomPreviewWindow>(*app);
@@ -75,10 +75,7 @@ struct Room {
 
   // Lets `ms` pass in 5 ms scheduler ticks.
   void Run(int ms) {
-    for (int t = 0; t < ms; t += 5) {
-      clock.Advance(5);
-      app->console->scheduler.Tick();
-    }
+    test::TickFor(*app, ms);
   }
 
   void OpenFromMenu() {

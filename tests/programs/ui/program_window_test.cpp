@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +15,7 @@
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
@@ -55,7 +55,7 @@ struct Room {
   ProgramWindow* window = nullptr;
 
   void Start() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
     window = FindProgramWindow(*app);
@@ -88,9 +88,8 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   Console& console = *room.app->console;
 
   // The scene editor's right click: its description, program 7, active editor code 10.
-  w->model().SetDescription(u"不带低音 - 7");
   ASSERT_TRUE(console.openProgramEditor);
-  console.openProgramEditor(7);
+  console.openProgramEditor(7, "不带低音 - 7");
   EXPECT_EQ(room.app->window->LastShown(), w);
   EXPECT_EQ(console.activeEditorCode, kProgramEditorCode);
   EXPECT_EQ(room.Label("Label程序描述")->text(), Q("不带低音 - 7"));
@@ -232,7 +231,7 @@ TEST(ProgramWindow, BassStepBoxOnlyForPrograms1To50) {
   room.Start();
   for (const auto& [p, shown] :
        std::vector<std::pair<int, bool>>{{1, true}, {50, true}, {51, false}, {100, false}, {151, false}}) {
-    room.app->console->openProgramEditor(p);
+    room.app->console->openProgramEditor(p, "");
     EXPECT_EQ(!Find<QCheckBox>(room.window, Q("Check低音步进"))->isHidden(), shown) << p;
     // Leave for another window, as the scene editor would show itself in between.
     room.app->window->MenuAction(Q("灯具"))->trigger();
@@ -242,13 +241,11 @@ TEST(ProgramWindow, BassStepBoxOnlyForPrograms1To50) {
 TEST(ProgramWindow, EmptyProgramBlinks) {
   Room room;
   room.Start();
-  room.app->console->openProgramEditor(9);
+  room.app->console->openProgramEditor(9, "");
   QLabel* count = room.Label("Label总步数");
   QSet<QString> seen;
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 900) {
-    QTest::qWait(20);
+  for (int ms = 0; ms < 900; ms += 20) {
+    test::TickFor(*room.app, 20);
     seen.insert(count->styleSheet());
   }
   EXPECT_TRUE(seen.contains(QString()));
@@ -259,7 +256,7 @@ TEST(ProgramWindow, RedrawsWhenTheProjectIsReplaced) {
   Room room;
   room.Start();
   room.program(5).stepCount = 4;
-  room.app->console->openProgramEditor(5);
+  room.app->console->openProgramEditor(5, "");
   QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
   QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
   room.program(5).stepCount = 2;

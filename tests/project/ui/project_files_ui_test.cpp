@@ -5,6 +5,7 @@
 
 #include "app/ui/startup.h"
 #include "project/project_files.h"
+#include "support/console_ticks.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -14,7 +15,7 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 
 struct Rig {
   Rig() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->openGlobalSettings = [this] { ++settingsOpened; };
   }
   void Trigger(const char* entry) {
@@ -22,7 +23,7 @@ struct Rig {
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(a->isEnabled()) << entry;
     a->trigger();
-    QTest::qWait(60);  // the 10 ms tier serves the command
+    test::TickFor(*app, 60);  // the 10 ms tier serves the command
   }
   Console& console() { return *app->console; }
 
@@ -69,7 +70,7 @@ TEST(ProjectFileMenus, BackupRunsOnTheOneSecondTier) {
   rig.console().SetSetting(kBackupPeriodKey, "1");
   ReadBackupPeriod(rig.console());
   EXPECT_EQ(rig.console().autoBackup.period, 30);
-  QTest::qWait(2100);
+  test::TickFor(*rig.app, 2100);
   EXPECT_GE(rig.console().autoBackup.counter, 1);
 }
 

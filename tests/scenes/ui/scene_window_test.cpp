@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "app/ui/startup.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
@@ -40,7 +41,7 @@ struct Room {
   SceneWindow* window = nullptr;
 
   void Start() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
     window = FindSceneWindow(*app);
@@ -194,19 +195,34 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
 TEST(SceneWindow, RightClickOpensTheProgramEditor) {
   Room room;
   room.Start();
-  std::vector<int> opened;
-  room.console().openProgramEditor = [&](int p) {
-    opened.push_back(p);
+  std::vector<std::pair<int, std::string>> opened;
+  room.console().openProgramEditor = [&](int p, const std::string& description) {
+    opened.emplace_back(p, description);
     room.console().activeEditorCode = 0;
   };
   room.Open();
   const auto before = room.scene(1);
   QTest::mousePress(room.Program(55), Qt::RightButton);
   QTest::mouseRelease(room.Program(55), Qt::RightButton);
-  EXPECT_EQ(opened, std::vector<int>{55});
+  EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{55, "低音程序 - 5"}}));
   EXPECT_EQ(room.console().activeEditorCode, 10);
   EXPECT_EQ(room.scene(1), before);  // a right click chooses nothing
-  EXPECT_EQ(room.window->model().ProgramDescription(55), "低音程序 - 5");
+}
+
+// The program editor says which program it edits, whatever order the windows were made in.
+TEST(SceneWindow, ProgramEditorOpenedByRightClickIsCaptionedWithTheProgram) {
+  Room room;
+  room.Start();
+  const std::pair<int, const char*> cases[] = {{1, "无低音程序 - 1"}, {55, "低音程序 - 5"}, {151, "VOD视频 - 2"}};
+  for (const auto& [program, caption] : cases) {
+    room.Open();
+    QTest::mousePress(room.Program(program), Qt::RightButton);
+    QTest::mouseRelease(room.Program(program), Qt::RightButton);
+    QWidget* editor = room.app->window->LastShown();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName(), Q("Form单个程序"));
+    EXPECT_EQ(Find<QLabel>(editor, "Label程序描述")->text(), Q(caption)) << program;
+  }
 }
 
 // Time this thread spent, so that other work on a busy machine does not count.

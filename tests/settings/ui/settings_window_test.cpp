@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include "link/link.h"
 #include "link/link_replies.h"
 #include "scenes/ui/scene_window.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"
 
@@ -45,9 +45,11 @@ struct Room {
   SettingsWindow* window = nullptr;
 
   void Start() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
+    // Focus moves between boxes (and leaving a box restores it) only in the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->window.get()));
     window = FindSettingsWindow(*app);
   }
   void Open() { app->window->MenuAction(Q("全局设置"))->trigger(); }
@@ -198,15 +200,14 @@ TEST(SettingsWindow, InfraredLearningFlashesWithoutHoldingTheWindow) {
   EXPECT_EQ(box->text(), Q("12 "));
   EXPECT_EQ(room.settings().infraredCode[2], "12 ");
 
-  // The learning reply arrives through the link's reply dispatch.
-  QElapsedTimer timer;
-  timer.start();
+  // The learning reply arrives through the link's reply dispatch; the flash is shown at once
+  // and goes on the ticks that follow.
   room.console().link.TakeReceived(BuildFrame(Bytes{0x60, 0x00, 0xFF, 0x01, 0xFE, 0xFE}));
-  EXPECT_LT(timer.elapsed(), 100);
   EXPECT_EQ(box->text(), Q("00 FF 80 7F "));
   EXPECT_EQ(room.settings().infraredCode[2], "00 FF 80 7F ");
   EXPECT_TRUE(box->styleSheet().contains(QStringLiteral("0, 192, 0")));
-  QTRY_VERIFY_WITH_TIMEOUT(box->styleSheet().isEmpty(), 2000);
+  EXPECT_TRUE(test::TickUntil(
+      *room.app, [&] { return box->styleSheet().isEmpty(); }, 2000));
 
   // A wrong checksum byte changes nothing; neither does a reply while no box has the focus.
   room.console().link.TakeReceived(BuildFrame(Bytes{0x60, 0x01, 0x02, 0x03, 0x04, 0x00}));
