@@ -5,6 +5,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QMessageBox>
+
+#include "app/ui/exit_question.h"
+#include "app/ui/qt_dialogs.h"
 
 namespace v860 {
 
@@ -33,6 +37,14 @@ const Entry kEntries[] = {
     {"门牌灯", "门牌灯", nullptr},
     {"读取古老文件", " 读取古老文件", nullptr},
 };
+
+// Yes/No with No as the default button, for a Yes that cannot be taken back. Scripted
+// answers (tests) are taken as they are.
+bool AskStaying(UserDialogs& dialogs, QWidget* parent, const std::string& text) {
+  if (!dynamic_cast<QtDialogs*>(&dialogs)) return dialogs.AskYesNo(text);
+  return QMessageBox::question(parent, QString(), QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
 
 const char* const kHiddenDuringDownload[] = {"设备",       "全局设置",     "场景",       "灯具",
                                              "下载到设备", "读取电脑文件", "保存到电脑", "测试升级"};
@@ -174,10 +186,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
+  const std::string unsaved = console_.history.Dirty() ? "\n工程有修改尚未保存。" : "";
+  // The exit restarts the controller: in the middle of a transfer that leaves it half
+  // written. Said so, with staying as the default; staying lets the transfer go on.
+  const auto& underWay = ExitQuestion::Of(*this).transferUnderWay;
+  const std::string transfer = underWay ? underWay() : std::string();
+  if (!transfer.empty() && !AskStaying(console_.dialogs, this, transfer + "\n要关闭程序吗？" + unsaved)) return;
   if (reconnectForExit) reconnectForExit();
   for (auto& hook : onExitQuestion) hook();
   // Unsaved changes are named; the answers mean what they always did.
-  if (console_.dialogs.AskYesNo(console_.history.Dirty() ? "要关闭程序吗？\n工程有修改尚未保存。" : "要关闭程序吗？")) {
+  if (!transfer.empty() || console_.dialogs.AskYesNo("要关闭程序吗？" + unsaved)) {
     console_.RestartController();
     hide();
     closeTimer_.start(644);

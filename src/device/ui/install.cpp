@@ -1,8 +1,10 @@
 #include "app/ui/install.h"
 
+#include "app/ui/exit_question.h"
 #include "app/ui/startup.h"
 #include "device/ui/demo_windows.h"
 #include "device/ui/device_windows.h"
+#include "settings/ui/settings_window.h"
 
 namespace v860 {
 
@@ -46,6 +48,15 @@ void ConnectDevice(ConsoleApp& app) {
   };
 
   window.SetMenuHandler(QStringLiteral("测试升级"), [u] { u->Fun_进入界面(); });
+  // The key panel copies the wall-panel scene captions of the global settings editor (made
+  // later at start-up, so looked up when the window opens).
+  u->wallPanelCaption = [&app](int n) {
+    SettingsWindow* settings = FindOwned<SettingsWindow>(app);
+    if (!settings) return QString();
+    SettingsEditor& model = settings->model();
+    if (!model.Loaded()) model.Load();
+    return QString::fromStdU16String(model.WallPanelCaption(n));
+  };
   // Showing another window stops an upload from asking for further blocks.
   window.onShowWindow.push_back([u, &window] {
     if (window.LastShown() != u) u->upload.StopAsking();
@@ -54,6 +65,14 @@ void ConnectDevice(ConsoleApp& app) {
   // The exit question stops an upload: after "No" it has ended, after "Yes" nothing more
   // is asked for behind the restart.
   window.onExitQuestion.push_back([u] { u->upload.StopAsking(); });
+  // An exit restarts the controller: the question names the transfer it would cut off.
+  ExitQuestion::Of(window).transferUnderWay = [d, u, &console]() -> std::string {
+    if (d->download.Running() || console.downloadState != 0)
+      return "正在下载到设备，现在关闭程序会使设备中的参数不完整。";
+    if (u->upgrade.Running()) return "正在升级设备程序，现在关闭程序会使升级中断。";
+    if (u->upload.Running()) return "正在从设备上传参数，现在关闭程序会使上传中断。";
+    return {};
+  };
 }
 
 }  // namespace v860

@@ -134,6 +134,9 @@ void Form串口::Command串口连接_Click() {
   console_.SetLinkStatus(kNotConnected);
   int baud = Combo波特率->currentText().toInt();
   if (baud <= 0) baud = 9600;
+  // A port marked open without a device behind it (the last open failed, or the device went
+  // away) would ignore the open: every 连接 reaches for the device again.
+  if (links_.serial.MarkedOpen() && !links_.serial.HasHandle()) links_.serial.Close();
   links_.serial.Open(device, baud);
   steps.Start({
       {50, [this] { console_.link.QueueCommand("CC C2 C0"); }},
@@ -143,7 +146,8 @@ void Form串口::Command串口连接_Click() {
       // A port that opens but never answers the handshake says so.
       {kSerialAnswerMs,
        [this] {
-         if (!console_.link.connected && console_.activeLink == kLinkSerial)
+         // The caption, not the flag: a link connected before this one leaves the flag set.
+         if (console_.linkStatus != ConnectedStatus(kLinkSerial) && console_.activeLink == kLinkSerial)
            AppendLog(Text串口显示, links_.serial.HasHandle() ? Q("设备无应答\n") : Q("串口无法打开\n"));
        }},
   });
@@ -156,7 +160,8 @@ void Form串口::fun_重新连接() {
 
 void Form串口::Fun_串口连接返回(const Reply& reply) {
   if (!IsHandshakeFor(reply, console_.activeLink, kLinkSerial)) return;
-  AppendLog(Text串口显示, Q("连接成功！"));
+  // Both handshakes are answered: the log says it once, on a line of its own.
+  if (console_.linkStatus != ConnectedStatus(kLinkSerial)) AppendLog(Text串口显示, Q("连接成功！\n"));
   console_.SetLinkStatus(ConnectedStatus(kLinkSerial));
   console_.link.connected = true;
 }
@@ -215,7 +220,7 @@ void FormSocket::fun_重新连接() {
 
 void FormSocket::Fun_Wifi连接返回(const Reply& reply) {
   if (!IsHandshakeFor(reply, console_.activeLink, kLinkWifi)) return;
-  AppendLog(Text串口显示, Q("连接成功！"));
+  if (console_.linkStatus != ConnectedStatus(kLinkWifi)) AppendLog(Text串口显示, Q("连接成功！\n"));
   console_.SetLinkStatus(ConnectedStatus(kLinkWifi));
   console_.link.connected = true;
 }
@@ -306,7 +311,7 @@ void FormUDP_Link::Commandtcp连接_Click() {
 
 void FormUDP_Link::Fun_TCPIP连接返回(const Reply& reply) {
   if (!IsHandshakeFor(reply, console_.activeLink, kLinkTcpip)) return;
-  AppendLog(Text串口显示, Q("连接成功！"));
+  if (console_.linkStatus != ConnectedStatus(kLinkTcpip)) AppendLog(Text串口显示, Q("连接成功！\n"));
   console_.SetLinkStatus(ConnectedStatus(kLinkTcpip));
   console_.link.connected = true;
 }

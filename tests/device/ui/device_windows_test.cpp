@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/ui/main_window.h"
@@ -27,6 +30,7 @@ class AckingWire : public Transport {
     if (code == 0x90 || code == 0x91 || code == 0x92) pending_.push_back(code);
   }
   void AfterSend() override {
+    if (hold) return;  // the controller is busy: its answers come once it is let go
     for (std::uint8_t code : pending_) {
       const Bytes reply{
           0xAA, 0x55, 0xAA, 0x55, 0xA5, 0x00, 0x06, code, 0x00, 0x00, static_cast<std::uint8_t>(6 + code)};
@@ -35,6 +39,7 @@ class AckingWire : public Transport {
     pending_.clear();
   }
   std::vector<std::uint8_t> codes;
+  bool hold = false;
 
  private:
   Link& link_;
@@ -155,6 +160,12 @@ TEST(UpgradeWindow, EntryHistoryAndKeyPanel) {
   shake->click();
   ASSERT_FALSE(rig->console().link.Queue().empty());
   EXPECT_EQ(rig->console().link.Queue().back(), "F0F4");
+
+  // The wall-panel keys carry the scene captions of the global settings editor.
+  auto* first = rig->upgrade->findChild<QPushButton*>(Q("Command场景(1)"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->text(), Q("[1]动感"));
+  EXPECT_EQ(rig->upgrade->findChild<QPushButton*>(Q("Command场景(4)"))->text(), Q("[4]抒情"));
 }
 
 TEST(UpgradeWindow, UploadStopsAskingWhenAnotherWindowIsShown) {
@@ -177,30 +188,100 @@ TEST(UpgradeWindow, UpdateNotesOpenAtTheirTop) {
   EXPECT_EQ(rig->upgrade->Text信息->verticalScrollBar()->value(), 0);
 }
 
-// The exit question empties the upload's status: after "Yes" the restart is the last
-// thing sent, after "No" the upload has ended.
-TEST(UpgradeWindow, ExitQuestionStopsAnUpload) {
+// An exit restarts the controller. In the middle of an upload the question says so and
+// stays by default: "No" lets the upload go on; "Yes" stops it, the restart the last thing sent.
+TEST(UpgradeWindow, ExitQuestionDuringAnUpload) {
   for (bool quit : {true, false}) {
     SCOPED_TRACE(quit);
     auto rig = std::make_unique<Rig>();
+    rig->app->window->show();
     rig->Connect();
     rig->Trigger("测试升级");
-    rig->upgrade->Command上传参数->click();
+    QTest::mouseClick(rig->upgrade->Command上传参数, Qt::LeftButton);
+    const auto& codes = rig->wire->codes;
     ASSERT_TRUE(test::TickUntil(
-        *rig->app, [&] { return !rig->console().link.Queue().empty() || !rig->wire->codes.empty(); }, 5000));
-    test::TickFor(*rig->app, 30);
+        *rig->app, [&] { return std::count(codes.begin(), codes.end(), 0xB5) == 1; }, 3000));
     ASSERT_EQ(rig->upgrade->upload.Status(), Upload::kStatusRunning);
     rig->dialogs.answers = {quit};
     rig->app->window->close();
-    EXPECT_EQ(rig->upgrade->upload.Status(), "");
-    // The length arrives after the question: no block is asked for.
+    ASSERT_EQ(rig->dialogs.asked.size(), 1u);  // one question
+    EXPECT_NE(rig->dialogs.asked[0].find("正在从设备上传参数"), std::string::npos);
+    EXPECT_EQ(rig->upgrade->upload.Status(), quit ? "" : Upload::kStatusRunning);
+    // The length arrives after the question: a block is asked for only if the console stays.
     rig->console().link.TakeReceivedHex("AA55AA55A5 000D B5 000001F4000001F4 02AC");
     test::TickFor(*rig->app, 100);
     std::vector<std::uint8_t> afterB5(std::find(rig->wire->codes.begin(), rig->wire->codes.end(), 0xB5),
                                       rig->wire->codes.end());
-    EXPECT_EQ(std::count(afterB5.begin(), afterB5.end(), 0xB6), 0);
-    EXPECT_FALSE(rig->upgrade->upload.Running());
+    EXPECT_EQ(std::count(afterB5.begin(), afterB5.end(), 0xB6), quit ? 0 : 1);
+    const auto restarts = [&] { return std::count(rig->wire->codes.begin(), rig->wire->codes.end(), 0xF4); };
+    if (quit) {
+      EXPECT_TRUE(test::TickUntil(*rig->app, [&] { return restarts() == 2; }, 1000));
+    }
+    EXPECT_EQ(restarts(), quit ? 2 : 0);
+    EXPECT_EQ(rig->upgrade->upload.Running(), !quit);
   }
+}
+
+// Leaving during a download would leave the controller erased and half written: the
+// question says so, No is its default, and after No the download runs to its end with no
+// restart in between.
+TEST(DownloadWindow, ExitDuringADownloadSaysSoAndStays) {
+  auto rig = std::make_unique<Rig>();
+  rig->app->window->show();
+  rig->Connect();
+  rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
+  rig->wire->hold = true;
+  rig->Trigger("下载到设备");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->wire->codes.empty(); }, 3000));  // 90 00 has left
+  ASSERT_TRUE(rig->download->download.Running());
+
+  rig->app->window->close();  // answered No
+  ASSERT_EQ(rig->dialogs.asked.size(), 1u);
+  EXPECT_EQ(rig->dialogs.asked[0], "正在下载到设备，现在关闭程序会使设备中的参数不完整。\n要关闭程序吗？");
+  EXPECT_TRUE(rig->app->window->isVisible());
+  EXPECT_TRUE(rig->download->download.Running());
+
+  rig->wire->hold = false;
+  rig->wire->AfterSend();  // the answer held back
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->download->download.Running(); }, 5000));
+  EXPECT_EQ(rig->download->Label显示->text(), Q("下载成功！100%"));
+  QTest::qWait(100);
+  EXPECT_EQ(rig->wire->codes, (std::vector<std::uint8_t>{0x90, 0x91, 0x92, 0x92, 0x92, 0x98}));
+
+  // With the download over, the question is the usual one again.
+  rig->dialogs.answers = {false};
+  rig->app->window->close();
+  EXPECT_EQ(rig->dialogs.asked.back(), "要关闭程序吗？");
+}
+
+// The message box itself: No is its default button, so Enter does not cut the download off.
+TEST(DownloadWindow, ExitQuestionBoxDefaultsToStaying) {
+  test::TempFolder dir;
+  auto app = StartConsole(QString::fromStdString(dir.path().string()));
+  app->window->show();
+  AckingWire wire(app->console->link);
+  wire.hold = true;
+  app->console->link.SetTransport(&wire);
+  app->console->link.connected = true;
+  app->console->SetLinkStatus("[已连接-Wifi]");
+  app->window->MenuAction(Q("下载到设备"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !wire.codes.empty(); }, 3000));
+
+  QString text;
+  bool noIsDefault = false;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    text = box->text();
+    noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  app->window->close();
+  EXPECT_TRUE(text.startsWith(Q("正在下载到设备"))) << text.toStdString();
+  EXPECT_TRUE(noIsDefault);
+  EXPECT_TRUE(app->window->isVisible());
+  EXPECT_EQ(std::count(wire.codes.begin(), wire.codes.end(), 0xF4), 0);
+  app->console->link.SetTransport(nullptr);
 }
 
 }  // namespace

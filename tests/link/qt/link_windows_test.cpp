@@ -13,6 +13,7 @@
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
+#include <filesystem>
 
 #include "app/ui/startup.h"
 #include "link/datagram.h"
@@ -110,7 +111,8 @@ TEST_F(LinkWindowsTest, SerialConnectSendsHandshakesAndKeepsThePortOfTheFirstCon
   const std::string release = "AA55AA55A50005700075";
   std::string sent;
   ASSERT_TRUE(
-      WaitFor([&] { return (sent += pty.ReadHex()).size() >= release.size() + 2 * kHandshakeFrame.size(); }, 3000));
+      WaitFor([&] { return (sent += pty.ReadHex()).size() >= release.size() + 2 * kHandshakeFrame.size(); }, 3000))
+      << sent;
   EXPECT_EQ(sent, release + kHandshakeFrame + kHandshakeFrame);
   EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
 
@@ -121,6 +123,38 @@ TEST_F(LinkWindowsTest, SerialConnectSendsHandshakesAndKeepsThePortOfTheFirstCon
   pty.Write(B("00" + kHandshakeFrame));
   ASSERT_TRUE(WaitFor([&] { return Caption() == Q("V-860 A29[已连接-串口]"); }, 2000));
   EXPECT_TRUE(console().link.connected);
+}
+
+// 连接 reaches for the device every time: one absent at first is opened once it is there,
+// and a link connected meanwhile (TCP/IP) does not hide that the port cannot be opened.
+TEST_F(LinkWindowsTest, SerialConnectTriesTheDeviceAgain) {
+  PseudoTerminal pty;
+  ASSERT_FALSE(pty.path.empty());
+  const std::filesystem::path late = dir.path() / "ttyLATE";
+  Start("串口=1\r\n波特率=115200\r\nCOM1=" + late.string() +
+        "\r\n广播地址=127.255.255.255\r\n广播端口=9\r\n本机端口=0\r\n");
+  app->window->show();
+  Form串口& serial = *links->serialWindow;
+  const auto logSays = [&](const char* text) { return serial.Text串口显示->toPlainText().contains(Q(text)); };
+  app->window->MenuAction(Q("串口连接"))->trigger();
+  ASSERT_TRUE(WaitFor([&] { return logSays("串口无法打开"); }, 3000));
+
+  app->window->MenuAction(Q("TCP/IP连接"))->trigger();
+  console().link.TakeReceivedHex(kHandshakeFrame);
+  ASSERT_EQ(console().linkStatus, "[已连接-TCP/IP]");
+  app->window->MenuAction(Q("串口连接"))->trigger();
+  EXPECT_TRUE(logSays("正在连接串口"));
+  ASSERT_TRUE(WaitFor([&] { return logSays("串口无法打开"); }, 3000));
+
+  // The device appears: the next click on 连接 opens it and the handshake connects.
+  std::filesystem::create_symlink(pty.path, late);
+  QTest::mouseClick(serial.Command串口连接, Qt::LeftButton);
+  EXPECT_TRUE(links->serial.HasHandle());
+  std::string sent;
+  ASSERT_TRUE(WaitFor([&] { return (sent += pty.ReadHex()).find(kHandshakeFrame) != std::string::npos; }, 3000));
+  pty.Write(B(kHandshakeFrame));
+  ASSERT_TRUE(WaitFor([&] { return Caption() == Q("V-860 A29[已连接-串口]"); }, 2000));
+  EXPECT_FALSE(logSays("串口无法打开"));
 }
 
 TEST_F(LinkWindowsTest, HandshakeCountsOnlyForTheActiveLink) {

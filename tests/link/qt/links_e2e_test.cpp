@@ -61,7 +61,7 @@ TEST_F(LinkE2e, SerialOverPseudoTerminal) {
   EXPECT_TRUE(app->console->link.connected);
   EXPECT_EQ(links->serialWindow->Combo串口->currentText(), Q("1"));
   EXPECT_EQ(links->serialWindow->Text串口显示->toPlainText(),
-            Q("正在连接串口 1 (") + QString::fromStdString(pty) + Q(")\n连接成功！"));
+            Q("正在连接串口 1 (") + QString::fromStdString(pty) + Q(")\n连接成功！\n"));
   EXPECT_TRUE(WaitFor([&] { return !links->tcpipWindow->Label软件版本号->text().isEmpty(); }, 2000));
   EXPECT_EQ(links->serialWindow->Label软件版本号->text(), Q("机器版本：V2.0"));
 
@@ -82,7 +82,7 @@ TEST_F(LinkE2e, WifiOverTcp) {
   StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(port) + "\r\n");
   app->window->MenuAction(Q("Wifi连接"))->trigger();
   ASSERT_TRUE(CaptionBecomes("[已连接-Wifi]")) << Caption().toStdString();
-  EXPECT_EQ(links->wifiWindow->Text串口显示->toPlainText(), Q("正在连接设备 \n连接成功！"));
+  EXPECT_EQ(links->wifiWindow->Text串口显示->toPlainText(), Q("正在连接设备 \n连接成功！\n"));
   EXPECT_TRUE(WaitFor([&] { return app->console->link.controllerVariant == 9; }, 2000));
 
   // The peer goes away.
@@ -100,7 +100,7 @@ TEST_F(LinkE2e, TcpIpOverUdpBroadcast) {
                    "\r\n本机端口=" + std::to_string(local) + "\r\n");
   app->window->MenuAction(Q("TCP/IP连接"))->trigger();
   ASSERT_TRUE(CaptionBecomes("[已连接-TCP/IP]")) << Caption().toStdString();
-  EXPECT_EQ(links->tcpipWindow->Text串口显示->toPlainText(), Q("正在连接设备 \n连接成功！"));
+  EXPECT_EQ(links->tcpipWindow->Text串口显示->toPlainText(), Q("正在连接设备 \n连接成功！\n"));
   EXPECT_EQ(links->wifiWindow->Label软件版本号->text(), Q("机器版本：V2.0"));
 }
 
@@ -109,8 +109,8 @@ TEST_F(LinkE2e, RefusedConnectionShowsTheSocketLayersBox) {
   StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(closedPort) + "\r\n");
   app->window->MenuAction(Q("Wifi连接"))->trigger();
   ASSERT_TRUE(WaitFor([&] { return !dialogs.informed.empty(); }, 3000));
-  EXPECT_EQ(dialogs.titles, std::vector<std::string>{"CSocketMaster.PostSocket"});
-  EXPECT_EQ(dialogs.informed, std::vector<std::string>{"Connection refused."});
+  EXPECT_EQ(dialogs.titles, std::vector<std::string>{"网络错误"});
+  EXPECT_EQ(dialogs.informed, std::vector<std::string>{"设备拒绝连接（请检查IP和端口）"});
   QTest::qWait(400);
   EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
 }

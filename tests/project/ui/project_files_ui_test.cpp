@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "app/ui/startup.h"
+#include "project/auto_backup.h"
+#include "project/image_reader.h"
 #include "project/project_files.h"
 #include "support/console_ticks.h"
 #include "support/temp_folder.h"
@@ -57,12 +59,40 @@ TEST(ProjectFileMenus, OldFileEntryReadsTheOldLayoutAndRefusalsStillOpenSettings
   rig.dir.Write("junk.V01", "junk");
   rig.dialogs.files = {(rig.dir / "junk.V01").string()};
   rig.Trigger("读取古老文件");
-  EXPECT_TRUE(rig.console().project.identity.oldFormatRead);
+  EXPECT_FALSE(rig.console().project.identity.oldFormatRead);  // asked for that one file only
   EXPECT_EQ(rig.dialogs.informed, std::vector<std::string>{" 文件非法！"});
   EXPECT_EQ(rig.settingsOpened, 1);
   // Cancelling the dialog does nothing at all.
   rig.Trigger("读取古老文件");
   EXPECT_EQ(rig.settingsOpened, 1);
+}
+
+// A project file or an automatic backup cut short: refused with the reason, and the project
+// is exactly what it was before.
+TEST(ProjectFileMenus, CutFilesAreRefusedAndTheProjectStays) {
+  Rig rig;
+  rig.console().project.fixtures[4].name = u"顶灯";
+  rig.console().project.MaterialAt(4, 1).name = u"闪";
+  const WriteResult written = WriteImage(rig.console().project, StampFor(rig.console()));
+  ASSERT_TRUE(written.ok());
+  const std::string whole(written.image.begin(), written.image.end());
+  const std::filesystem::path backup =
+      BackupFile(rig.console().programFolder, {2022, 9, 7, 9, 5, 30}, rig.console().project.identity.fileNameText);
+  std::filesystem::create_directories(backup.parent_path());
+
+  rig.console().project.fixtures[4].name = u"现在的";
+  rig.console().project.programs[3].stepCount = 2;
+  const Project before = rig.console().project;
+  for (const std::filesystem::path& file : {rig.dir / "room.V01", backup}) {
+    for (std::size_t length : {whole.size() / 2, whole.size() - 17}) {
+      ASSERT_TRUE(WriteProjectFile(file, std::span<const std::uint8_t>(written.image).first(length)));
+      rig.dialogs.informed.clear();
+      rig.dialogs.files = {file.string()};
+      rig.Trigger("读取电脑文件");
+      EXPECT_EQ(rig.dialogs.informed, std::vector<std::string>{kCutShortMessage}) << file << " " << length;
+      EXPECT_TRUE(rig.console().project == before) << file << " " << length;
+    }
+  }
 }
 
 TEST(ProjectFileMenus, BackupRunsOnTheOneSecondTier) {
