@@ -187,7 +187,8 @@ std::string SaveMaterialFile(const std::filesystem::path& file, const Material& 
   const MaterialFileWrite written = WriteMaterialFile(material, fixture);
   if (!written.ok()) return written.error;
   const std::string_view view(reinterpret_cast<const char*>(written.bytes.data()), written.bytes.size());
-  if (!WriteFileAtomically(file, view)) return "无法写入文件：" + file.string();
+  std::string reason;
+  if (!WriteFileAtomically(file, view, &reason)) return "无法写入文件(" + reason + ")：" + file.string();
   return {};
 }
 

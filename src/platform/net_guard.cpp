@@ -20,4 +20,27 @@ QString RefusalText(const QHostAddress& address) {
       .arg(address.toString());
 }
 
+QHostAddress LiteralAddress(const QString& host) {
+  const QString h = host.trimmed();
+  if (h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+      h.compare(QLatin1String("localhost."), Qt::CaseInsensitive) == 0)
+    return QHostAddress(QHostAddress::LocalHost);
+  QHostAddress address;
+  if (!address.setAddress(h)) return {};
+  bool isV4 = false;
+  const quint32 v4 = address.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4) : address;
+}
+
+bool AllowLookup(const QString& host) {
+  if (!LoopbackOnly() || !LiteralAddress(host).isNull()) return true;
+  qWarning("V860_LOOPBACK_ONLY: refused to look up %s", qPrintable(host.trimmed()));
+  return false;
+}
+
+QString LookupRefusalText(const QString& host) {
+  return QStringLiteral("不允许连接 %1：已设置 V860_LOOPBACK_ONLY=1，只允许本机回环地址 127.0.0.0/8 和 localhost，主机名不查询")
+      .arg(host.trimmed());
+}
+
 }  // namespace v860

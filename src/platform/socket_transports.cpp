@@ -67,9 +67,14 @@ void TcpClientTransport::ReportError(int number) {
 
 void TcpClientTransport::Connect(const QString& host, quint16 port) {
   if (!Idle() || lookupId_ >= 0) return;
-  QHostAddress address;
-  if (address.setAddress(host.trimmed())) {
+  if (const QHostAddress address = LiteralAddress(host); !address.isNull()) {
     ConnectTo(address, port);
+    return;
+  }
+  // Under the fuse a name is refused before any look-up: the query itself would leave.
+  if (!AllowLookup(host)) {
+    if (onRefused) onRefused(LookupRefusalText(host).toStdString());
+    ReportError(10013);
     return;
   }
   // A host name: resolved in the background, never waited for.
@@ -121,7 +126,7 @@ bool UdpLinkTransport::Open(const QString& broadcastAddress, quint16 broadcastPo
                             std::string* error) {
   Close();
   refusalTold_ = false;
-  destination_ = QHostAddress(broadcastAddress.trimmed());
+  destination_ = LiteralAddress(broadcastAddress);
   destinationPort_ = broadcastPort;
   // Broadcasts reach only sockets bound to the any-address.
   if (!receiver_.bind(QHostAddress::AnyIPv4, localPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {

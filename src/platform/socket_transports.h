@@ -33,8 +33,8 @@ class TcpClientTransport : public Transport {
   // The peer closed a connection that was up.
   std::function<void()> onClosedByPeer;
   std::function<void()> onConnected;
-  // The loopback-only fuse refused the destination: the address and the reason. Called
-  // before onError (10013).
+  // The loopback-only fuse refused the destination or the look-up of its name: the address
+  // or name and the reason. Called before onError (10013).
   std::function<void(const std::string& text)> onRefused;
 
  private:

@@ -72,7 +72,8 @@ std::string LoadProgramFile(const std::filesystem::path& file, Program& program)
 std::string SaveProgramFile(const std::filesystem::path& file, const Program& program) {
   const Bytes bytes = WriteProgramFile(program);
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!WriteFileAtomically(file, view)) return "无法写入文件：" + file.string();
+  std::string reason;
+  if (!WriteFileAtomically(file, view, &reason)) return "无法写入文件(" + reason + ")：" + file.string();
   return {};
 }
 

@@ -67,7 +67,7 @@ TEST(CtlMaterial, RefusalsAndUsage) {
       {{"material", "put", rig.P("in.V01"), "3", "1", rig.P("bad.sc10"), rig.P("out.V01")},
        1,
        "请先在灯具界面选择有通道和灯的灯具及其素材！"},
-      {{"material", "get", rig.P("in.V01"), "1", "2", rig.P("no/such/folder.sc10")}, 1, "无法写入文件："},
+      {{"material", "get", rig.P("in.V01"), "1", "2", rig.P("no/such/folder.sc10")}, 1, "无法写入文件(文件或文件夹不存在)："},
       {{"material", "get", rig.P("missing.V01"), "1", "2", rig.P("out.sc10")}, 1, "读取失败！"},
       {{"material", "get", rig.P("in.V01"), "21", "1", rig.P("out.sc10")}, 2, "v860ctl"},
       {{"material", "get", rig.P("in.V01"), "1", "0", rig.P("out.sc10")}, 2, "v860ctl"},

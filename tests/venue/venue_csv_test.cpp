@@ -69,6 +69,11 @@ TEST(VenueFile, BadRowsAreReportedWithTheirLine) {
        "already used on line 2"},
       {"same device by another name", "a,serial:" + dev + ",p.V01\nb,serial:" + alias + ",q.V01\n", 3,
        "already used on line 2"},
+      {"same device without /dev", "a,serial:/dev/null,p.V01\nb,serial:null,q.V01\n", 3, "already used on line 2"},
+      {"localhost and its address", "a,wifi:127.0.0.1:1,p.V01\nb,wifi:localhost:1,q.V01\n", 3,
+       "already used on line 2"},
+      {"localhost with the final dot", "a,wifi:LOCALHOST.:1,p.V01\nb,wifi:localhost:1,q.V01\n", 3,
+       "already used on line 2"},
   };
   for (const Case& c : cases) {
     const Venue v = ReadVenue("room,link,project\n" + c.rows, dir.path(), true);

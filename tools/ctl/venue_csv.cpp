@@ -1,12 +1,14 @@
 #include "venue_csv.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <algorithm>
 #include <cctype>
 #include <map>
 
 #include "app/text.h"
 #include "link/link_replies.h"
+#include "platform/net_guard.h"
 
 namespace v860::ctl {
 
@@ -105,14 +107,25 @@ std::string RoomNameProblem(const std::string& room) {
 
 std::string LinkKey(const LinkTarget& link) {
   if (link.kind == kLinkSerial) {
+    // The port module takes a name without a folder as one under /dev.
     std::error_code ec;
-    const std::filesystem::path device = PathOf(link.device.toStdString());
+    std::filesystem::path device = PathOf(link.device.toStdString());
+    if (device.is_relative()) device = std::filesystem::path("/dev") / device;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(device, ec);
-    return "serial:" + (ec ? device : canonical).string();
+    return "serial:" + (ec ? device.lexically_normal() : canonical).string();
   }
-  QString host = link.host;
-  const QHostAddress address(host);
-  host = address.isNull() ? host.toLower() : address.toString();
+  // The address the link connects to: a numeric address or localhost as it is, a name as
+  // the look-up gives it first (under the fuse a name is not looked up; it is refused when
+  // its room connects).
+  QHostAddress address = LiteralAddress(link.host);
+  if (address.isNull() && AllowLookup(link.host)) {
+    const QHostInfo info = QHostInfo::fromName(link.host.trimmed());
+    if (info.error() == QHostInfo::NoError && !info.addresses().isEmpty())
+      address = LiteralAddress(info.addresses().first().toString());
+  }
+  QString host = link.host.trimmed().toLower();
+  if (host.endsWith(QLatin1Char('.'))) host.chop(1);
+  if (!address.isNull()) host = address.toString();
   return (link.kind == kLinkWifi ? "wifi:" : "tcpip:") + host.toStdString() + ":" + std::to_string(link.port);
 }
 

@@ -45,8 +45,9 @@ std::vector<CsvRecord> SplitCsv(std::string_view text, std::vector<VenueProblem>
 // Why a room name cannot be a file name in the backup folder; empty when it can.
 std::string RoomNameProblem(const std::string& room);
 
-// What makes two links the same: the device after symbolic links are followed, the host in
-// its usual form and the port. A broadcast link is named by its address and port.
+// What makes two links the same: the device path after symbolic links are followed, the
+// numeric address the host resolves to (a name is looked up, except one the loopback fuse
+// refuses) and the port. A broadcast link is named by its address and port.
 std::string LinkKey(const LinkTarget& link);
 
 // The whole venue file: the header, every row's room, link and (when `needProject`) its
