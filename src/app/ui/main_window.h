@@ -12,6 +12,7 @@
 #include "app/console.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 
 namespace v860 {
@@ -50,6 +51,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenus();
+  void BuildStartHint();
   void OnCloseTimer();
   void RefreshCaption();
 
@@ -57,6 +59,7 @@ class MainWindow : public QMainWindow {
   QTimer mainTimer_;
   QTimer closeTimer_;
   QWidget* client_ = nullptr;
+  QLabel* startHint_ = nullptr;
   QPointer<QWidget> lastShown_;
   std::map<QString, QAction*> actions_;
   bool quitting_ = false;

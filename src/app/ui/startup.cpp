@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include "app/ui/install.h"
+#include "app/ui/wheel_focus.h"
 
 namespace v860 {
 
 std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs) {
+  InstallWheelFocusRule();
   auto app = std::make_unique<ConsoleApp>();
   if (!dialogs) {
     app->ownDialogs = std::make_unique<QtDialogs>();
