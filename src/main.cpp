@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <cstdio>
 #include <cstring>
 
 #include "app/ui/qt_translation.h"
 #include "app/ui/startup.h"
+#include "app/ui/window_size.h"
 #include "platform/folders.h"
 
 namespace {
@@ -47,10 +49,17 @@ int main(int argc, char** argv) {
   const auto chinese = v860::InstallQtChinese();
   const QString folder = v860::ResolveProgramFolder(QApplication::arguments(), QApplication::applicationDirPath());
   auto app = v860::StartConsole(folder);
-  app->window->show();
+  // The size last used, per user; the screen's available area on a first start.
+  QSettings user(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("v860-console"), QStringLiteral("window"));
+  if (v860::RestoreWindowSize(*app->window, user))
+    app->window->show();
+  else
+    app->window->showMaximized();
   if (qEnvironmentVariableIsSet("V860_STARTUP_TIMING"))
     QMetaObject::invokeMethod(
         &qt, [&] { fprintf(stderr, "shown after %lld ms\n", static_cast<long long>(started.elapsed())); },
         Qt::QueuedConnection);
-  return QApplication::exec();
+  const int result = QApplication::exec();
+  v860::RememberWindowSize(*app->window, user);
+  return result;
 }

@@ -192,7 +192,8 @@ HistoryChange History::Change(std::string_view description, std::initializer_lis
   }
   if (!mergeKey.empty() && mergeOpen_ && applied_ == steps_.size() && applied_ > 0) {
     Step& top = steps_[applied_ - 1];
-    if (top.mergeKey == mergeKey && top.place == place && clock_.NowMs() - top.lastEntryMs < kMergePauseMs) {
+    const bool held = !heldKey_.empty() && heldKey_ == mergeKey;
+    if (top.mergeKey == mergeKey && top.place == place && (held || clock_.NowMs() - top.lastEntryMs < kMergePauseMs)) {
       mode_ = Mode::kMerge;
       for (const Touch& t : touched) Keep(top, t);
       return HistoryChange(this);
@@ -205,6 +206,14 @@ HistoryChange History::Change(std::string_view description, std::initializer_lis
   open_.mergeKey = mergeKey;
   for (const Touch& t : touched) Keep(open_, t);
   return HistoryChange(this);
+}
+
+void History::SetPlaceAfter(const HistoryPlace& place) {
+  if (depth_ == 0) return;
+  if (mode_ == Mode::kNew)
+    open_.placeAfter = place;
+  else if (mode_ == Mode::kMerge)
+    steps_[applied_ - 1].placeAfter = place;
 }
 
 HistoryChange History::Quiet(std::initializer_list<Touch> touched) {
@@ -365,7 +374,7 @@ std::optional<Restored> History::Redo() {
   preamble_.clear();
   Restore(step, false);
   mergeOpen_ = false;
-  return Restored{step.place, step.description, false};
+  return Restored{step.placeAfter.value_or(step.place), step.description, false};
 }
 
 void History::MarkSaved() {

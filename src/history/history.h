@@ -106,6 +106,16 @@ class History {
   // step, so undoing that step gives the record back as it was before both.
   HistoryChange Quiet(std::initializer_list<Touch> touched);
 
+  // Where the open change leaves the editor (a step added, a step deleted): a redo shows
+  // that place, an undo the place the change started from. Nothing outside a change.
+  void SetPlaceAfter(const HistoryPlace& place);
+
+  // A value typed key by key into one box: while held, entries under `mergeKey` join one
+  // step however slowly they are typed, so that an entry refused at its end can put the
+  // value from before it back without leaving its typed prefixes as steps.
+  void HoldEntry(std::string_view mergeKey) { heldKey_ = mergeKey; }
+  void ReleaseEntry() { heldKey_.clear(); }
+
   bool CanUndo() const { return depth_ == 0 && applied_ > 0; }
   bool CanRedo() const { return depth_ == 0 && applied_ < steps_.size(); }
   // The description of the step the next undo / redo acts on; empty when there is none.
@@ -153,6 +163,7 @@ class History {
     std::uint64_t id = 0;
     std::string description;
     HistoryPlace place;
+    std::optional<HistoryPlace> placeAfter;
     std::string mergeKey;
     std::int64_t lastEntryMs = 0;
     std::vector<Kept> kept;
@@ -196,6 +207,7 @@ class History {
   // The newest step may take more entries of its value (no undo, redo or save since).
   bool mergeOpen_ = false;
   bool enabled_ = true;
+  std::string heldKey_;
 
   // Normalisations made while nothing could be undone, for the next step to keep.
   std::vector<Kept> preamble_;

@@ -148,6 +148,20 @@ void MaterialEditor::Enter() {
   console_.activeEditorCode = 1;
 }
 
+void MaterialEditor::ShowAgain(int step, int unit) {
+  linked_.fill(false);
+  const int count = std::clamp(StepCount(), 0, kMaterialSteps);
+  console_.selection.unit = unit >= 1 && unit <= kUnits ? unit : 1;
+  console_.selection.step = count == 0 ? 0 : std::clamp(step, 1, count);
+  CaptureConstants();
+  console_.activeEditorCode = 1;
+}
+
+void MaterialEditor::PlaceAfter() {
+  const EditorSelection& s = console_.selection;
+  console_.history.SetPlaceAfter({Touch::Material(s.fixture, s.material), s.step, s.unit});
+}
+
 void MaterialEditor::Leave() { selectAll_ = false; }
 
 // ---- cells, step 0 included
@@ -331,6 +345,7 @@ bool MaterialEditor::AddStep(bool copy) {
       ClearStep(e + 1);
   }
   Redraw();
+  PlaceAfter();
   return true;
 }
 
@@ -352,6 +367,7 @@ bool MaterialEditor::DeleteStep() {
     console_.selection.step = k;
   }
   Redraw();
+  PlaceAfter();
   return true;
 }
 
@@ -386,6 +402,7 @@ bool MaterialEditor::PasteSteps() {
       m.StepAt(e + i) = MaterialStep{};
   }
   Redraw();
+  PlaceAfter();
   return true;
 }
 
@@ -419,10 +436,30 @@ bool MaterialEditor::TimeTyped(std::string_view text) {
   return true;
 }
 
+void MaterialEditor::BeginTimeEntry() {
+  entryBox_ = kWheelTimeBox;
+  entryValue_ = StepTimeShown();
+  console_.history.HoldEntry("时间");
+}
+
+bool MaterialEditor::FinishTimeEntry(std::string_view text) {
+  const bool began = entryBox_ == kWheelTimeBox;
+  entryBox_ = 0;
+  const bool taken = ParseBoxNumber(text, kMaxStepTime).has_value();
+  if (!taken && began && StepTimeShown() != entryValue_) SetTime(entryValue_);
+  console_.history.ReleaseEntry();
+  return taken;
+}
+
 bool MaterialEditor::TimeToAllSteps(std::string_view text) {
   const auto change = Record(console_, "时间覆盖到所有步");
   const auto t = ParseBoxNumber(text, kMaxStepTime);
-  if (!t || !console_.dialogs.AskYesNo("是否把该时间覆盖到所有步？")) return false;
+  if (!t) {
+    // An empty or refused box: say why nothing happens.
+    console_.dialogs.Inform("时间只能是0到250的整数，没有覆盖到所有步。");
+    return false;
+  }
+  if (!console_.dialogs.AskYesNo("是否把该时间覆盖到所有步？")) return false;
   Material& m = Edited();
   for (int s = 1; s <= m.stepCount; ++s) m.SetStepTime(s, Byte(*t));
   return true;
@@ -492,7 +529,8 @@ bool MaterialEditor::ChannelSelected(int channel) const {
   return channel >= 1 && channel <= kChannels && material().channelUsed[channel] > 0;
 }
 
-bool MaterialEditor::ChannelChecked(int channel) const { return ChannelSelected(channel) && StepCount() >= 1; }
+// An empty material shows its ticks too: the user ticks the channels before adding steps.
+bool MaterialEditor::ChannelChecked(int channel) const { return ChannelSelected(channel); }
 
 Rgb MaterialEditor::ChannelColour(int channel) const {
   return ChannelChecked(channel) ? kChannelSelectedColour : kChannelUnselectedColour;
@@ -502,12 +540,7 @@ void MaterialEditor::SetChannelUsed(int channel, bool on) {
   const auto change = Record(console_, "选择通道");
   const int count = std::clamp(fixture().channelCount, 0, kChannels);
   if (channel < 1 || channel > count) return;
-  // The list writes every item's check, as the list shows it.
-  Material& m = Edited();
-  std::array<bool, kChannels + 1> checked{};
-  for (int c = 1; c <= count; ++c) checked[c] = ChannelChecked(c);
-  checked[channel] = on;
-  for (int c = 1; c <= count; ++c) m.channelUsed[c] = checked[c] ? 1 : 0;
+  Edited().channelUsed[channel] = on ? 1 : 0;
 }
 
 void MaterialEditor::SelectAllChannels() {
@@ -532,7 +565,30 @@ bool MaterialEditor::EnterValue(int channel, std::string_view text) {
   return true;
 }
 
+void MaterialEditor::BeginValueEntry(int channel) {
+  if (channel < 1 || channel > ChannelRows()) return;
+  entryBox_ = channel;
+  entryValue_ = ValueShown(channel);
+  console_.history.HoldEntry("数值" + std::to_string(channel));
+}
+
+bool MaterialEditor::FinishValueEntry(int channel, std::string_view text) {
+  const bool began = entryBox_ == channel;
+  entryBox_ = 0;
+  const bool taken = ParseBoxNumber(text, 255).has_value();
+  if (!taken && began && ValueShown(channel) != entryValue_) EnterValue(channel, std::to_string(entryValue_));
+  console_.history.ReleaseEntry();
+  return taken;
+}
+
+void MaterialEditor::TellLegacyRowsKept() {
+  if (!legacy20_ || legacyNoticeShown_ || fixture().channelCount <= kLegacyChannelRows) return;
+  legacyNoticeShown_ = true;
+  console_.dialogs.Inform(kLegacyRowsKept);
+}
+
 void MaterialEditor::EnterAllValues(int value) {
+  TellLegacyRowsKept();
   const auto change = Record(console_, value == 0 ? "全部归零" : "全部最大");
   // Each row goes through value entry; capturing and applying once gives the same result.
   bool any = false;
@@ -552,6 +608,7 @@ void MaterialEditor::CopyChannels() {
 }
 
 void MaterialEditor::PasteChannels() {
+  TellLegacyRowsKept();
   const auto change = Record(console_, "粘贴通道");
   bool any = false;
   for (int c = 1; c <= ChannelRows(); ++c) {
@@ -684,7 +741,7 @@ bool MaterialEditor::SaveFile() {
 bool MaterialEditor::OpenFile(bool legacy20) { return ReadFile({}, legacy20); }
 
 bool MaterialEditor::ReadFile(const std::filesystem::path& file, bool legacy20) {
-  legacy20_ = legacy20;
+  SetLegacy20(legacy20);
   std::filesystem::path path = file;
   if (path.empty()) {
     const std::string chosen = OpenFileDialog(console_.dialogs, console_.programFolder, kMaterialExtension);

@@ -40,6 +40,7 @@ inline constexpr char kRemarkPresetKey[] = "通道备注";  // + 1..36
 inline constexpr char kChannelListTip[] = "选择需要编辑的灯具通道，不选择的通道将不记录数据";
 inline constexpr char kFadeTip[] = "按A可以将当前值覆盖到所有步";
 inline constexpr char kRemarkHint[] = "可以在set.ini文件修改上面的键值";
+inline constexpr char kLegacyRowsKept[] = "老文件模式只编辑1-20通道，21-40通道的数值保持不变。";
 
 // The built-in captions of the 36 quick-remark buttons (index 1..36; empty ones included).
 const std::array<const char*, kRemarkPresets + 1>& BuiltInRemarkPresets();
@@ -65,6 +66,11 @@ class MaterialEditor {
   // Entering on the edited fixture and material: modes normalised, unit 1 (links dropped),
   // step 1 (0 when empty), constants of channels not selected 0, redraw, active editor 1.
   void Enter();
+  // Showing the edited material again after an undo, a redo or a replaced project, on
+  // `step` and `unit`: links dropped, active editor 1, and nothing in the material changes.
+  // The constants of channels not selected are read from what is stored, so the next edit
+  // keeps them.
+  void ShowAgain(int step, int unit);
   // Back to the fixture window: the select-all toggle is reset.
   void Leave();
   // The editor opens only on a chosen material of a fixture with units and channels.
@@ -115,6 +121,11 @@ class MaterialEditor {
   void SetTime(int tenths);
   // The time box's text: numbers 0..250 are set, anything else ignored (false).
   bool TimeTyped(std::string_view text);
+  // A time typed key by key (the box took the focus .. Enter or the focus left): its
+  // entries are one undo step; a final text that is refused stores the time from before the
+  // entry again and returns false.
+  void BeginTimeEntry();
+  bool FinishTimeEntry(std::string_view text);
   // A: asks "是否把该时间覆盖到所有步？", then every step takes the box's number as it is.
   bool TimeToAllSteps(std::string_view text);
   void CopyTime(std::string_view text);
@@ -137,21 +148,30 @@ class MaterialEditor {
 
   // ---- channels
   bool Legacy20() const { return legacy20_; }
-  void SetLegacy20(bool on) { legacy20_ = on; }
+  void SetLegacy20(bool on) {
+    legacy20_ = on;
+    legacyNoticeShown_ = false;
+  }
   int ChannelRows() const { return legacy20_ ? kLegacyChannelRows : kChannels; }
   bool ChannelRowShown(int channel) const;
   Text ChannelListItem(int channel) const;  // "c" + two spaces + description
   bool ChannelSelected(int channel) const;
-  // The list's check: selected and the material has steps.
+  // The list's check: the channel is selected, also while the material has no steps.
   bool ChannelChecked(int channel) const;
   Rgb ChannelColour(int channel) const;
+  // One list item ticked or unticked; the other channels keep their selection.
   void SetChannelUsed(int channel, bool on);
   void SelectAllChannels();
   bool SelectAllToggle() const { return selectAll_; }
 
   // Value entry into box c: false (nothing stored) unless the text is a number 0..255.
   bool EnterValue(int channel, std::string_view text);
-  // ↑255 / ↓0 and 粘贴通道: the shown rows' boxes, each through value entry.
+  // A value typed key by key into box c, as the time above.
+  void BeginValueEntry(int channel);
+  bool FinishValueEntry(int channel, std::string_view text);
+  // ↑255 / ↓0 and 粘贴通道: the shown rows' boxes, each through value entry. In legacy
+  // 20-channel mode on a fixture with more channels the user is told, once, that channels
+  // 21..40 keep their values.
   void EnterAllValues(int value);
   void CopyChannels();
   void PasteChannels();
@@ -217,10 +237,15 @@ class MaterialEditor {
   void CaptureConstants();
   void ApplyConstants();
   void Value(int channel, int value);
+  void TellLegacyRowsKept();
+  // Where an operation that moved the edited step leaves the editor, for its redo.
+  void PlaceAfter();
 
   Console& console_;
   int lastTime_ = kDefaultStepTime;
   bool legacy20_ = false;
+  // Told once per legacy session that whole-row edits leave channels 21..40 alone.
+  bool legacyNoticeShown_ = false;
   int copiedStep_ = 0;
   int timeClipboard_ = 0;
   int pasteCount_ = 1;
@@ -231,6 +256,9 @@ class MaterialEditor {
   std::array<bool, kUnits + 1> linked_{};
   bool fullSync_ = false;
   bool selectAll_ = false;
+  // The box being typed into (a channel, kWheelTimeBox, 0 for none) and its value before.
+  int entryBox_ = 0;
+  int entryValue_ = 0;
   int remarkChannel_ = 1;
   std::array<Text, kRemarkPresets + 1> presets_{};
   // Step 0 exists for every material but is never shown or saved: the editor keeps it.

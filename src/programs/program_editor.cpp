@@ -1,6 +1,7 @@
 #include "programs/program_editor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "programs/program_file.h"
 #include "project/project_files.h"
@@ -347,10 +348,33 @@ bool ProgramEditor::TypeRunTime(std::string_view text) {
   return true;
 }
 
+void ProgramEditor::BeginRunTimeEntry() {
+  entryRunTime_ = Edited().RunTime(step_);
+  entryStep_ = step_;
+  entryLastRunTime_ = lastRunTime_;
+  console_.history.HoldEntry("运行时间");
+}
+
+bool ProgramEditor::FinishRunTimeEntry(std::string_view text) {
+  const std::optional<int> before = std::exchange(entryRunTime_, std::nullopt);
+  const bool taken = ParseRunTime(text).has_value();
+  if (!taken && before && entryStep_ == step_ && Edited().RunTime(step_) != *before) {
+    const auto change = Record(console_, program_, step_, "修改运行时间", "运行时间");
+    Edited().SetRunTime(step_, static_cast<std::uint8_t>(*before));
+    lastRunTime_ = entryLastRunTime_;
+  }
+  console_.history.ReleaseEntry();
+  return taken;
+}
+
 bool ProgramEditor::RunTimeToAllSteps(std::string_view boxText) {
   const auto change = Record(console_, program_, step_, "时间覆盖到所有步");
   const auto value = ParseRunTime(boxText);
-  if (!value) return false;
+  if (!value) {
+    // An empty or refused box: say why nothing happens.
+    console_.dialogs.Inform(kRunTimeToAllRefused);
+    return false;
+  }
   if (!console_.dialogs.AskYesNo(kRunTimeToAllQuestion)) return false;
   Program& p = Edited();
   for (int s = 1; s <= p.stepCount; ++s) p.SetRunTime(s, static_cast<std::uint8_t>(*value));

@@ -28,6 +28,7 @@ inline constexpr char kBassSimulationKey[] = "模拟低音";
 inline constexpr char kTooManyMaterials[] = "选择超过5个";
 inline constexpr char kDeleteProgramQuestion[] = "要删除程序吗？";
 inline constexpr char kRunTimeToAllQuestion[] = "是否把该时间覆盖到所有步？";
+inline constexpr char kRunTimeToAllRefused[] = "时间只能是0到250的整数，没有覆盖到所有步。";
 inline constexpr Rgb kStepMaterialsColour{0, 255, 255};
 inline constexpr Rgb kGlobalMaterialsColour{255, 255, 0};
 inline constexpr Rgb kEmptyProgramBlink{255, 128, 255};
@@ -129,6 +130,11 @@ class ProgramEditor {
   void ChooseRunTime(int tenths);
   // Typed text: stored only when it reads 0..250.
   bool TypeRunTime(std::string_view text);
+  // A run time typed key by key (the box took the focus .. Enter or the focus left): its
+  // entries are one undo step; a final text that is refused stores the run time from before
+  // the entry again and returns false.
+  void BeginRunTimeEntry();
+  bool FinishRunTimeEntry(std::string_view text);
   // "a"/"A": asks, then stores the box's number in every step; false when not done.
   bool RunTimeToAllSteps(std::string_view boxText);
   void SetBackCount(int count);
@@ -176,6 +182,10 @@ class ProgramEditor {
   int step_ = 1;
   int fixture_ = 0;
   int lastRunTime_ = 0;
+  // The run time stored when the typed entry began (nothing while none runs), its step.
+  std::optional<int> entryRunTime_;
+  int entryStep_ = 0;
+  int entryLastRunTime_ = 0;
   int copySource_ = 0;
   int pasteCount_ = 0;
   int blinkPhase_ = 0;

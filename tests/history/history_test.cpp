@@ -402,6 +402,112 @@ TEST_F(Editors, RepeatedEntriesOfOneValueMergeUntilAPause) {
   EXPECT_EQ(history.StepCount(), 2u);
 }
 
+// A value typed key by key and refused at its end: the value from before the entry is stored
+// again, however slowly it was typed, and the entry leaves one step that changes nothing.
+TEST_F(Editors, ARefusedTypedEntryLeavesNoTypedPrefixBehind) {
+  programs.Open(3, u"");
+  programs.AddStep(false);
+  fixtures.Enter();
+  SmallMaterial(2);
+  materials.Enter();
+  struct Box {
+    const char* name;
+    std::function<void()> begin;
+    std::function<bool(const char*)> type;
+    std::function<bool(const char*)> finish;
+    std::function<int()> stored;
+    const char* refused;  // typed key by key; its prefixes are taken
+  };
+  const Box boxes[] = {
+      {"address", [&] { fixtures.BeginAddressEntry(2); }, [&](const char* t) { return fixtures.SetAddress(2, t); },
+       [&](const char* t) { return fixtures.FinishAddressEntry(2, t); },
+       [&] { return project.fixtures[2].unitAddress[2]; }, "600"},
+      {"value", [&] { materials.BeginValueEntry(5); }, [&](const char* t) { return materials.EnterValue(5, t); },
+       [&](const char* t) { return materials.FinishValueEntry(5, t); },
+       [&] { return int{project.MaterialAt(2, 1).Value(1, 3, 5)}; }, "999"},
+      {"time", [&] { materials.BeginTimeEntry(); }, [&](const char* t) { return materials.TimeTyped(t); },
+       [&](const char* t) { return materials.FinishTimeEntry(t); },
+       [&] { return int{project.MaterialAt(2, 1).StepTime(1)}; }, "300"},
+      {"run time", [&] { programs.BeginRunTimeEntry(); }, [&](const char* t) { return programs.TypeRunTime(t); },
+       [&](const char* t) { return programs.FinishRunTimeEntry(t); },
+       [&] { return int{project.programs[3].RunTime(1)}; }, "500"},
+  };
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.name);
+    clock.Advance(5000);
+    const int before = box.stored();
+    const Project start = project;
+    const std::size_t steps = history.UndoCount();
+    box.begin();
+    std::string typed;
+    for (const char* k = box.refused; *k; ++k) {
+      typed += *k;
+      box.type(typed.c_str());
+      clock.Advance(1500);  // slower than the merge pause
+    }
+    EXPECT_NE(box.stored(), before);  // a prefix is stored while typing
+    EXPECT_FALSE(box.finish(typed.c_str()));
+    EXPECT_EQ(box.stored(), before);
+    EXPECT_TRUE(project == start);
+    EXPECT_LE(history.UndoCount(), steps + 1);
+    while (history.UndoCount() > steps) history.Undo();
+    EXPECT_TRUE(project == start);
+
+    // A taken entry stays, as one step.
+    clock.Advance(5000);
+    box.begin();
+    box.type("1");
+    clock.Advance(1500);
+    box.type("12");
+    EXPECT_TRUE(box.finish("12"));
+    EXPECT_EQ(box.stored(), 12);
+    EXPECT_EQ(history.UndoCount(), steps + 1);
+  }
+}
+
+// Undo shows the place a change started from; redo the place it left the editor on.
+TEST_F(Editors, RedoShowsWhereTheChangeLeftTheEditor) {
+  SmallMaterial(4);
+  materials.Enter();
+  materials.ChooseStep(2);
+  materials.AddStep(false);
+  ASSERT_EQ(console->selection.step, 3);
+  const auto undone = history.Undo();
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(undone->place.step, 2);
+  const auto redone = history.Redo();
+  ASSERT_TRUE(redone);
+  EXPECT_EQ(redone->place, (HistoryPlace{Touch::Material(2, 1), 3, 1}));
+}
+
+// Showing a material again after an undo changes nothing in it, and its constants (values of
+// channels not selected) carry on into the next edit.
+TEST_F(Editors, ShowingAgainAfterUndoKeepsTheConstants) {
+  SmallMaterial(3);
+  materials.Enter();
+  ASSERT_TRUE(materials.EnterValue(5, "100"));  // channel 5 is not selected
+  clock.Advance(2000);
+  materials.SetName(u"跑马");
+  history.Undo();
+  const Project unnamed = project;
+  materials.ShowAgain(3, 2);
+  EXPECT_TRUE(project == unnamed);
+  EXPECT_EQ(console->selection.step, 3);
+  EXPECT_EQ(console->selection.unit, 2);
+  EXPECT_EQ(project.MaterialAt(2, 1).Value(2, 3, 5), 100);
+  // The next edit and a redraw keep the constant.
+  clock.Advance(2000);
+  ASSERT_TRUE(materials.EnterValue(1, "9"));
+  materials.ChooseStep(1);
+  for (int s = 1; s <= 3; ++s)
+    for (int u = 1; u <= kUnits; ++u) ASSERT_EQ(project.MaterialAt(2, 1).Value(s, u, 5), 100) << s << " " << u;
+  history.Undo();
+  EXPECT_TRUE(project == unnamed);
+  history.Redo();
+  EXPECT_EQ(project.MaterialAt(2, 1).Value(3, 2, 1), 9);
+  EXPECT_EQ(project.MaterialAt(2, 1).Value(1, 2, 5), 100);
+}
+
 TEST_F(Editors, ShowingAndNavigatingMakeNoStepButUndoGivesTheRecordBack) {
   SmallMaterial(4);
   Material& m = project.MaterialAt(2, 1);

@@ -376,6 +376,21 @@ TEST_F(Editor, ChannelRowsListAndUnitButtons) {
   EXPECT_FALSE(editor.ChannelRowShown(21));
 }
 
+// Ticked one by one before the first step is added, the channels stay ticked and shown so.
+TEST_F(Editor, TicksOfAnEmptyMaterialStayAsSet) {
+  editor.Enter();
+  ASSERT_EQ(editor.StepCount(), 0);
+  for (int c : {1, 2, 3}) editor.SetChannelUsed(c, true);
+  editor.SetChannelUsed(2, false);
+  for (int c = 1; c <= 12; ++c) {
+    EXPECT_EQ(m().channelUsed[c], c == 1 || c == 3 ? 1 : 0) << c;
+    EXPECT_EQ(editor.ChannelChecked(c), c == 1 || c == 3) << c;
+  }
+  EXPECT_EQ(editor.ChannelColour(3), kChannelSelectedColour);
+  editor.AddStep(false);
+  EXPECT_EQ(m().channelUsed[3], 1);
+}
+
 TEST_F(Editor, ValueAidsAndFadesToAllSteps) {
   Steps(3);
   editor.EnterValue(1, "0");

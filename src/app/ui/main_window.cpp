@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -57,6 +58,7 @@ MainWindow::MainWindow(Console& console, bool manualTicks, QWidget* parent) : QM
   client_->setObjectName(QStringLiteral("clientArea"));
   client_->installEventFilter(this);
   setCentralWidget(client_);
+  BuildStartHint();
   resize(1024, 720);
 
   BuildMenus();
@@ -119,6 +121,25 @@ void MainWindow::RunTick() {
   RefreshCaption();
 }
 
+void MainWindow::BuildStartHint() {
+  // Until the first window is shown, the empty client area says where to begin.
+  QString text = QString::fromUtf8(
+      "从这里开始：\n"
+      "  1. 设备 → 串口连接 / Wifi连接 / TCP/IP连接：连接控制器\n"
+      "  2. 灯具：配置灯具、它们的地址和素材\n"
+      "  3. 场景：为每个场景安排程序\n"
+      "  或者 读取电脑文件：打开已有的工程");
+  if (qEnvironmentVariableIntValue("V860_LOOPBACK_ONLY") == 1)
+    text += QString::fromUtf8("\n\n演示：控制器模拟器只在本机回环地址上运行，演示文件夹是\n  ") +
+            QString::fromStdString(console_.programFolder.string());
+  startHint_ = new QLabel(text, client_);
+  startHint_->setObjectName(QStringLiteral("Label开始提示"));
+  startHint_->setAlignment(Qt::AlignCenter);
+  startHint_->setWordWrap(true);
+  startHint_->setStyleSheet(QStringLiteral("color: rgb(90, 90, 90);"));
+  startHint_->setGeometry(client_->rect());
+}
+
 QAction* MainWindow::MenuAction(const QString& name) const {
   const auto it = actions_.find(name);
   return it == actions_.end() ? nullptr : it->second;
@@ -142,6 +163,7 @@ void MainWindow::ShowInMainWindow(QWidget* window) {
   QWidget* previous = lastShown_;
   lastShown_ = window;
   console_.activeEditorCode = 0;
+  if (startHint_) startHint_->hide();
   window->setParent(client_);
   window->setGeometry(client_->rect());
   window->show();
@@ -151,7 +173,10 @@ void MainWindow::ShowInMainWindow(QWidget* window) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == client_ && event->type() == QEvent::Resize && lastShown_) lastShown_->setGeometry(client_->rect());
+  if (watched == client_ && event->type() == QEvent::Resize) {
+    if (lastShown_) lastShown_->setGeometry(client_->rect());
+    if (startHint_) startHint_->setGeometry(client_->rect());
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

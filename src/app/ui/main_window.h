@@ -12,6 +12,7 @@
 #include "app/console.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 
 namespace v860 {
@@ -55,6 +56,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenus();
+  void BuildStartHint();
   void OnCloseTimer();
   void RefreshCaption();
 
@@ -62,6 +64,7 @@ class MainWindow : public QMainWindow {
   QTimer mainTimer_;
   QTimer closeTimer_;
   QWidget* client_ = nullptr;
+  QLabel* startHint_ = nullptr;
   QPointer<QWidget> lastShown_;
   std::map<QString, QAction*> actions_;
   bool quitting_ = false;

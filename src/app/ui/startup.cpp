@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include "app/ui/install.h"
+#include "app/ui/wheel_focus.h"
 
 namespace v860 {
 
 std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, StartOptions options) {
+  InstallWheelFocusRule();
   auto app = std::make_unique<ConsoleApp>();
   app->clock = options.clock ? std::move(options.clock) : std::make_unique<SteadyClock>();
   UserDialogs* dialogs = options.dialogs;

@@ -4,9 +4,12 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QString>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "app/text.h"
@@ -34,6 +37,52 @@ class RefreshGuard {
   bool& flag_;
   bool old_;
 };
+
+// A box whose typed entry was refused: red, with `why` as its tooltip, and the property
+// `refused` for tests and style sheets. The mark goes when the box shows a taken value again.
+inline void MarkRefused(QWidget* box, bool refused, const QString& why) {
+  if (box->property("refused").toBool() == refused) return;
+  box->setProperty("refused", refused);
+  box->setStyleSheet(refused ? QStringLiteral("%1 { background-color: rgb(255, 200, 200); }")
+                                   .arg(QString::fromLatin1(box->metaObject()->className()))
+                             : QString());
+  box->setToolTip(refused ? why : QString());
+}
+
+// A tool window opened from `anchor` goes beside it: right of the anchor when it fits on
+// the screen, else left of it, never over the control that opened it.
+inline void PlaceBeside(QWidget* tool, const QWidget* anchor) {
+  const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+  const QScreen* screen = anchor->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(a.topLeft(), tool->frameSize());
+  const QSize size = tool->frameSize();
+  int x = a.right() + 8;
+  if (x + size.width() > area.right()) x = a.left() - 8 - size.width();
+  x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width()));
+  const int y = std::clamp(a.top(), area.top(), std::max(area.top(), area.bottom() - size.height()));
+  tool->move(x, y);
+}
+
+// Number boxes take digits only: true for a key to drop (every key that types a character
+// other than a digit, backspace included). Keys that move the focus or end the entry, and
+// keys without a printable character (arrows, Delete, Home), pass.
+inline bool DropsNonDigitKey(const QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      return false;
+    case Qt::Key_Backspace:
+      return true;
+    default:
+      break;
+  }
+  const QString t = key->text();
+  if (t.isEmpty() || !t[0].isPrint()) return false;
+  return !(t.size() == 1 && t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9'));
+}
 
 // A list whose stored value may be missing from it shows that value without choosing an item.
 inline void ShowChoice(QComboBox* box, int index, const QString& value) {

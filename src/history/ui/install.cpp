@@ -83,10 +83,8 @@ void ShowRestored(ConsoleApp& app, const Restored& restored) {
       console.selection.fixture = record.a;
       if (record.b >= 1) console.selection.material = record.b;
       if (auto* materials = FindOwned<MaterialWindow>(app); materials && materials->model().CanEdit()) {
-        materials->Fun_切换到当前窗体();
-        // Entering shows step 1: go on to the step and unit the change was made on.
-        console.selection.step = std::clamp(place.step, 0, materials->model().StepCount());
-        materials->fun_灯具推杆数据赋值(place.unit);
+        // Shown as restored, on the step and unit of the change: entering would normalise it.
+        materials->ShowRestored(place.step, place.unit);
         return;
       }
       // The fixture has no units or channels now: its window shows the material.

@@ -1,7 +1,9 @@
 #include "materials/ui/fader.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <algorithm>
 
 namespace v860 {
@@ -113,8 +115,23 @@ void Fader::mouseReleaseEvent(QMouseEvent* event) {
 
 Form1_color::Form1_color(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Form1_color"));
-  setWindowTitle(QString());
-  setFixedSize(kStripWidth + 1, kStripHeight + 1);
+  setWindowTitle(QStringLiteral("色盘"));
+  // Below the strip, a close button: some window managers give a tool window no close box.
+  auto* close = new QPushButton(QStringLiteral("关闭"), this);
+  close->setObjectName(QStringLiteral("Command关闭色盘"));
+  close->setAutoDefault(false);
+  close->adjustSize();
+  setFixedSize(kStripWidth + 1, kStripHeight + 1 + close->height() + 8);
+  close->move(width() - close->width() - 4, kStripHeight + 1 + 4);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void Form1_color::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Form1_color::paintEvent(QPaintEvent*) {
@@ -131,8 +148,10 @@ void Form1_color::paintEvent(QPaintEvent*) {
 }
 
 void Form1_color::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (at.y() > kStripHeight) return;  // the row of the close button
   held_ = true;
-  Pick(event->position().toPoint());
+  Pick(at);
 }
 
 void Form1_color::mouseMoveEvent(QMouseEvent* event) {
@@ -142,6 +161,7 @@ void Form1_color::mouseMoveEvent(QMouseEvent* event) {
 void Form1_color::mouseReleaseEvent(QMouseEvent*) { held_ = false; }
 
 void Form1_color::Pick(QPoint at) {
+  at.setY(std::clamp(at.y(), 0, kStripHeight));
   marker_ = at;
   update();
   // The strip's own colour at the pointer: the same as the screen's, without reading it.

@@ -76,6 +76,8 @@ class Form1_color : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Escape closes the picker, as its close button does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Pick(QPoint at);

@@ -56,30 +56,9 @@ bool IsLetter(const QKeyEvent* key, char lower) {
   return t.size() == 1 && (t[0] == QChar(lower) || t[0] == QChar(lower - 'a' + 'A'));
 }
 
-// Keys that move the focus or end the entry pass through every box.
-bool PassesThrough(const QKeyEvent* key) {
-  switch (key->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The box takes digits only: every other key with a character is dropped, backspace too.
-bool DigitsOnly(const QKeyEvent* key) {
-  if (PassesThrough(key)) return false;
-  if (key->key() == Qt::Key_Backspace) return true;
-  const QString t = key->text();
-  if (t.isEmpty()) return false;  // arrows, Delete, Home: no character
-  return !(t.size() == 1 && t[0].isDigit());
-}
-
 constexpr int kRowsPerColumn = 20;
+constexpr char kValueRefusedTip[] = "数值只能是0到255的整数";
+constexpr char kTimeRefusedTip[] = "时长只能是0到250的整数";
 
 }  // namespace
 
@@ -103,7 +82,7 @@ void MaterialWindow::BuildControls() {
   body->addStretch();
   layout->addLayout(body);
   layout->addStretch();
-  ui::ScrollPage(this, content);
+  ui::ScrollPage(this, content)->setObjectName(Q("Scroll素材"));
   remarkPanel_ = new QGroupBox(Q("通道备注"), content);
   BuildRemarkPanel();
   BuildFaders();
@@ -232,9 +211,15 @@ QWidget* MaterialWindow::BuildTop() {
   });
   connect(timeBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (refreshing_) return;
-    if (model_.TimeTyped(text.toStdString())) ShowTime();
+    const bool taken = model_.TimeTyped(text.toStdString());
+    ui::MarkRefused(timeBox_, !taken, Q(kTimeRefusedTip));
+    if (taken) ShowTime();
   });
-  connect(timeBox_, &QLineEdit::editingFinished, this, [this] { ShowTime(); });
+  // Enter ends the entry; the box keeps the focus for the next one.
+  connect(timeBox_, &QLineEdit::returnPressed, this, [this] {
+    FinishTimeEntry();
+    model_.BeginTimeEntry();
+  });
   connect(separator_, &QCheckBox::clicked, this, [this](bool on) {
     if (!refreshing_) model_.SetSeparator(on);
   });
@@ -326,11 +311,18 @@ QWidget* MaterialWindow::BuildRows() {
     remarks_[c] = remark;
 
     connect(value, &QLineEdit::textChanged, this, [this, c](const QString& text) {
-      if (!refreshing_ && model_.EnterValue(c, text.toStdString())) ValueStored(c);
+      if (!refreshing_) {
+        const bool taken = model_.EnterValue(c, text.toStdString());
+        ui::MarkRefused(values_[c], !taken, Q(kValueRefusedTip));
+        if (taken) ValueStored(c);
+      }
       XyValueChanged(c);
     });
-    // A refused entry shows the stored value again.
-    connect(value, &QLineEdit::editingFinished, this, [this, c] { ShowValue(c); });
+    // Enter ends the entry; the box keeps the focus for the next one.
+    connect(value, &QLineEdit::returnPressed, this, [this, c] {
+      FinishValueEntry(c);
+      model_.BeginValueEntry(c);
+    });
     connect(fade, &QCheckBox::clicked, this, [this, c](bool on) {
       if (!refreshing_) model_.SetFade(c, on);
     });
@@ -494,8 +486,12 @@ void MaterialWindow::BuildRemarkPanel() {
       ShowRemarkPanel(false);
       model_.ChooseRemarkPreset(i);
       const int c = model_.RemarkEditChannel();
-      remarks_[c]->setText(Q(model_.RemarkPreset(i)));
-      if (channelList_->item(c - 1)) channelList_->item(c - 1)->setText(Q(model_.ChannelListItem(c)));
+      {
+        // A new caption is no tick: the list's change handler must not store it.
+        RefreshGuard guard(refreshing_);
+        remarks_[c]->setText(Q(model_.RemarkPreset(i)));
+        if (channelList_->item(c - 1)) channelList_->item(c - 1)->setText(Q(model_.ChannelListItem(c)));
+      }
       remarks_[c]->setFocus();
     });
   }
@@ -543,6 +539,15 @@ void MaterialWindow::Form_Load() {
 
 void MaterialWindow::Fun_切换到当前窗体() {
   if (!model_.CanEdit()) return;
+  ShowEditor([this] { model_.Enter(); });
+}
+
+void MaterialWindow::ShowRestored(int step, int unit) {
+  if (!model_.CanEdit()) return;
+  ShowEditor([this, step, unit] { model_.ShowAgain(step, unit); });
+}
+
+void MaterialWindow::ShowEditor(const std::function<void()>& enter) {
   if (!loaded_) Form_Load();
   mainWindow_.ShowInMainWindow(this);
   {
@@ -550,7 +555,7 @@ void MaterialWindow::Fun_切换到当前窗体() {
     fixtureLabel_->setText(Q(model_.fixture().name));
     SetTextIfChanged(name_, Q(model_.material().name));
   }
-  model_.Enter();
+  enter();
   ShowRows();
   ShowUnits();
   ShowModes();
@@ -573,8 +578,9 @@ bool MaterialWindow::LoadMaterialFile(const std::filesystem::path& file) {
 
 void MaterialWindow::ProjectReplaced() {
   if (mainWindow_.LastShown() != this) return;
+  // A redraw of what is now stored, not a new entry: nothing in the material changes.
   if (model_.CanEdit())
-    Fun_切换到当前窗体();
+    ShowRestored(model_.EditedStep(), model_.EditedUnit());
   else
     Command返回_Click();
 }
@@ -605,6 +611,8 @@ void MaterialWindow::ShowRows() {
   for (int c = 1; c <= channelList_->count(); ++c) {
     QListWidgetItem* item = channelList_->item(c - 1);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    // An item draws its check box only once it holds a check state, unticked ones included.
+    item->setCheckState(model_.ChannelChecked(c) ? Qt::Checked : Qt::Unchecked);
   }
   rowColour_.fill(0);
   Fun_List通道选择初始化();
@@ -629,10 +637,21 @@ void MaterialWindow::Fun_List通道选择初始化() {
   }
 }
 
-void MaterialWindow::ShowValue(int c) {
-  RefreshGuard guard(refreshing_);
-  SetTextIfChanged(values_[c], QString::number(model_.ValueShown(c)));
-  ShowFader(c);
+void MaterialWindow::FinishValueEntry(int c) {
+  const bool taken = model_.FinishValueEntry(c, values_[c]->text().toStdString());
+  {
+    RefreshGuard guard(refreshing_);
+    SetTextIfChanged(values_[c], QString::number(model_.ValueShown(c)));
+  }
+  // A refused entry: the value from before it is stored and shown, the box stays marked.
+  ui::MarkRefused(values_[c], !taken, Q(kValueRefusedTip));
+  if (!taken) ValueStored(c);
+}
+
+void MaterialWindow::FinishTimeEntry() {
+  const bool taken = model_.FinishTimeEntry(timeBox_->text().toStdString());
+  ShowTime();
+  ui::MarkRefused(timeBox_, !taken, Q(kTimeRefusedTip));
 }
 
 void MaterialWindow::fun_灯具推杆数据赋值(int unit) {
@@ -646,6 +665,7 @@ void MaterialWindow::ShowStep() {
   RefreshGuard guard(refreshing_);
   for (int c = 1; c <= model_.ChannelRows(); ++c) {
     SetTextIfChanged(values_[c], QString::number(model_.ValueShown(c)));
+    ui::MarkRefused(values_[c], false, {});
     const bool fade = model_.FadeShown(c);
     if (fades_[c]->isChecked() != fade) fades_[c]->setChecked(fade);
   }
@@ -665,6 +685,7 @@ void MaterialWindow::ShowStep() {
   if (separator_->isChecked() != model_.SeparatorShown()) separator_->setChecked(model_.SeparatorShown());
   Fun_List通道选择初始化();
   ShowTime();
+  ui::MarkRefused(timeBox_, false, {});
   ShowLiveSide();
 }
 
@@ -742,26 +763,32 @@ bool MaterialWindow::ValueKey(int c, QKeyEvent* key) {
     model_.CopyValue(c);
     return true;
   }
+  // The keys that put a whole value into the box end the entry with it; a new one begins.
   if ((ctrl && key->key() == Qt::Key_V) || IsLetter(key, 'v')) {
     values_[c]->setText(QString::number(model_.ValueClipboard()));
+    model_.BeginValueEntry(c);
     return true;
   }
   if (key->text() == QStringLiteral("-")) {
     values_[c]->setText(QString::number(model_.NudgedValue(c, -1)));
+    model_.BeginValueEntry(c);
     return true;
   }
   if (key->text() == QStringLiteral("=") || key->text() == QStringLiteral("+")) {
     values_[c]->setText(QString::number(model_.NudgedValue(c, 1)));
+    model_.BeginValueEntry(c);
     return true;
   }
-  return DigitsOnly(key);
+  return ui::DropsNonDigitKey(key);
 }
 
 bool MaterialWindow::TimeKey(QKeyEvent* key) {
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
   if (IsLetter(key, 'a')) {
     model_.TimeToAllSteps(timeBox_->text().toStdString());
-    ShowTime();
+    // What the box shows is taken (or refused) now; a new entry begins.
+    FinishTimeEntry();
+    model_.BeginTimeEntry();
     return true;
   }
   if ((ctrl && key->key() == Qt::Key_C) || IsLetter(key, 'c')) {
@@ -770,9 +797,10 @@ bool MaterialWindow::TimeKey(QKeyEvent* key) {
   }
   if ((ctrl && key->key() == Qt::Key_V) || IsLetter(key, 'v')) {
     timeBox_->setText(QString::number(model_.TimeClipboard()));
+    model_.BeginTimeEntry();
     return true;
   }
-  return DigitsOnly(key);
+  return ui::DropsNonDigitKey(key);
 }
 
 bool MaterialWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -806,8 +834,16 @@ bool MaterialWindow::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   } else if (type == QEvent::FocusIn) {
-    for (int c = 1; c <= kChannels; ++c)
+    if (watched == timeBox_) model_.BeginTimeEntry();
+    for (int c = 1; c <= kChannels; ++c) {
       if (watched == remarks_[c]) RemarkFocused(c);
+      if (watched == values_[c]) model_.BeginValueEntry(c);
+    }
+  } else if (type == QEvent::FocusOut) {
+    // The entry ends: a refused text gives way to the value from before it.
+    if (watched == timeBox_) FinishTimeEntry();
+    for (int c = 1; c <= kChannels; ++c)
+      if (watched == values_[c]) FinishValueEntry(c);
   }
   return QWidget::eventFilter(watched, event);
 }

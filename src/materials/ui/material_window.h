@@ -44,6 +44,9 @@ class MaterialWindow : public QWidget {
   void Form_Load();
   // Enter the editor on the edited fixture and material.
   void Fun_切换到当前窗体();
+  // Show the edited material as it is stored, on `step` and `unit` (after an undo or redo):
+  // unlike entering, nothing in it is normalised.
+  void ShowRestored(int step, int unit);
   // Redraw the edited step for unit u (model redraw, then the rows).
   void fun_灯具推杆数据赋值(int unit);
   // The 200 ms tier: the empty-material blink.
@@ -69,6 +72,8 @@ class MaterialWindow : public QWidget {
 
  private:
   void BuildControls();
+  // Entering and showing again: the window shown, `enter` run on the model, then every row.
+  void ShowEditor(const std::function<void()>& enter);
   QWidget* BuildTop();
   QWidget* BuildRows();
   QWidget* BuildSide();
@@ -78,7 +83,10 @@ class MaterialWindow : public QWidget {
   void ShowTime();
   void ShowModes();
   void ShowUnits();
-  void ShowValue(int channel);
+  // The end of a typed entry (Enter, the focus left): a refused one shows the value from
+  // before it, stored again, and the box stays marked.
+  void FinishValueEntry(int channel);
+  void FinishTimeEntry();
   void ShowRemarkPanel(bool shown);
   void RemarkFocused(int channel);
   bool ValueKey(int channel, QKeyEvent* key);

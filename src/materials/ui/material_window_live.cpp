@@ -156,25 +156,35 @@ bool MaterialWindow::LiveEvent(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::FocusIn && type != QEvent::Wheel) return false;
   int target = 0;
+  QWidget* box = nullptr;
   if (watched == timeBox_) {
     target = MaterialEditor::kWheelTimeBox;
+    box = timeBox_;
   } else {
+    // A fader's wheel belongs to its value box.
     for (int c = 1; c <= kChannels && target == 0; ++c)
-      if (watched == values_[c]) target = c;
+      if (watched == values_[c] || (type == QEvent::Wheel && watched == faders_[c])) {
+        target = c;
+        box = values_[c];
+      }
   }
   if (target == 0) return false;
   if (type == QEvent::FocusIn) {
-    // The box that last received the focus is the wheel target, not the box under the pointer.
     model_.SetWheelTarget(target);
     return false;
   }
-  // One notch without keys or buttons acts; every other wheel message of these boxes is
+  // The wheel changes the box under the pointer only while that box has the focus (a click
+  // on it, or the release of its fader); otherwise it scrolls the page.
+  if (!box->hasFocus()) return false;
+  model_.SetWheelTarget(target);
+  // One notch without keys or buttons acts; every other wheel message of the box is
   // swallowed, so it neither scrolls the page nor reaches the box.
   const auto* wheel = static_cast<QWheelEvent*>(event);
   const QPoint delta = wheel->angleDelta();
   if (!refreshing_ && delta.x() == 0 && std::abs(delta.y()) == 120 && wheel->modifiers() == Qt::NoModifier &&
       wheel->buttons() == Qt::NoButton)
     WheelTurned(delta.y() > 0);
+  event->accept();
   return true;
 }
 
@@ -182,12 +192,16 @@ void MaterialWindow::WheelTurned(bool up) {
   const std::optional<int> number = model_.WheelNumber(up);
   if (!number) return;
   const int target = model_.WheelTarget();
+  // A whole value from the wheel ends the typed entry; a new one begins with it.
   if (target == MaterialEditor::kWheelTimeBox) {
     model_.SetTime(*number);
     ShowTime();
+    ui::MarkRefused(timeBox_, false, {});
+    model_.BeginTimeEntry();
   } else {
     // Into the box: value entry stores it and moves the fader.
     values_[target]->setText(QString::number(*number));
+    model_.BeginValueEntry(target);
   }
 }
 
@@ -242,6 +256,10 @@ void MaterialWindow::OpenColourPicker() {
     picker_ = new Form1_color(this);
     picker_->setWindowFlag(Qt::Tool);
     picker_->onPicked = [this](Rgb colour) { ColourPicked(colour); };
+  }
+  if (!picker_->isVisible()) {
+    picker_->adjustSize();
+    ui::PlaceBeside(picker_, colourButton_);
   }
   picker_->show();
   picker_->raise();

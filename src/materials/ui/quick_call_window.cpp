@@ -132,6 +132,11 @@ void QuickCallWindow::Fun_进入界面() {
     }
   }
   ShowRows();
+  if (!isVisible()) {
+    adjustSize();
+    const QWidget* button = materials_.findChild<QWidget*>(QStringLiteral("Command素材模板"));
+    ui::PlaceBeside(this, button ? button : &materials_);
+  }
   show();
   raise();
   activateWindow();

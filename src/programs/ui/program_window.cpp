@@ -23,6 +23,8 @@ namespace v860 {
 
 namespace {
 
+constexpr char kRunTimeRefusedTip[] = "运行时间只能是0到250的整数";
+
 using ui::ControlName;
 using ui::Q;
 using ui::RefreshGuard;
@@ -170,7 +172,8 @@ void ProgramWindow::BuildControls() {
   for (int t = 1; t <= kMaxRunTime; ++t) runTime_->addItem(QString::number(t));
   runTime_->setCurrentIndex(kShownRunTime - 1);
   runTime_->setToolTip(Q("按A可以将当前值覆盖到所有步"));
-  runTime_->lineEdit()->installEventFilter(this);
+  // The drop-down takes the keys and the focus of its text field: the filter sits on it.
+  runTime_->installEventFilter(this);
   right->addWidget(runTime_, r, 1);
   runTimeLabel_ = new QLabel(Q("0.1秒"), page);
   runTimeLabel_->setObjectName(Q("Label运行时间"));
@@ -243,10 +246,15 @@ void ProgramWindow::BuildControls() {
     if (refreshing_) return;
     model_.ChooseRunTime(index + 1);
     Fun_显示时间lab();
+    ui::MarkRefused(runTime_, false, {});
+    // A value chosen from the list is stored: typing after it is a new entry.
+    if (runTime_->hasFocus()) model_.BeginRunTimeEntry();
   });
   connect(runTime_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
     if (refreshing_) return;
-    if (model_.TypeRunTime(text.toStdString())) Fun_显示时间lab();
+    const bool taken = model_.TypeRunTime(text.toStdString());
+    ui::MarkRefused(runTime_, !taken, Q(kRunTimeRefusedTip));
+    if (taken) Fun_显示时间lab();
   });
   connect(backCount_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
@@ -330,6 +338,7 @@ void ProgramWindow::Fun_当前步数据赋值(bool keepStepList) {
     SetComboText(stepBox_, Q(model_.StepBoxText()));
     model_.PrepareShow();
     SetComboText(runTime_, QString::number(model_.RunTime()));
+    ui::MarkRefused(runTime_, false, {});
     SetComboText(backCount_, QString::number(model_.BackCount()));
     SetComboText(repeatCount_, QString::number(model_.RepeatCount()));
     SelectRows(stepList_, model_.SelectedRows(false));
@@ -381,10 +390,15 @@ void ProgramWindow::ListClicked(bool global) {
   Fun_使用灯具();
 }
 
-void ProgramWindow::RestoreRunTimeBox() {
-  RefreshGuard guard(refreshing_);
-  SetComboText(runTime_, QString::number(model_.RunTime()));
-  Fun_显示时间lab();
+void ProgramWindow::FinishRunTimeEntry() {
+  const bool taken = model_.FinishRunTimeEntry(runTime_->currentText().toStdString());
+  {
+    RefreshGuard guard(refreshing_);
+    SetComboText(runTime_, QString::number(model_.RunTime()));
+    Fun_显示时间lab();
+  }
+  // A refused entry: the run time from before it is stored and shown, the box stays marked.
+  ui::MarkRefused(runTime_, !taken, Q(kRunTimeRefusedTip));
 }
 
 void ProgramWindow::PaintBlink(std::optional<Rgb> colour) {
@@ -399,26 +413,34 @@ void ProgramWindow::ProjectReplaced() {
 }
 
 bool ProgramWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == runTime_->lineEdit()) {
-    if (event->type() == QEvent::FocusOut) {
-      RestoreRunTimeBox();
-    } else if (event->type() == QEvent::KeyPress) {
+  if (watched != runTime_) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      model_.BeginRunTimeEntry();
+      break;
+    case QEvent::FocusOut:
+      // The list popping up is still the same entry.
+      if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) FinishRunTimeEntry();
+      break;
+    case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        RestoreRunTimeBox();
+        FinishRunTimeEntry();
+        model_.BeginRunTimeEntry();
         return true;
       }
       const QString text = key->text();
       if (text == QStringLiteral("a") || text == QStringLiteral("A")) {
         model_.RunTimeToAllSteps(runTime_->currentText().toStdString());
+        // What the box shows is taken (or refused) now; a new entry begins.
+        FinishRunTimeEntry();
+        model_.BeginRunTimeEntry();
         return true;
       }
-      // Only digits are typed; backspace and every other character are dropped.
-      if (key->key() == Qt::Key_Backspace) return true;
-      if (!text.isEmpty() && text.at(0).isPrint() &&
-          !(text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9')))
-        return true;
+      return ui::DropsNonDigitKey(key);
     }
+    default:
+      break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -47,7 +47,9 @@ class ProgramWindow : public QWidget {
   void BuildControls();
   void ListClicked(bool global);
   void SelectRows(QListWidget* list, const std::vector<int>& rows);
-  void RestoreRunTimeBox();
+  // The end of a typed run time (Enter, the focus left): a refused one shows the run time
+  // from before it, stored again, and the box stays marked.
+  void FinishRunTimeEntry();
   void PaintBlink(std::optional<Rgb> colour);
 
   Console& console_;

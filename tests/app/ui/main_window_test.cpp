@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTest>
 
@@ -51,6 +52,21 @@ TEST(MainWindow, StartsOnAnEmptyFolder) {
   EXPECT_EQ(dir.Read("set.ini"),
             "版本=20161111\r\n串口=1\r\n波特率=115200\r\nIP=192.168.1.219\r\n端口=3219\r\n参数密码=枫\r\n");
   EXPECT_EQ(app->console->project.identity.parameterPassword, "67AB");
+}
+
+// The empty client area says where to begin, until the first window is shown.
+TEST(MainWindow, StartHintUntilTheFirstWindowIsShown) {
+  test::TempFolder dir;
+  ScriptedDialogs dialogs;
+  auto app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+  app->window->show();
+  auto* hint = app->window->findChild<QLabel*>(Q("Label开始提示"));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  for (const char* word : {"设备", "灯具", "读取电脑文件"}) EXPECT_TRUE(hint->text().contains(Q(word))) << word;
+  EXPECT_EQ(hint->size(), app->window->ClientArea()->size());
+  app->window->MenuAction(Q("灯具"))->trigger();
+  EXPECT_FALSE(hint->isVisible());
 }
 
 TEST(MainWindow, UpToDateSettingsFileIsLeftUntouched) {

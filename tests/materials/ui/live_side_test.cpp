@@ -23,6 +23,7 @@
 #include "materials/ui/xy_pad.h"
 #include "support/console_ticks.h"
 #include "support/find_widget.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -67,17 +68,6 @@ struct LiveRoom {
   QLineEdit* Box(int channel) { return Find<QLineEdit>(window, ControlName("Text数值", channel)); }
   QPushButton* Button(const char* name) { return Find<QPushButton>(window, Q(name)); }
 };
-
-void Focus(QWidget* w) {
-  QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
-  QApplication::sendEvent(w, &in);
-}
-
-void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton, keys,
-                Qt::NoScrollPhase, false);
-  QApplication::sendEvent(w, &e);
-}
 
 bool Queued(const Console& console, const char* command) {
   const auto& q = console.link.Queue();
@@ -139,38 +129,42 @@ TEST(MaterialLive, FaderDragPasteAndRelease) {
   EXPECT_EQ(fader->Value(), room.Value(3));
 }
 
-TEST(MaterialLive, WheelActsOnTheTargetWithinItsLimits) {
+// The wheel acts on the focused box under the pointer (or its fader), one notch at a time,
+// within the box's limits.
+TEST(MaterialLive, WheelActsOnTheFocusedBoxWithinItsLimits) {
   LiveRoom room;
   auto* time = Find<QLineEdit>(room.window, Q("Text时长"));
-  room.Box(3)->setText(Q("255"));
-  time->setText(Q("1"));
+  auto* fader3 = Find<Fader>(room.window, ControlName("Picture推杆", 3));
+  test::TypeOver(room.Box(3), Q("255"));
+  test::TypeOver(time, Q("1"));
   struct Case {
-    QWidget* focused;  // nothing: the target stays
-    QWidget* under;    // the box the wheel turns over
-    int delta;
+    QWidget* clicked;  // nothing: the focus stays
+    QWidget* under;    // where the wheel turns
+    int notches;
     Qt::KeyboardModifiers keys;
     int value3, time;
   };
   const Case cases[] = {
-      {room.Box(3), room.Box(3), 120, Qt::NoModifier, 255, 1},  // 255 stays
-      {nullptr, room.Box(3), -120, Qt::NoModifier, 254, 1},
-      {nullptr, room.Box(7), -120, Qt::NoModifier, 253, 1},       // the target, not the box under it
-      {nullptr, room.Box(3), -240, Qt::NoModifier, 253, 1},       // two notches at once: swallowed
-      {nullptr, room.Box(3), -120, Qt::ControlModifier, 253, 1},  // a key held: swallowed
-      {time, room.Box(3), -120, Qt::NoModifier, 253, 1},          // 1 stays
-      {nullptr, time, 120, Qt::NoModifier, 253, 2},
-      {room.Box(3), time, 120, Qt::NoModifier, 254, 2},
+      {room.Box(3), room.Box(3), 1, Qt::NoModifier, 255, 1},  // 255 stays
+      {nullptr, room.Box(3), -1, Qt::NoModifier, 254, 1},
+      {nullptr, fader3, -1, Qt::NoModifier, 253, 1},            // the focused box's fader
+      {nullptr, room.Box(7), -1, Qt::NoModifier, 253, 1},       // a box without the focus
+      {nullptr, room.Box(3), -2, Qt::NoModifier, 253, 1},       // two notches at once: swallowed
+      {nullptr, room.Box(3), -1, Qt::ControlModifier, 253, 1},  // a key held: swallowed
+      {time, time, -1, Qt::NoModifier, 253, 1},                 // 1 stays
+      {nullptr, time, 1, Qt::NoModifier, 253, 2},
+      {nullptr, room.Box(3), 1, Qt::NoModifier, 253, 2},  // not the last focused box
   };
   for (const Case& c : cases) {
-    if (c.focused) Focus(c.focused);
-    Wheel(c.under, c.delta, c.keys);
+    if (c.clicked) test::ClickToFocus(c.clicked);
+    test::Wheel(c.under, c.notches, {}, c.keys);
     EXPECT_EQ(room.Value(3), c.value3) << &c - cases;
     EXPECT_EQ(room.material().StepTime(1), c.time) << &c - cases;
     EXPECT_EQ(room.Box(3)->text(), QString::number(c.value3));
     EXPECT_EQ(time->text(), QString::number(c.time));
   }
   EXPECT_EQ(room.Value(7), 0);
-  EXPECT_EQ(Find<Fader>(room.window, ControlName("Picture推杆", 3))->Value(), 254);
+  EXPECT_EQ(fader3->Value(), 253);
 }
 
 TEST(MaterialLive, XyPadWritesBothChannelsOnlyWithBothRemarks) {

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 
@@ -23,6 +24,7 @@
 #include "fixtures/ui/fixture_window.h"
 #include "support/console_ticks.h"
 #include "support/find_widget.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -102,8 +104,8 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   Click(w, "Command加一步");
   EXPECT_EQ(room.material().stepCount, 1);
   EXPECT_EQ(Find<QLabel>(w, "Label总步数")->text(), Q("共1步"));
-  list->item(0)->setCheckState(Qt::Checked);
-  list->item(1)->setCheckState(Qt::Checked);
+  test::ClickCheckIndicator(list, list->item(0));
+  test::ClickCheckIndicator(list, list->item(1));
   EXPECT_EQ(room.material().channelUsed[1], 1);
   auto* value1 = Find<QLineEdit>(w, ControlName("Text数值", 1));
   auto* value2 = Find<QLineEdit>(w, ControlName("Text数值", 2));
@@ -291,6 +293,10 @@ TEST(MaterialWindow, LegacyRowsAndTheProjectReplaced) {
   EXPECT_TRUE(Find<QLineEdit>(w, ControlName("Text数值", 20))->isVisible());
   EXPECT_FALSE(Find<QLineEdit>(w, ControlName("Text数值", 21))->isVisible());
   EXPECT_EQ(Find<QListWidget>(w, "List通道选择")->count(), 20);
+  // Whole-row edits say, once, that channels 21..40 are left as they are.
+  Click(w, "Command变255");
+  Click(w, "Command粘贴当前通道");
+  EXPECT_EQ(std::count(room.dialogs.informed.begin(), room.dialogs.informed.end(), std::string(kLegacyRowsKept)), 1);
   room.dialogs.files = {std::nullopt};
   Click(w, "Command打开");
   EXPECT_TRUE(Find<QLineEdit>(w, ControlName("Text数值", 21))->isVisible());

@@ -17,6 +17,7 @@
 #include "fixtures/ui/fixture_window.h"
 #include "support/console_ticks.h"
 #include "support/find_widget.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -165,28 +166,42 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   EXPECT_EQ(room.program(7).stepCount, 3);
   EXPECT_EQ(room.Combo("Combo当前步")->count(), 3);
 
-  // Run time typed: digits only; "A" asks and writes every step.
+  // Run time typed (the keys reach the drop-down itself): digits only, Backspace dropped;
+  // "A" asks and writes every step.
   QComboBox* runTime = room.Combo("Combo运行时间");
-  runTime->setFocus();
-  runTime->lineEdit()->selectAll();
-  QTest::keyClicks(runTime->lineEdit(), "4x5");
+  test::TypeOver(runTime, Q("4x5"));
   EXPECT_EQ(runTime->currentText(), Q("45"));
   EXPECT_EQ(room.program(7).RunTime(2), 45);
   EXPECT_EQ(room.Label("Label运行时间")->text(), Q("4.5秒"));
-  QTest::keyClick(runTime->lineEdit(), Qt::Key_Backspace);
+  test::Press(runTime, Qt::Key_Backspace);
   EXPECT_EQ(runTime->currentText(), Q("45"));
   room.dialogs.answers = {true};
-  QTest::keyClick(runTime->lineEdit(), Qt::Key_A);
+  test::Press(runTime, Qt::Key_A);
   EXPECT_EQ(room.dialogs.asked.back(), "是否把该时间覆盖到所有步？");
+  EXPECT_EQ(runTime->currentText(), Q("45"));
   EXPECT_EQ(room.program(7).RunTime(1), 45);
   EXPECT_EQ(room.program(7).RunTime(3), 45);
-  // A number out of range is not stored (its prefix "30" was), and Enter puts it back.
-  runTime->lineEdit()->selectAll();
-  QTest::keyClicks(runTime->lineEdit(), "300");
-  EXPECT_EQ(runTime->currentText(), Q("300"));
-  EXPECT_EQ(room.program(7).RunTime(2), 30);
-  QTest::keyClick(runTime->lineEdit(), Qt::Key_Return);
-  EXPECT_EQ(runTime->currentText(), Q("30"));
+  // "300" passes through 3 and 30 and is refused: Enter stores and shows the run time from
+  // before the entry again, and the box stays marked until it shows a taken value.
+  test::TypeOver(runTime, Q("300"));
+  EXPECT_TRUE(runTime->property("refused").toBool());
+  test::Press(runTime, Qt::Key_Return);
+  EXPECT_EQ(room.program(7).RunTime(2), 45);
+  EXPECT_EQ(runTime->currentText(), Q("45"));
+  EXPECT_TRUE(runTime->property("refused").toBool());
+  // "A" on a refused box: told why, nothing asked, the run time before the entry back.
+  test::TypeOver(runTime, Q("300"));
+  const std::size_t asked = room.dialogs.asked.size();
+  test::Press(runTime, Qt::Key_A);
+  EXPECT_EQ(room.dialogs.asked.size(), asked);
+  EXPECT_EQ(room.dialogs.informed.back(), kRunTimeToAllRefused);
+  EXPECT_EQ(room.program(7).RunTime(2), 45);
+  EXPECT_EQ(runTime->currentText(), Q("45"));
+  EXPECT_EQ(room.Label("Label运行时间")->text(), Q("4.5秒"));
+  EXPECT_TRUE(runTime->property("refused").toBool());
+  test::TypeOver(runTime, Q("50"));
+  EXPECT_EQ(room.program(7).RunTime(2), 50);
+  EXPECT_FALSE(runTime->property("refused").toBool());
 
   // Bass step, bass simulation (held in set.ini).
   Find<QCheckBox>(w, Q("Check低音步进"))->click();

@@ -282,5 +282,18 @@ TEST(SceneWindow, FitsTheLaptopScreenOpensAndSwitchesScenesQuickly) {
   EXPECT_LT(worstSwitch, 50);
 }
 
+// On the area a 1366 x 768 screen leaves beside a panel, the whole scene window is in view
+// across: no horizontal scroll bar, the right column included.
+TEST(SceneWindow, FitsA1366By768ScreenAcross) {
+  Room room;
+  room.Start();
+  room.app->window->resize(1366, 768 - 32);
+  room.Open();
+  QApplication::processEvents();
+  auto* page = Find<QScrollArea>(room.window, "scrollArea");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << page->widget()->minimumSizeHint().width();
+}
+
 }  // namespace
 }  // namespace v860
