@@ -1,9 +1,11 @@
 #include "app/ui/main_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 namespace v860 {
 
@@ -49,13 +51,23 @@ MainWindow::MainWindow(Console& console, QWidget* parent) : QMainWindow(parent),
   BuildMenus();
   RefreshCaption();
 
-  mainTimer_.setInterval(5);
+  mainTimer_.setSingleShot(true);
   mainTimer_.setTimerType(Qt::PreciseTimer);
   connect(&mainTimer_, &QTimer::timeout, this, [this] {
     console_.scheduler.Tick();
-    RefreshCaption();
+    ArmMainTimer();
   });
-  mainTimer_.start();
+  // Whatever brought work (an edit, a received byte, a queued command, a window switch), it
+  // came through the event loop: before the loop sleeps again, the timer is set for it. Loops
+  // that never sleep (processEvents in a wait) pass by `awake` instead, except the window
+  // switch's own: work it queues waits until the code that switched has finished (a port
+  // opened after the switch gets the frames queued on showing the window).
+  QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+  connect(events, &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::ArmMainTimer);
+  connect(events, &QAbstractEventDispatcher::awake, this, [this] {
+    if (!switching_) ArmMainTimer();
+  });
+  ArmMainTimer();
 
   closeTimer_.setSingleShot(true);
   connect(&closeTimer_, &QTimer::timeout, this, &MainWindow::OnCloseTimer);
@@ -64,6 +76,19 @@ MainWindow::MainWindow(Console& console, QWidget* parent) : QMainWindow(parent),
     RefreshCaption();
     closeTimer_.start(600);
   });
+}
+
+void MainWindow::ArmMainTimer() {
+  RefreshCaption();
+  const std::int64_t due = console_.scheduler.NextDueMs();
+  if (due == kDueNever) {
+    mainTimer_.stop();
+    return;
+  }
+  if (mainTimer_.isActive() && due == armedForMs_) return;
+  armedForMs_ = due;
+  const std::int64_t wait = std::clamp<std::int64_t>(due - console_.clock.NowMs(), 0, 3'600'000);
+  mainTimer_.start(static_cast<int>(wait));
 }
 
 void MainWindow::BuildMenus() {
@@ -119,6 +144,7 @@ void MainWindow::ShowInMainWindow(QWidget* window) {
   QWidget* previous = lastShown_;
   lastShown_ = window;
   console_.activeEditorCode = 0;
+  switching_ = true;
   QApplication::processEvents();
   window->setParent(client_);
   window->setGeometry(client_->rect());
@@ -127,6 +153,7 @@ void MainWindow::ShowInMainWindow(QWidget* window) {
   if (previous) previous->hide();
   for (auto& hook : onShowWindow) hook();
   QApplication::processEvents();
+  switching_ = false;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -135,7 +162,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::RefreshCaption() {
-  // Runs on every 5 ms tick: touch the window only when the text changed.
+  // Runs whenever the event loop is about to sleep: touch the window only when the text changed.
   std::string caption = console_.Caption();
   if (caption == shownCaption_) return;
   shownCaption_ = std::move(caption);

@@ -29,9 +29,15 @@ void InstallMaterials(ConsoleApp& app) {
   console.onProjectReplaced.push_back([materials] {
     if (materials) materials->ProjectReplaced();
   });
-  console.scheduler.Add(Tier::k200ms, [materials, &app] {
-    if (materials && app.window && app.window->LastShown() == materials.data()) materials->Fun_总步数为0闪烁();
-  });
+  const auto shown = [materials, &app] {
+    return materials && app.window && app.window->LastShown() == materials.data();
+  };
+  console.scheduler.Add(
+      Tier::k200ms,
+      [materials, shown] {
+        if (shown()) materials->Fun_总步数为0闪烁();
+      },
+      [shown] { return shown() ? kDueNow : kDueNever; });
 
   // The quick-call window floats over the material editor; any window switch hides it.
   auto quick = std::make_unique<QuickCallWindow>(console, *materials, app.window.get());

@@ -6,6 +6,7 @@
 
 #include "app/ui/startup.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 
 namespace v860 {
 namespace {
@@ -50,6 +51,35 @@ TEST(MainWindow, StartsOnAnEmptyFolder) {
   EXPECT_EQ(dir.Read("set.ini"),
             "版本=20161111\r\n串口=1\r\n波特率=115200\r\nIP=192.168.1.219\r\n端口=3219\r\n参数密码=枫\r\n");
   EXPECT_EQ(app->console->project.identity.parameterPassword, "67AB");
+}
+
+// Connected to nothing, with no window running a pass, the console does not wake at all;
+// work arriving (a queued command) sets the timer, and it is served at the poll's pace.
+TEST(MainWindow, IdleConsoleSleepsUntilWorkArrives) {
+  test::TempFolder dir;
+  ScriptedDialogs dialogs;
+  auto app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+  app->window->show();
+  Console& console = *app->console;
+  int polls = 0;
+  console.scheduler.Add(
+      Tier::k10ms, [&] { ++polls; }, [] { return kDueNever; });
+  test::WaitFor([] { return false; }, 300);  // start-up settles
+
+  EXPECT_EQ(console.scheduler.NextDueMs(), kDueNever);
+  polls = 0;
+  test::WaitFor([] { return false; }, 500);
+  EXPECT_EQ(polls, 0);
+
+  console.link.QueueCommand("90 00");
+  console.link.QueueCommand("91 00");
+  EXPECT_TRUE(test::WaitFor([&] { return console.link.Queue().empty(); }, 2000));
+  EXPECT_GE(polls, 2);  // one command per poll
+  EXPECT_EQ(console.link.framesSent, 2u);
+  test::WaitFor([] { return false; }, 50);
+  polls = 0;
+  test::WaitFor([] { return false; }, 300);
+  EXPECT_EQ(polls, 0);
 }
 
 TEST(MainWindow, UpToDateSettingsFileIsLeftUntouched) {
