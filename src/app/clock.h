@@ -80,6 +80,8 @@ class Deadline {
   void Stop() { armed_ = false; }
   bool Armed() const { return armed_; }
   bool Expired(const Clock& clock) const { return armed_ && clock.NowMs() - start_ > ms_; }
+  // The first clock time at which an armed deadline has expired.
+  std::int64_t ExpiresAtMs() const { return start_ + ms_ + 1; }
   std::int64_t Elapsed(const Clock& clock) const { return clock.NowMs() - start_; }
 
  private:

@@ -8,16 +8,25 @@ namespace v860 {
 Console::Console(const Clock& c, UserDialogs& d, std::filesystem::path folder)
     : clock(c), dialogs(d), programFolder(std::move(folder)), scheduler(c) {
   // The 10 ms tier: the link poll, then the deferred commands, so they start between frames.
-  scheduler.Add(Tier::k10ms, [this] {
-    link.Poll();
-    for (DeferredCommand* command : {&pendingDownload, &pendingLoad, &pendingSave}) {
-      if (!command->Pending() || command->Running()) continue;
-      if (runAfterTick)
-        runAfterTick([command] { command->Serve(); });
-      else
-        command->Serve();
-    }
-  });
+  // Busy while something waits to leave or a command waits to be served; replies arrive
+  // by event and wake the window thread themselves.
+  scheduler.Add(
+      Tier::k10ms,
+      [this] {
+        link.Poll();
+        for (DeferredCommand* command : {&pendingDownload, &pendingLoad, &pendingSave}) {
+          if (!command->Pending() || command->Running()) continue;
+          if (runAfterTick)
+            runAfterTick([command] { command->Serve(); });
+          else
+            command->Serve();
+        }
+      },
+      [this] {
+        const bool busy =
+            !link.Queue().empty() || pendingDownload.Pending() || pendingLoad.Pending() || pendingSave.Pending();
+        return busy ? kDueNow : kDueNever;
+      });
   pendingDownload.SetBody([this](DeferredCommand& command) {
     LoadPasswords();
     if (downloadState != 0) {

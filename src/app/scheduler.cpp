@@ -1,11 +1,32 @@
 #include "app/scheduler.h"
 
+#include <algorithm>
+
 namespace v860 {
 
 Scheduler::Scheduler(const Clock& clock) : clock_(clock) { stamps_.fill(clock.NowMs()); }
 
-void Scheduler::Add(Tier tier, std::function<void()> work) {
-  work_[static_cast<std::size_t>(tier)].push_back(std::move(work));
+void Scheduler::Add(Tier tier, std::function<void()> work, DueFn due) {
+  const auto i = static_cast<std::size_t>(tier);
+  work_[i].push_back(std::move(work));
+  due_[i].push_back(std::move(due));
+}
+
+std::int64_t Scheduler::NextDueMs() {
+  std::int64_t next = kDueNever;
+  for (std::size_t i = 0; i < kTiers; ++i) {
+    std::int64_t wanted = kDueNever;
+    for (const DueFn& due : due_[i]) {
+      wanted = std::min(wanted, due ? due() : kDueNow);
+      if (wanted == kDueNow) break;
+    }
+    if (wanted == kDueNever) {
+      rested_[i] = true;  // until it next runs
+      continue;
+    }
+    next = std::min(next, std::max(stamps_[i] + kPeriods[i], wanted));
+  }
+  return next;
 }
 
 void Scheduler::Tick() {
@@ -18,7 +39,9 @@ void Scheduler::Tick() {
     // Stamp first: work that opens a dialog lets the timer tick again meanwhile. The stamp
     // moves by whole periods so that a late tick does not slow the tier down for good; a
     // tier that fell behind by more than a period starts afresh instead of catching up.
-    stamps_[i] = elapsed < 2 * kPeriods[i] ? stamps_[i] + kPeriods[i] : now;
+    // A tier that slept without work starts afresh as well.
+    stamps_[i] = elapsed < 2 * kPeriods[i] && !rested_[i] ? stamps_[i] + kPeriods[i] : now;
+    rested_[i] = false;
     for (std::size_t k = 0; k < work_[i].size(); ++k) work_[i][k]();
   }
 }

@@ -7,7 +7,8 @@
 namespace v860 {
 
 void DmxDemo::Install() {
-  console_.scheduler.Add(Tier::k110ms, [this] { 发送演示(); });
+  console_.scheduler.Add(
+      Tier::k110ms, [this] { 发送演示(); }, [this] { return Running() ? kDueNow : kDueNever; });
 }
 
 void DmxDemo::Start() {

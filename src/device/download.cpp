@@ -11,7 +11,8 @@ namespace v860 {
 
 Download::Download(Console& console) : console_(console) {
   console_.link.SetReplyHandler(ReplySlot::kDownload, [this](const Reply& reply) { OnReply(reply); });
-  console_.scheduler.Add(Tier::k10ms, [this] { Tick(); });
+  console_.scheduler.Add(
+      Tier::k10ms, [this] { Tick(); }, [this] { return Running() ? kDueNow : kDueNever; });
   buildImage = [this]() -> std::optional<Bytes> {
     WriteResult result = WriteImage(console_.project, StampFor(console_));
     if (!result.ok()) return std::nullopt;

@@ -11,7 +11,8 @@ namespace v860 {
 
 Upgrade::Upgrade(Console& console) : console_(console) {
   console_.link.SetReplyHandler(ReplySlot::kUpgrade, [this](const Reply& reply) { OnReply(reply); });
-  console_.scheduler.Add(Tier::k10ms, [this] { Tick(); });
+  console_.scheduler.Add(
+      Tier::k10ms, [this] { Tick(); }, [this] { return Running() ? kDueNow : kDueNever; });
 }
 
 Upgrade::~Upgrade() { console_.link.SetReplyHandler(ReplySlot::kUpgrade, nullptr); }

@@ -10,7 +10,8 @@ namespace v860 {
 
 Upload::Upload(Console& console) : console_(console) {
   console_.link.SetReplyHandler(ReplySlot::kUpload, [this](const Reply& reply) { OnReply(reply); });
-  console_.scheduler.Add(Tier::k10ms, [this] { Tick(); });
+  console_.scheduler.Add(
+      Tier::k10ms, [this] { Tick(); }, [this] { return Running() ? kDueNow : kDueNever; });
   loadImage = [this](const Bytes& image) {
     const ImageVerdict verdict = LoadImage(console_.project, image);
     if (verdict == ImageVerdict::kAccepted) return true;

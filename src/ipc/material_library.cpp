@@ -76,7 +76,15 @@ MaterialLibraryClient::MaterialLibraryClient(Console& console) : console_(consol
     if (showWindow) showWindow();
   };
   protocol.materialReceived = [this](const Bytes& material) { MaterialArrived(material); };
-  console_.scheduler.Add(Tier::k10ms, [this] { Tick(); });
+  // Busy while messages wait to leave or a received material waits to settle; a server
+  // counts idle ticks towards its announcement, so it never sleeps.
+  console_.scheduler.Add(
+      Tier::k10ms, [this] { Tick(); },
+      [this] {
+        const bool busy =
+            protocol.PendingCount() > 0 || materialDue_.Armed() || protocol.Role() == MessageRole::kServer;
+        return busy ? kDueNow : kDueNever;
+      });
 }
 
 void MaterialLibraryClient::Receive(std::string_view text) {

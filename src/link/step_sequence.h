@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "app/scheduler.h"
 
 namespace v860 {
 
@@ -31,6 +32,8 @@ class StepSequence {
     next_ = 0;
   }
   bool Running() const { return next_ < steps_.size(); }
+  // The clock time of the next step; kDueNever when none is left.
+  std::int64_t DueMs() const { return Running() ? stepStart_ + steps_[next_].afterMs : kDueNever; }
   // Runs every step whose time has come.
   void Tick() {
     while (next_ < steps_.size() && clock_.NowMs() - stepStart_ >= steps_[next_].afterMs) {

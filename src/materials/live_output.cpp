@@ -46,10 +46,13 @@ HistoryChange RecordLearning(Console& console) {
 std::string LiveFrameCommand(const LiveFrame& frame) { return "51" + BytesToHex(Bytes(frame.begin(), frame.end())); }
 
 void LiveOutput::Install() {
-  console_.scheduler.Add(Tier::k110ms, [this] {
-    Pass();
-    Fun_数据记录发送指令();
-  });
+  console_.scheduler.Add(
+      Tier::k110ms,
+      [this] {
+        Pass();
+        Fun_数据记录发送指令();
+      },
+      [this] { return console_.activeEditorCode == 1 || recording_ ? kDueNow : kDueNever; });
   console_.link.SetReplyHandler(ReplySlot::kRecording, [this](const Reply& r) { Fun_数据记录接收指令(r); });
 }
 
@@ -60,8 +63,8 @@ void LiveOutput::Pass() {
   ++framesQueued;
 }
 
-void LiveOutput::RefreshQueuedFrame() {
-  if (console_.activeEditorCode != 1 || !console_.link.FrameQueued(kLiveFrameKey)) return;
+void LiveOutput::QueueEditedFrame() {
+  if (console_.activeEditorCode != 1) return;
   console_.link.QueueFrame(
       kLiveFrameKey, LiveFrameCommand(BuildLiveFrame(console_.project, console_.selection, console_.keptOnRelays)));
 }

@@ -45,9 +45,10 @@ class LiveOutput {
 
   // One live pass: sends the frame only while the active editor code is 1.
   void Pass();
-  // After an edit: a live frame still waiting in the queue (a slow line) is rebuilt from
-  // the model, so it leaves with the edit. No frame is added: the passes keep the rate.
-  void RefreshQueuedFrame();
+  // After an edit: the live frame is queued at once under its key, so the edit leaves with
+  // the next poll; one still waiting (a slow line) is replaced in its place. The link's pace
+  // and the key keep the line from taking more than the passes would.
+  void QueueEditedFrame();
   // Fun_继电器开关: 71 with the relay box checked, else 70.
   void Fun_继电器开关();
   // The relay box was clicked.

@@ -74,18 +74,35 @@ std::optional<int> ParseRunTime(std::string_view text) {
 
 ProgramEditor::ProgramEditor(Console& console) : console_(console), alive_(std::make_shared<ProgramEditor*>(this)) {
   const std::weak_ptr<ProgramEditor*> weak = alive_;
-  console_.scheduler.Add(Tier::k110ms, [weak] {
-    if (auto self = weak.lock()) (*self)->DemoTick();
-  });
-  console_.scheduler.Add(Tier::k200ms, [weak] {
-    if (auto self = weak.lock()) {
-      const std::optional<Rgb> colour = (*self)->Blink();
-      if ((*self)->view.blink) (*self)->view.blink(colour);
-    }
-  });
-  console_.scheduler.Add(Tier::k500ms, [weak] {
-    if (auto self = weak.lock()) (*self)->BassTick();
-  });
+  // Each tier is busy only while the editor is shown and has that work: the demo while it
+  // is on, the blink of an empty program, the bass beat while its box is ticked.
+  const auto busyWhile = [weak](bool (ProgramEditor::*busy)() const) {
+    return [weak, busy] {
+      const auto self = weak.lock();
+      return self && ((*self)->*busy)() ? kDueNow : kDueNever;
+    };
+  };
+  console_.scheduler.Add(
+      Tier::k110ms,
+      [weak] {
+        if (auto self = weak.lock()) (*self)->DemoTick();
+      },
+      busyWhile(&ProgramEditor::DemoRunning));
+  console_.scheduler.Add(
+      Tier::k200ms,
+      [weak] {
+        if (auto self = weak.lock()) {
+          const std::optional<Rgb> colour = (*self)->Blink();
+          if ((*self)->view.blink) (*self)->view.blink(colour);
+        }
+      },
+      busyWhile(&ProgramEditor::BlinkDue));
+  console_.scheduler.Add(
+      Tier::k500ms,
+      [weak] {
+        if (auto self = weak.lock()) (*self)->BassTick();
+      },
+      busyWhile(&ProgramEditor::BassDue));
 }
 
 ProgramEditor::~ProgramEditor() = default;
@@ -473,6 +490,11 @@ bool ProgramEditor::SendFrame(bool beat) {
   const DemoFrame& frame = demo_.Compute(console_.project, program_, step_, console_.keptOnRelays, beat);
   return QueueDemoFrame(console_.link, frame);
 }
+
+bool ProgramEditor::Shown() const { return console_.activeEditorCode == kProgramEditorCode; }
+bool ProgramEditor::DemoRunning() const { return demoEnabled_ && Shown(); }
+bool ProgramEditor::BlinkDue() const { return Shown() && (blinkPhase_ == 1 || StepCount() == 0); }
+bool ProgramEditor::BassDue() const { return bassSimulation_ && Shown(); }
 
 bool ProgramEditor::DemoTick() { return SendFrame(false); }
 

@@ -163,6 +163,11 @@ class ProgramEditor {
   bool DemoBeat();
   // One run of the bass simulation: a beat when the box is ticked.
   bool BassTick();
+  // Whether the scheduler's work has something to do: the demo sends, the empty program's
+  // label blinks (or must go back to the button face), the bass beat falls.
+  bool DemoRunning() const;
+  bool BlinkDue() const;
+  bool BassDue() const;
 
   // What the window redraws when the model changes on its own (scheduler work).
   struct View {
@@ -175,6 +180,7 @@ class ProgramEditor {
   void CopyStep(int to, int from);
   void ClearStepAt(int step);
   bool SendFrame(bool beat);
+  bool Shown() const;
 
   Console& console_;
   ProgramDemo demo_;

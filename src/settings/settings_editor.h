@@ -121,6 +121,8 @@ class SettingsEditor {
   int FlashingEntry() const { return flashEntry_; }
   // Ends the flash once its time is over; true when it just ended.
   bool PollFlash();
+  // When PollFlash next has something to do; kDueNever while nothing flashes.
+  std::int64_t FlashDueMs() const { return flashEntry_ != 0 && flash_.Armed() ? flash_.ExpiresAtMs() : kDueNever; }
 
   // ---- wall-panel mapping
   // Fun_场景对应关系初始化: scene captions from the remarks file, the wall-panel names from

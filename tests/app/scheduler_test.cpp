@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace v860 {
 namespace {
 
@@ -59,6 +63,125 @@ TEST(Scheduler, TiersRunInTableOrder) {
   clock.Advance(9);
   s.Tick();
   EXPECT_EQ(order, "abcd");  // not yet a whole period
+}
+
+// The window thread as it runs: sleep until the scheduler's next due time, then tick.
+// Returns the number of wake-ups until `endMs`.
+int SleepAndTickUntil(FakeClock& clock, Scheduler& s, std::int64_t endMs) {
+  int wakes = 0;
+  for (;;) {
+    const std::int64_t due = s.NextDueMs();
+    if (due == kDueNever || due > endMs) break;
+    clock.now = std::max(clock.now, due);
+    s.Tick();
+    ++wakes;
+  }
+  clock.now = std::max(clock.now, endMs);
+  return wakes;
+}
+
+TEST(Scheduler, SleepsUntilWorkIsDueAndKeepsEveryPeriodWhileItIsBusy) {
+  FakeClock clock;
+  clock.now = 0;
+  Scheduler s(clock);
+  int queued = 0;                     // link poll: busy while something is queued
+  bool live = false;                  // live pass: busy while it runs
+  std::int64_t backupAt = kDueNever;  // a deadline of its own
+  std::vector<std::int64_t> polls, passes, backups;
+  s.Add(
+      Tier::k10ms,
+      [&] {
+        if (queued > 0) {
+          --queued;
+          polls.push_back(clock.now);
+        }
+      },
+      [&] { return queued > 0 ? kDueNow : kDueNever; });
+  s.Add(
+      Tier::k110ms,
+      [&] {
+        if (!live) return;
+        passes.push_back(clock.now);
+        ++queued;
+      },
+      [&] { return live ? kDueNow : kDueNever; });
+  s.Add(
+      Tier::k1000ms,
+      [&] {
+        if (clock.now < backupAt) return;
+        backups.push_back(clock.now);
+        backupAt = kDueNever;
+      },
+      [&] { return backupAt; });
+
+  // Nothing to do: no wake-up at all, however long.
+  EXPECT_EQ(s.NextDueMs(), kDueNever);
+  EXPECT_EQ(SleepAndTickUntil(clock, s, 60'000), 0);
+
+  // A deadline far ahead: one wake-up, on time.
+  backupAt = 300'000;
+  EXPECT_EQ(SleepAndTickUntil(clock, s, 400'000), 1);
+  EXPECT_EQ(backups, (std::vector<std::int64_t>{300'000}));
+
+  // Work arriving after the long sleep runs at once, then at its exact periods.
+  live = true;
+  EXPECT_LE(s.NextDueMs(), clock.now);  // at once
+  SleepAndTickUntil(clock, s, 401'000);
+  ASSERT_GE(passes.size(), 9u);
+  EXPECT_EQ(passes.front(), 400'000);
+  for (std::size_t k = 1; k < passes.size(); ++k) EXPECT_EQ(passes[k] - passes[k - 1], 110) << k;
+  // Each pass's frame leaves with the next poll.
+  ASSERT_EQ(polls.size(), passes.size());
+  for (std::size_t k = 0; k < polls.size(); ++k) EXPECT_LE(polls[k] - passes[k], 10) << k;
+
+  // Stopped again: the thread sleeps.
+  live = false;
+  SleepAndTickUntil(clock, s, 402'000);
+  EXPECT_EQ(s.NextDueMs(), kDueNever);
+}
+
+// Work that arrives while the 10 ms tier rests leaves at once when a whole period has passed
+// since the tier last ran, otherwise when it has: never two runs less than 10 ms apart.
+TEST(Scheduler, RestedTierRunsAWholePeriodAfterItsLastRun) {
+  const struct {
+    std::int64_t arrival;  // after the last run
+    std::int64_t run;
+  } cases[] = {{1, 10}, {6, 10}, {10, 10}, {12, 12}, {19, 19}, {25, 25}, {5000, 5000}};
+  for (const auto& c : cases) {
+    FakeClock clock;
+    clock.now = 0;
+    Scheduler s(clock);
+    int queued = 1;
+    std::vector<std::int64_t> runs;
+    s.Add(
+        Tier::k10ms,
+        [&] {
+          if (queued == 0) return;
+          --queued;
+          runs.push_back(clock.now);
+        },
+        [&] { return queued > 0 ? kDueNow : kDueNever; });
+    SleepAndTickUntil(clock, s, 100);
+    ASSERT_EQ(runs, (std::vector<std::int64_t>{10}));
+    clock.now = 10 + c.arrival;
+    queued = 2;
+    SleepAndTickUntil(clock, s, 10'000);
+    EXPECT_EQ(runs, (std::vector<std::int64_t>{10, 10 + c.run, 10 + c.run + 10})) << c.arrival;
+  }
+}
+
+// Work added without saying when it is due keeps its tier awake, as before.
+TEST(Scheduler, WorkWithoutDueTimeIsAlwaysDue) {
+  FakeClock clock;
+  clock.now = 0;
+  Scheduler s(clock);
+  int runs = 0;
+  s.Add(Tier::k50ms, [&] { ++runs; });
+  s.Add(
+      Tier::k1000ms, [] {}, [] { return kDueNever; });
+  EXPECT_EQ(s.NextDueMs(), 50);
+  EXPECT_EQ(SleepAndTickUntil(clock, s, 1000), 20);
+  EXPECT_EQ(runs, 20);
 }
 
 TEST(DeferredCommand, NotEnteredTwiceWhileItRuns) {

@@ -86,33 +86,40 @@ TEST_F(Live, PassSendsOnlyWhileTheEditorDrivesLiveOutput) {
   EXPECT_EQ(Sent().size(), 1u);
 }
 
-TEST_F(Live, EditReachesTheControllerWithinOnePassAndOnePoll) {
+TEST_F(Live, EditReachesTheControllerWithTheNextPoll) {
   console.activeEditorCode = 1;
   Run(300);
-  const int before = device.FramesReceived();
-  console.project.MaterialAt(2, 3).SetValue(4, 1, 1, 200);
-  const std::int64_t edited = clock.NowMs();
-  while (device.Universe()[0] != 200 && clock.NowMs() - edited < 1000) Run(5);
-  EXPECT_EQ(device.Universe()[0], 200);
-  EXPECT_LE(clock.NowMs() - edited, 130);
-  EXPECT_GT(device.FramesReceived(), before);
+  // Edits at every point of the 110 ms cycle, as the window queues them.
+  for (int k = 0; k < 22; ++k) {
+    Run(5);
+    const int value = 100 + k;
+    console.project.MaterialAt(2, 3).SetValue(4, 1, 1, value);
+    live.QueueEditedFrame();
+    const std::int64_t edited = clock.NowMs();
+    while (device.Universe()[0] != value && clock.NowMs() - edited < 1000) Run(5);
+    EXPECT_EQ(device.Universe()[0], value);
+    EXPECT_LE(clock.NowMs() - edited, 10) << k;
+  }
 }
 
-// A frame waiting for a slow line takes a later edit; nothing is added to the queue.
-TEST_F(Live, EditRefreshesOnlyAFrameStillWaiting) {
+// An edit queues the frame under its key: one still waiting (a slow line) takes the edit in
+// its place, before commands queued after it; nothing else is added.
+TEST_F(Live, EditQueuesTheFrameAtOnceLatestWins) {
   console.activeEditorCode = 1;  // no poll runs: a queued frame waits as on a busy line
-  live.RefreshQueuedFrame();
-  EXPECT_TRUE(console.link.Queue().empty());
-  live.Pass();
+  console.project.MaterialAt(2, 3).SetValue(4, 1, 1, 199);
+  live.QueueEditedFrame();
+  ASSERT_EQ(console.link.Queue().size(), 1u);
+  EXPECT_EQ(console.link.Queue()[0].substr(0, 4), "51C7");
   console.link.QueueCommand("70");
   console.project.MaterialAt(2, 3).SetValue(4, 1, 1, 200);
-  live.RefreshQueuedFrame();
+  live.QueueEditedFrame();
+  live.Pass();
   ASSERT_EQ(console.link.Queue().size(), 2u);
   EXPECT_EQ(console.link.Queue()[0].substr(0, 4), "51C8");
   EXPECT_EQ(console.link.Queue()[1], "70");
   console.activeEditorCode = 0;  // recording: the editor does not drive the frame
   console.project.MaterialAt(2, 3).SetValue(4, 1, 1, 201);
-  live.RefreshQueuedFrame();
+  live.QueueEditedFrame();
   EXPECT_EQ(console.link.Queue()[0].substr(0, 4), "51C8");
 }
 

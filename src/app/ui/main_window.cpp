@@ -1,5 +1,6 @@
 #include "app/ui/main_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 
 #include "app/ui/exit_question.h"
 #include "app/ui/qt_dialogs.h"
+#include <algorithm>
 
 namespace v860 {
 
@@ -52,7 +54,7 @@ const char* const kHiddenDuringDownload[] = {"设备",       "全局设置",    
 
 }  // namespace
 
-MainWindow::MainWindow(Console& console, bool manualTicks, QWidget* parent) : QMainWindow(parent), console_(console) {
+MainWindow::MainWindow(Console& console, bool manualTicks, QWidget* parent) : QMainWindow(parent), console_(console), manualTicks_(manualTicks) {
   setObjectName(QStringLiteral("Form主界面"));
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("clientArea"));
@@ -64,10 +66,21 @@ MainWindow::MainWindow(Console& console, bool manualTicks, QWidget* parent) : QM
   BuildMenus();
   RefreshCaption();
 
-  mainTimer_.setInterval(5);
+  mainTimer_.setSingleShot(true);
   mainTimer_.setTimerType(Qt::PreciseTimer);
-  connect(&mainTimer_, &QTimer::timeout, this, &MainWindow::RunTick);
-  if (!manualTicks) mainTimer_.start();
+  connect(&mainTimer_, &QTimer::timeout, this, [this] {
+    RunTick();
+    ArmMainTimer();
+  });
+  // Whatever brought work (an edit, a received byte, a queued command, a window switch), it
+  // came through the event loop: before the loop sleeps again, the timer is set for it. Loops
+  // that never sleep (processEvents in a wait) pass by `awake` instead.
+  if (!manualTicks_) {
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    connect(events, &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::ArmMainTimer);
+    connect(events, &QAbstractEventDispatcher::awake, this, &MainWindow::ArmMainTimer);
+    ArmMainTimer();
+  }
 
   closeTimer_.setSingleShot(true);
   connect(&closeTimer_, &QTimer::timeout, this, &MainWindow::OnCloseTimer);
@@ -84,6 +97,20 @@ MainWindow::MainWindow(Console& console, bool manualTicks, QWidget* parent) : QM
     RefreshCaption();
     closeTimer_.start(600);
   });
+}
+
+void MainWindow::ArmMainTimer() {
+  RefreshCaption();
+  if (manualTicks_) return;
+  const std::int64_t due = console_.scheduler.NextDueMs();
+  if (due == kDueNever) {
+    mainTimer_.stop();
+    return;
+  }
+  if (mainTimer_.isActive() && due == armedForMs_) return;
+  armedForMs_ = due;
+  const std::int64_t wait = std::clamp<std::int64_t>(due - console_.clock.NowMs(), 0, 3'600'000);
+  mainTimer_.start(static_cast<int>(wait));
 }
 
 void MainWindow::BuildMenus() {
@@ -181,7 +208,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::RefreshCaption() {
-  // Runs on every 5 ms tick: touch the window only when the text changed.
+  // Runs whenever the event loop is about to sleep: touch the window only when the text changed.
   std::string caption = console_.Caption();
   if (caption == shownCaption_) return;
   shownCaption_ = std::move(caption);

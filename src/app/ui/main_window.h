@@ -1,5 +1,6 @@
-// The main window: menus, caption, the 5 ms timer that drives the scheduler, and the client
-// area where one editor or device window is shown at a time.
+// The main window: menus, caption, the timer that drives the scheduler (set for the moment
+// its next work is due, idle otherwise), and the client area where one editor or device
+// window is shown at a time.
 #pragma once
 
 #include <QMainWindow>
@@ -59,9 +60,13 @@ class MainWindow : public QMainWindow {
   void BuildStartHint();
   void OnCloseTimer();
   void RefreshCaption();
+  // Sets the main timer for the scheduler's next due work, or stops it when none is busy.
+  void ArmMainTimer();
 
   Console& console_;
   QTimer mainTimer_;
+  std::int64_t armedForMs_ = 0;
+  bool manualTicks_ = false;
   QTimer closeTimer_;
   QWidget* client_ = nullptr;
   QLabel* startHint_ = nullptr;

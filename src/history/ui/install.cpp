@@ -165,8 +165,13 @@ void ConnectHistory(ConsoleApp& app) {
     RedoAndShow(app);
     refresh();
   });
-  // The menu follows every step the editors make.
-  app.console->scheduler.Add(Tier::k50ms, refresh);
+  // The menu follows every step the editors make; the tier sleeps while it shows the history.
+  const auto stale = [undo = QPointer<QAction>(undo), redo = QPointer<QAction>(redo), &history] {
+    return undo && redo &&
+           (undo->isEnabled() != history.CanUndo() || redo->isEnabled() != history.CanRedo() ||
+            undo->text() != UndoMenuText(history) || redo->text() != RedoMenuText(history));
+  };
+  app.console->scheduler.Add(Tier::k50ms, refresh, [stale] { return stale() ? kDueNow : kDueNever; });
 
   auto keys = std::make_unique<UndoKeys>(app, refresh);
   qApp->installEventFilter(keys.get());

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "app/ui/main_window.h"
 #include "app/ui/window_helpers.h"
@@ -21,6 +23,7 @@ const char* const kBaudList[] = {"1200", "2400", "4800", "9600", "19200", "38400
 constexpr int kReconnectBaud = 115200;
 // How long after the second handshake the controller has to answer before the log says so.
 constexpr std::int64_t kSerialAnswerMs = 1000;
+constexpr std::int64_t kHangUpCheckMs = 500;
 
 QPlainTextEdit* MakeLog(QWidget* parent) {
   auto* box = new QPlainTextEdit(parent);
@@ -381,13 +384,25 @@ LinkWindows::LinkWindows(Console& c, MainWindow& w) : console(c), window(w) {
     }
   };
 
-  console.scheduler.Add(Tier::k10ms, [this] {
-    // A hung-up line is noticed even while another link is active.
-    serial.CheckHangUp();
-    serialWindow->steps.Tick();
-    wifiWindow->steps.Tick();
-    tcpipWindow->steps.Tick();
-  });
+  // The port's error signal reports a hang-up at once; the check on the tier is the backstop,
+  // and while nothing else keeps the tier running it comes every kHangUpCheckMs.
+  auto hangUpChecked = std::make_shared<std::int64_t>(console.clock.NowMs());
+  console.scheduler.Add(
+      Tier::k10ms,
+      [this, hangUpChecked] {
+        // A hung-up line is noticed even while another link is active.
+        serial.CheckHangUp();
+        *hangUpChecked = console.clock.NowMs();
+        serialWindow->steps.Tick();
+        wifiWindow->steps.Tick();
+        tcpipWindow->steps.Tick();
+      },
+      [this, hangUpChecked] {
+        std::int64_t due =
+            std::min({serialWindow->steps.DueMs(), wifiWindow->steps.DueMs(), tcpipWindow->steps.DueMs()});
+        if (serial.HasHandle()) due = std::min(due, *hangUpChecked + kHangUpCheckMs);
+        return due;
+      });
 }
 
 LinkWindows::~LinkWindows() {

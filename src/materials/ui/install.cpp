@@ -35,9 +35,15 @@ void ConnectMaterials(ConsoleApp& app) {
   console.onProjectReplaced.push_back([materials] {
     if (materials) materials->ProjectReplaced();
   });
-  console.scheduler.Add(Tier::k200ms, [materials, &app] {
-    if (materials && app.window && app.window->LastShown() == materials.data()) materials->Fun_总步数为0闪烁();
-  });
+  const auto shown = [materials, &app] {
+    return materials && app.window && app.window->LastShown() == materials.data();
+  };
+  console.scheduler.Add(
+      Tier::k200ms,
+      [materials, shown] {
+        if (shown()) materials->Fun_总步数为0闪烁();
+      },
+      [shown] { return shown() ? kDueNow : kDueNever; });
 
   // Any window switch hides the quick-call window.
   QPointer<QuickCallWindow> quickCall = &Require<QuickCallWindow>(app, "快速调用窗口");

@@ -118,7 +118,7 @@ void MaterialWindow::ValueStored(int c) {
 }
 
 void MaterialWindow::RefreshLiveFrame() {
-  if (live_) live_->live.RefreshQueuedFrame();
+  if (live_) live_->live.QueueEditedFrame();
 }
 
 void MaterialWindow::ShowLiveSide() {

@@ -131,9 +131,15 @@ void ConnectOlaOutput(ConsoleApp& app) {
   const std::string stored = console.Setting(kOlaUniverseKey);
   if (const auto universe = UniverseNumber(stored)) h->output->SetUniverse(*universe);
   console.link.onRoomFrame.push_back([output = h->output](const RoomFrame& frame) { output->Offer(frame.data()); });
-  console.scheduler.Add(Tier::k10ms, [output = h->output, &console] {
-    console.outputStatus = OutputStatusText(output->State(), output->Universe());
-  });
+  // Busy while the output is on, and once more after it was switched off to clear the status.
+  console.scheduler.Add(
+      Tier::k10ms,
+      [output = h->output, &console] { console.outputStatus = OutputStatusText(output->State(), output->Universe()); },
+      [output = h->output, &console] {
+        const bool busy =
+            output->Universe() != 0 || console.outputStatus != OutputStatusText(output->State(), output->Universe());
+        return busy ? kDueNow : kDueNever;
+      });
   QObject::connect(action, &QAction::triggered, h, [h] { h->window->Open(); });
   app.owned.push_back(std::move(host));
 }

@@ -18,7 +18,9 @@ void ConnectRoomPreview(ConsoleApp& app) {
   console.link.onRoomFrame.push_back([preview](const RoomFrame& frame) { preview->ShowFrame(frame); });
   console.onProjectReplaced.push_back([preview] { preview->Refresh(); });
   // Fixture edits send no frame: the open window follows them a few times a second.
-  console.scheduler.Add(Tier::k200ms, [preview] { preview->Refresh(); });
+  console.scheduler.Add(
+      Tier::k200ms, [preview] { preview->Refresh(); },
+      [preview] { return preview->isVisible() ? kDueNow : kDueNever; });
 
   QMenu* device = app.window->findChild<QMenu*>(QStringLiteral("设备"));
   if (!device) qFatal("房间预览: the main window has no 设备 menu");

@@ -32,7 +32,13 @@ void ConnectProjectFiles(ConsoleApp& app) {
   console.autoBackup.runWrite = [](std::function<void()> work) {
     QThreadPool::globalInstance()->start(std::move(work));
   };
-  console.scheduler.Add(Tier::k1000ms, [&console] { BackupTick(console); });
+  // Backups count the tier's runs, so the tier runs each second while they are on.
+  console.scheduler.Add(
+      Tier::k1000ms, [&console] { BackupTick(console); },
+      [&console] {
+        const AutoBackup& backup = console.autoBackup;
+        return backup.period > 1 || backup.writing ? kDueNow : kDueNever;
+      });
 }
 
 }  // namespace v860

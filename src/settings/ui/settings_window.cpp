@@ -97,9 +97,12 @@ SettingsWindow::SettingsWindow(Console& console, MainWindow& mainWindow, SceneWi
   setObjectName(QStringLiteral("Form全局设置"));
   BuildControls();
   // The green of a learned code goes after its time, without holding up the window.
-  console_.scheduler.Add(Tier::k10ms, [w = QPointer<SettingsWindow>(this)] {
-    if (w && w->model_.PollFlash()) w->ShowFlash();
-  });
+  console_.scheduler.Add(
+      Tier::k10ms,
+      [w = QPointer<SettingsWindow>(this)] {
+        if (w && w->model_.PollFlash()) w->ShowFlash();
+      },
+      [w = QPointer<SettingsWindow>(this)] { return w ? w->model_.FlashDueMs() : kDueNever; });
 }
 
 void SettingsWindow::BuildControls() {

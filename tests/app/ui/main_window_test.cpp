@@ -8,6 +8,7 @@
 #include "app/ui/startup.h"
 #include "support/console_ticks.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 
 namespace v860 {
 namespace {
@@ -67,6 +68,45 @@ TEST(MainWindow, StartHintUntilTheFirstWindowIsShown) {
   EXPECT_EQ(hint->size(), app->window->ClientArea()->size());
   app->window->MenuAction(Q("灯具"))->trigger();
   EXPECT_FALSE(hint->isVisible());
+}
+
+TEST(MainWindow, UpToDateSettingsFileIsLeftUntouched) {
+  test::TempFolder dir;
+  const std::string content = "端口=9\r\n版本=20161111\r\n参数密码=abc\r\n";
+  dir.Write("set.ini", content);
+  ScriptedDialogs dialogs;
+  auto app = test::StartTicked(dir.path(), dialogs);
+  EXPECT_EQ(dir.Read("set.ini"), content);
+  EXPECT_EQ(app->console->project.identity.parameterPassword, "006100620063");
+}
+
+// Connected to nothing, with no window running a pass, the console does not wake at all;
+// work arriving (a queued command) sets the timer, and it is served at the poll's pace.
+TEST(MainWindow, IdleConsoleSleepsUntilWorkArrives) {
+  test::TempFolder dir;
+  ScriptedDialogs dialogs;
+  auto app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+  app->window->show();
+  Console& console = *app->console;
+  int polls = 0;
+  console.scheduler.Add(
+      Tier::k10ms, [&] { ++polls; }, [] { return kDueNever; });
+  test::WaitFor([] { return false; }, 300);  // start-up settles
+
+  EXPECT_EQ(console.scheduler.NextDueMs(), kDueNever);
+  polls = 0;
+  test::WaitFor([] { return false; }, 500);
+  EXPECT_EQ(polls, 0);
+
+  console.link.QueueCommand("90 00");
+  console.link.QueueCommand("91 00");
+  EXPECT_TRUE(test::WaitFor([&] { return console.link.Queue().empty(); }, 2000));
+  EXPECT_GE(polls, 2);  // one command per poll
+  EXPECT_EQ(console.link.framesSent, 2u);
+  test::WaitFor([] { return false; }, 50);
+  polls = 0;
+  test::WaitFor([] { return false; }, 300);
+  EXPECT_EQ(polls, 0);
 }
 
 TEST(MainWindow, UpToDateSettingsFileIsLeftUntouched) {

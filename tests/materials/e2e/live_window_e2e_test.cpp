@@ -1,5 +1,5 @@
 // Values edited in the material window reach v860-sim, a separate process, as live frames:
-// over the Wi-Fi link (TCP on loopback) within one live pass and one poll, and over a
+// over the Wi-Fi link (TCP on loopback) with the next poll after the edit, and over a
 // serial line of 9600 baud never more than two frame wire times behind the edits.
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ struct LiveWindowE2e : ::testing::Test {
   QLineEdit* box = nullptr;
 };
 
-TEST_F(LiveWindowE2e, TypedValueReachesTheControllerOverTcpWithin130ms) {
+TEST_F(LiveWindowE2e, TypedValueReachesTheControllerOverTcpWithTheNextPoll) {
   ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
   ASSERT_GT(sim.TcpPort(), 0);
   StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(sim.TcpPort()) + "\r\n", "Wifi连接");
@@ -155,9 +155,10 @@ TEST_F(LiveWindowE2e, TypedValueReachesTheControllerOverTcpWithin130ms) {
   std::printf("edit-to-wire, material window over TCP loopback: median %lld ms, worst %lld ms of %zu edits\n",
               static_cast<long long>(latencies[latencies.size() / 2]), static_cast<long long>(latencies.back()),
               latencies.size());
-  // The target holds for the median; the worst case only has to stay bounded, since a loaded
-  // test machine can hold the window thread for a while.
-  EXPECT_LT(latencies[latencies.size() / 2], 130);
+  // An edit queues its frame at once: one poll (10 ms) and the loopback. The bounds leave
+  // room for a loaded test machine, which can hold the window thread for a while; the figures
+  // printed above are what to compare with the targets.
+  EXPECT_LT(latencies[latencies.size() / 2], 60);
   EXPECT_LT(latencies.back(), 400);
 }
 
