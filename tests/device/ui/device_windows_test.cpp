@@ -232,7 +232,7 @@ TEST(DownloadWindow, ExitDuringADownloadSaysSoAndStays) {
   rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
   rig->wire->hold = true;
   rig->Trigger("下载到设备");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->wire->codes.empty(); }, 3000));  // 90 00 has left
+  ASSERT_TRUE(test::TickUntil(*rig->app, [&] { return !rig->wire->codes.empty(); }, 3000));  // 90 00 has left
   ASSERT_TRUE(rig->download->download.Running());
 
   rig->app->window->close();  // answered No
@@ -243,9 +243,9 @@ TEST(DownloadWindow, ExitDuringADownloadSaysSoAndStays) {
 
   rig->wire->hold = false;
   rig->wire->AfterSend();  // the answer held back
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig->download->download.Running(); }, 5000));
+  ASSERT_TRUE(test::TickUntil(*rig->app, [&] { return !rig->download->download.Running(); }, 5000));
   EXPECT_EQ(rig->download->Label显示->text(), Q("下载成功！100%"));
-  QTest::qWait(100);
+  test::TickFor(*rig->app, 100);
   EXPECT_EQ(rig->wire->codes, (std::vector<std::uint8_t>{0x90, 0x91, 0x92, 0x92, 0x92, 0x98}));
 
   // With the download over, the question is the usual one again.
