@@ -28,6 +28,7 @@
 #include "programs/ui/program_window.h"
 #include "scenes/ui/scene_window.h"
 #include "settings/ui/settings_window.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/input.h"
 #include "support/temp_folder.h"
@@ -44,7 +45,7 @@ struct Room {
   std::unique_ptr<ConsoleApp> app;
 
   Room() {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 736);
     app->window->show();
     Project& p = project();

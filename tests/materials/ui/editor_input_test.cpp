@@ -16,6 +16,7 @@
 #include "materials/ui/fader.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
+#include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/input.h"
 #include "support/temp_folder.h"
@@ -46,7 +47,7 @@ struct Room {
   MaterialWindow* window = nullptr;
 
   explicit Room(int channels = 12, int steps = 0, int selected = 0) {
-    app = StartConsole(QString::fromStdString(dir.path().string()), &dialogs);
+    app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(kScreenWidth, kScreenHeight);
     app->window->show();
     Fixture& fx = project().fixtures[2];
