@@ -122,6 +122,8 @@ TEST(ProgramCommands, PreviewPrintsOneFramePerScriptLetter) {
       {{"preview", rig.P("room.V01"), "--program", "5", "--step", "0"}, 2, "--step"},
       {{"preview", rig.P("room.V01"), "--program", "5", "--step", "3"}, 1, "2 steps"},
       {{"preview", rig.P("room.V01"), "--program", "5", "--bass"}, 2, "--link"},
+      {{"preview", rig.P("room.V01"), "--program", "5", "--ola", "0"}, 2, "--ola takes an OLA universe 1..65535"},
+      {{"preview", rig.P("room.V01"), "--material", "1:2", "--ola", "65536"}, 2, "--ola takes"},
       {{"preview", rig.P("room.V01"), "--program", "5", "--material", "1:2"}, 2, "one of"},
       {{"preview", rig.P("room.V01"), "--material", "1:41"}, 2, "F:M"},
       {{"preview", rig.P("room.V01"), "--material", "1:2", "--script", "tb"}, 2, "--script"},
