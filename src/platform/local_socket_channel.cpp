@@ -1,5 +1,6 @@
 #include "platform/local_socket_channel.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,8 +16,6 @@
 namespace v860 {
 
 namespace {
-
-QString QPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
 // Whether the process at the other end of a connected socket runs as this user.
 bool SameUserPeer(qintptr fd) {
@@ -71,20 +70,16 @@ std::optional<std::filesystem::path> PrepareMessageFolder(std::string* error) {
   return folder;
 }
 
-LocalSocketChannel::LocalSocketChannel() {
-  // Pending connections wait in the kernel beyond this; each is read to its "\n".
-  server_.setMaxPendingConnections(kMaxConnections);
-  QObject::connect(&server_, &QLocalServer::newConnection, this, [this] { Accept(); });
-}
+LocalSocketChannel::LocalSocketChannel() { spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
 LocalSocketChannel::~LocalSocketChannel() {
   // Connections still open must not call back into a channel that is going away.
-  for (QObject* owner : {static_cast<QObject*>(this), static_cast<QObject*>(&server_)})
-    for (QLocalSocket* socket : owner->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
-      socket->disconnect(this);
-      delete socket;
-    }
+  for (QLocalSocket* socket : findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+    socket->disconnect(this);
+    delete socket;
+  }
   Close();
+  if (spareFd_ >= 0) ::close(spareFd_);
 }
 
 void LocalSocketChannel::Log(const std::string& line) {
@@ -96,7 +91,8 @@ void LocalSocketChannel::Log(const std::string& line) {
 
 bool LocalSocketChannel::Listen(const std::filesystem::path& path) {
   Close();
-  if (path.string().size() >= sizeof(sockaddr_un{}.sun_path)) {
+  sockaddr_un address{};
+  if (path.string().size() >= sizeof address.sun_path) {
     Log("messaging off: the socket path is too long: " + path.string());
     return false;
   }
@@ -117,77 +113,177 @@ bool LocalSocketChannel::Listen(const std::filesystem::path& path) {
         break;
     }
   }
-  if (!server_.listen(QPath(path))) {
-    Log("messaging off: cannot receive on " + path.string() + ": " + server_.errorString().toStdString());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0 || ::lstat(path.c_str(), &st) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    Log("messaging off: cannot receive on " + path.string() + ": " + std::strerror(error));
     return false;
   }
+  listenFd_ = fd;
+  listenPath_ = path;
+  listenInode_ = static_cast<std::uint64_t>(st.st_ino);
+  notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { Accept(); });
   return true;
 }
 
 void LocalSocketChannel::Close() {
-  if (server_.isListening()) server_.close();  // removes the socket file
+  if (listenFd_ < 0) return;
+  delete notifier_;
+  notifier_ = nullptr;
+  // The socket file is removed only while it is still ours.
+  struct stat st {};
+  if (::lstat(listenPath_.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_ino) == listenInode_)
+    ::unlink(listenPath_.c_str());
+  ::close(listenFd_);
+  listenFd_ = -1;
 }
 
 void LocalSocketChannel::Accept() {
-  while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    if (!SameUserPeer(socket->socketDescriptor())) {
-      Log("message refused: the sender runs as another user");
-      socket->abort();
-      socket->deleteLater();
+  // A bounded number per wake-up, so a flood cannot hold the event loop.
+  for (int taken = 0; taken < 4 * kMaxConnections && listenFd_ >= 0; ++taken) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      Read(fd);
       continue;
     }
-    if (connections_ >= kMaxConnections) {
-      socket->abort();
-      socket->deleteLater();
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EMFILE && errno != ENFILE) return;  // EAGAIN: the queue is empty
+    // Out of descriptors: the spare makes room to take the connection off the queue.
+    Log("message dropped: no file descriptor left to receive it");
+    if (spareFd_ >= 0) {
+      ::close(spareFd_);
+      const int dropped = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (dropped >= 0) ::close(dropped);
+      spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
       continue;
     }
-    ++connections_;
-    // Qt reads ahead of us only this far, so an oversized message never fills memory.
-    socket->setReadBufferSize(256 * 1024);
-    auto buffer = std::make_shared<QByteArray>();
-    auto finished = std::make_shared<bool>(false);
-    const auto finish = [this, socket, finished] {
-      if (*finished) return;
-      *finished = true;
-      --connections_;
-      socket->abort();
-      socket->deleteLater();
-    };
-    QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, finished, finish] {
-      if (*finished) return;
-      const QByteArray chunk = socket->readAll();
-      const qsizetype end = chunk.indexOf('\n');
-      if (end < 0) {
-        if (buffer->size() + chunk.size() > kMaxMessageBytes) {
-          Log("message dropped: longer than 4 MiB");
-          finish();
-          return;
-        }
-        buffer->append(chunk);
-        return;
-      }
-      if (buffer->size() + end > kMaxMessageBytes) {
+    // Not even the spare: listen again once descriptors may be free, rather than spin.
+    notifier_->setEnabled(false);
+    QTimer::singleShot(200, this, [this] {
+      if (spareFd_ < 0) spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (notifier_) notifier_->setEnabled(true);
+    });
+    return;
+  }
+}
+
+void LocalSocketChannel::Read(int fd) {
+  if (!SameUserPeer(fd)) {
+    Log("message refused: the sender runs as another user");
+    ::close(fd);
+    return;
+  }
+  auto* socket = new QLocalSocket(this);
+  if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadOnly)) {
+    ::close(fd);
+    delete socket;
+    return;
+  }
+  std::erase_if(connections_, [](const QPointer<QLocalSocket>& c) { return c.isNull(); });
+  // Room for the newcomer: the oldest connection is the one most likely stuck.
+  while (static_cast<int>(connections_.size()) >= kMaxConnections) {
+    QPointer<QLocalSocket> oldest = connections_.front();
+    connections_.erase(connections_.begin());
+    if (!oldest) continue;
+    oldest->abort();
+    oldest->deleteLater();
+  }
+  connections_.emplace_back(socket);
+  // Qt reads ahead of us only this far, so an oversized message never fills memory.
+  socket->setReadBufferSize(256 * 1024);
+  auto buffer = std::make_shared<QByteArray>();
+  auto finished = std::make_shared<bool>(false);
+  auto* idle = new QTimer(socket);
+  idle->setSingleShot(true);
+  const auto finish = [this, socket, finished] {
+    if (*finished) return;
+    *finished = true;
+    std::erase_if(connections_, [socket](const QPointer<QLocalSocket>& c) { return c.isNull() || c == socket; });
+    socket->abort();
+    socket->deleteLater();
+  };
+  QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, finished, finish, idle] {
+    if (*finished) return;
+    idle->start(kIdleMs);
+    const QByteArray chunk = socket->readAll();
+    const qsizetype end = chunk.indexOf('\n');
+    if (end < 0) {
+      if (buffer->size() + chunk.size() > kMaxMessageBytes) {
         Log("message dropped: longer than 4 MiB");
         finish();
         return;
       }
-      buffer->append(chunk.left(end));
-      const std::string text = buffer->toStdString();
+      buffer->append(chunk);
+      return;
+    }
+    if (buffer->size() + end > kMaxMessageBytes) {
+      Log("message dropped: longer than 4 MiB");
       finish();
-      if (onMessage) onMessage(text);
-    });
-    // A connection closed before its "\n" carries no message.
-    QObject::connect(socket, &QLocalSocket::disconnected, this, finish);
-    QTimer::singleShot(kConnectionMs, socket, finish);
-  }
+      return;
+    }
+    buffer->append(chunk.left(end));
+    const std::string text = buffer->toStdString();
+    finish();
+    if (onMessage) onMessage(text);
+  });
+  // A connection closed before its "\n" carries no message.
+  QObject::connect(socket, &QLocalSocket::disconnected, this, finish);
+  QObject::connect(idle, &QTimer::timeout, this, finish);
+  idle->start(kIdleMs);
+  QTimer::singleShot(kConnectionMs, socket, finish);
 }
 
 void LocalSocketChannel::Send(const std::filesystem::path& path, const std::string& text,
                               std::function<void(bool)> done) {
+  const auto fail = [this, done](const std::string& why) {
+    if (!why.empty()) Log("message not sent: " + why);
+    if (done) QTimer::singleShot(0, this, [done] { done(false); });
+  };
+  if (sending_ >= kMaxSending) {
+    fail("too many messages under way");
+    return;
+  }
+  sockaddr_un address{};
+  if (path.string().size() >= sizeof address.sun_path) {
+    fail("the socket path is too long: " + path.string());
+    return;
+  }
+  // Connecting to a Unix socket never waits: it is taken, queued, or refused at once. A
+  // receiver whose queue is full (EAGAIN) does not take connections; it is not retried.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    fail(std::strerror(errno));
+    return;
+  }
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    // No receiver is no fault worth a log line: the protocol drops such messages.
+    fail(error == ENOENT || error == ECONNREFUSED ? std::string() : path.string() + ": " + std::strerror(error));
+    return;
+  }
+  if (!SameUserPeer(fd)) {
+    ::close(fd);
+    fail("the receiver runs as another user");
+    return;
+  }
   auto* socket = new QLocalSocket(this);
+  if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::WriteOnly)) {
+    ::close(fd);
+    delete socket;
+    fail("the connection cannot be used");
+    return;
+  }
   ++sending_;
   auto finished = std::make_shared<bool>(false);
-  const auto finish = [this, socket, finished, done = std::move(done)](bool ok) {
+  const auto finish = [this, socket, finished, done](bool ok) {
     if (*finished) return;
     *finished = true;
     --sending_;
@@ -198,22 +294,14 @@ void LocalSocketChannel::Send(const std::filesystem::path& path, const std::stri
     socket->deleteLater();
     if (done) done(ok);
   };
-  QByteArray bytes = QByteArray::fromStdString(text);
-  bytes.append('\n');
-  QObject::connect(socket, &QLocalSocket::connected, this, [this, socket, bytes, finish] {
-    if (!SameUserPeer(socket->socketDescriptor())) {
-      Log("message not sent: the receiver runs as another user");
-      finish(false);
-      return;
-    }
-    socket->write(bytes);
-  });
   QObject::connect(socket, &QLocalSocket::bytesWritten, this, [socket, finish] {
     if (socket->bytesToWrite() == 0) finish(true);
   });
   QObject::connect(socket, &QLocalSocket::errorOccurred, this, [finish] { finish(false); });
-  QTimer::singleShot(kConnectionMs, socket, [finish] { finish(false); });
-  socket->connectToServer(QPath(path));
+  QTimer::singleShot(kSendMs, socket, [finish] { finish(false); });
+  QByteArray bytes = QByteArray::fromStdString(text);
+  bytes.append('\n');
+  socket->write(bytes);
 }
 
 }  // namespace v860

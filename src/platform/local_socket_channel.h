@@ -2,15 +2,21 @@
 // sockets in one private folder: $XDG_RUNTIME_DIR/v860, else /tmp/v860-<uid>, mode 0700.
 // A sender connects to the receiver's socket, writes the message in UTF-8 and one "\n",
 // and closes. Connections of another user's process are refused; a message over 4 MiB is
-// dropped unread.
+// dropped unread. Floods cost bounded work: connections are few and short-lived, sends are
+// few and never wait on a receiver that does not take connections, and running out of file
+// descriptors drops a message but never closes the receiver.
 #pragma once
 
-#include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace v860 {
 
@@ -21,9 +27,16 @@ std::optional<std::filesystem::path> PrepareMessageFolder(std::string* error = n
 class LocalSocketChannel : public QObject {
  public:
   static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
+  // Connections read at once; a new one beyond this closes the oldest.
   static constexpr int kMaxConnections = 16;
-  // A connection that has not delivered its message by then is closed.
+  // A message is one short write: a connection silent this long is closed, and any
+  // connection that has not delivered its message by kConnectionMs.
+  static constexpr int kIdleMs = 1000;
   static constexpr int kConnectionMs = 10000;
+  // Sends under way at most; a message beyond is dropped (done(false)).
+  static constexpr int kMaxSending = 4;
+  // A send not handed over by then fails.
+  static constexpr int kSendMs = 3000;
 
   LocalSocketChannel();
   ~LocalSocketChannel() override;
@@ -31,15 +44,18 @@ class LocalSocketChannel : public QObject {
   // Receive on the socket `path`. A socket left by a dead receiver is replaced; a live one
   // is left alone. False (with a log line) when nothing is received.
   bool Listen(const std::filesystem::path& path);
-  bool Listening() const { return server_.isListening(); }
+  bool Listening() const { return listenFd_ >= 0; }
   // Stops receiving and removes the socket.
   void Close();
 
   // Delivers `text` to the socket `path` in the background; `done` says whether the whole
-  // message was handed over (false: no receiver, another user's, or stuck).
+  // message was handed over (false: no receiver, a receiver that does not take
+  // connections, another user's, too many sends under way, or stuck).
   void Send(const std::filesystem::path& path, const std::string& text, std::function<void(bool)> done = {});
   // Sends under way.
   int Sending() const { return sending_; }
+  // Connections being read.
+  int Connections() const { return static_cast<int>(connections_.size()); }
 
   std::function<void(const std::string& text)> onMessage;
   // Log lines; stderr when not set.
@@ -47,10 +63,17 @@ class LocalSocketChannel : public QObject {
 
  private:
   void Accept();
+  void Read(int fd);
   void Log(const std::string& line);
 
-  QLocalServer server_;
-  int connections_ = 0;
+  int listenFd_ = -1;
+  std::filesystem::path listenPath_;
+  std::uint64_t listenInode_ = 0;
+  QSocketNotifier* notifier_ = nullptr;
+  // Held in reserve: out of descriptors, it is given up to take a connection off the
+  // queue and close it, so the receiver keeps listening and its notifier does not spin.
+  int spareFd_ = -1;
+  std::vector<QPointer<QLocalSocket>> connections_;  // oldest first
   int sending_ = 0;
 };
 

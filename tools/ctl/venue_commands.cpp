@@ -1,10 +1,13 @@
 // deploy and backup: every room of a venue file served at once, each room exactly the
 // single-room download or upload, then a summary table and an optional JSON report.
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
@@ -212,18 +215,25 @@ bool WriteReport(const std::filesystem::path& file, const char* command, const s
 }
 
 // A folder of its own for the rooms' consoles during a backup: the upload keeps a dated
-// copy in its console's folder, and twenty rooms must not fill the program's folder.
+// copy in its console's folder, and twenty rooms must not fill the program's folder. It is
+// a hidden folder inside the output folder, private to the user, named with the process id
+// and a random part: removed at the end, and by the next backup when the process was killed.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const std::filesystem::path& dataDir) {
+  static constexpr char kPrefix[] = ".v860ctl-backup-";
+
+  ScratchFolder(const std::filesystem::path& outDir, const std::filesystem::path& dataDir) {
+    RemoveStale(outDir);
     std::random_device rd;
     std::error_code ec;
     for (int i = 0; i < 10 && path_.empty(); ++i) {
-      const auto p = std::filesystem::temp_directory_path(ec) / ("v860ctl-backup-" + std::to_string(rd()));
-      if (!ec && std::filesystem::create_directory(p, ec) && !ec) path_ = p;
+      const std::uint64_t random = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
+      const auto p = outDir / (kPrefix + std::to_string(::getpid()) + "-" + hex);
+      if (::mkdir(p.c_str(), 0700) == 0) path_ = p;
     }
     if (path_.empty()) return;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
     // The passwords the image reader checks come from the program's set.ini.
     std::filesystem::copy_file(dataDir / "set.ini", path_ / "set.ini", ec);
   }
@@ -232,6 +242,29 @@ class ScratchFolder {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
   const std::filesystem::path& path() const { return path_; }
+
+  // Scratch folders of backups that no longer run: exactly our names, of a dead process.
+  static void RemoveStale(const std::filesystem::path& outDir) {
+    const std::string prefix = kPrefix;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string rest = name.substr(prefix.size());
+      const auto dash = rest.find('-');
+      if (dash == std::string::npos || dash == 0 || dash > 10 || rest.size() != dash + 17 ||
+          rest.find_first_not_of("0123456789") != dash ||
+          rest.find_first_not_of("0123456789abcdef", dash + 1) != std::string::npos)
+        continue;
+      const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+      if (pid <= 0 || pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+        continue;
+      std::error_code removeError;
+      std::filesystem::remove_all(it->path(), removeError);
+    }
+  }
 
  private:
   std::filesystem::path path_;
@@ -291,7 +324,7 @@ int ServeVenueCommand(Context& ctx, VenueWork work) {
       ctx.err << "v860ctl: cannot make the folder " << ctx.args[1] << "\n";
       return kRefused;
     }
-    scratch = std::make_unique<ScratchFolder>(ctx.dataDir);
+    scratch = std::make_unique<ScratchFolder>(plan.outDir, ctx.dataDir);
     if (scratch->path().empty()) {
       ctx.err << "v860ctl: cannot make a temporary folder\n";
       return kRefused;

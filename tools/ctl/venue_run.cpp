@@ -59,6 +59,7 @@ struct RoomTask::Parts {
   std::unique_ptr<Upload> upload;
   bool linkUp = false;
   std::string linkLost;  // why the link went away; empty while it holds
+  std::string refusal;   // the loopback fuse's refusal of the link's address
   std::optional<bool> outcome;
   std::string step;                     // the operation's last step text before a failure
   std::optional<ImageVerdict> verdict;  // of the uploaded image
@@ -81,10 +82,12 @@ RoomTask::~RoomTask() {
     p.tcp->onClosedByPeer = nullptr;
     p.tcp->onReceived = nullptr;
     p.tcp->onConnected = nullptr;
+    p.tcp->onRefused = nullptr;
     p.tcp->Close();
   }
   if (p.udp) {
     p.udp->onReceived = nullptr;
+    p.udp->onRefused = nullptr;
     p.udp->Close();
   }
   p.upload.reset();
@@ -138,11 +141,13 @@ void RoomTask::Begin() {
       parts_->linkLost = "socket error " + std::to_string(number) + ": " + text;
     };
     p.tcp->onClosedByPeer = [this] { parts_->linkLost = "connection closed by the controller"; };
+    p.tcp->onRefused = [this](const std::string& text) { parts_->refusal = text; };
     link.SetTransport(p.tcp.get());
     p.tcp->Connect(target.host, target.port);
   } else {
     p.udp = std::make_unique<UdpLinkTransport>();
     p.udp->onReceived = [&link](const v860::Bytes& b) { link.TakeReceived(b); };
+    p.udp->onRefused = [this](const std::string& text) { parts_->refusal = text; };
     std::string error;
     if (!p.udp->Open(target.host, target.port, target.localPort, &error)) {
       Fail("未连接！ UDP: " + error);
@@ -194,6 +199,11 @@ void RoomTask::Tick() {
   p.console->scheduler.Tick();
   if (finished_) return;
   const std::int64_t now = clock_.NowMs();
+  // The fuse's refusal names the address; trying again cannot help.
+  if (!p.refusal.empty()) {
+    Fail("未连接！ " + p.refusal, false);
+    return;
+  }
   if (!p.linkLost.empty()) {
     // A link lost at any point fails the room, also after the last block ("98" included).
     Fail(stage_ == Stage::kConnecting ? "未连接！ " + p.linkLost : p.linkLost);
@@ -246,8 +256,9 @@ void RoomTask::Succeed() {
       return;
     }
     const std::filesystem::path file = RoomFile(plan_.outDir, row_.room);
-    if (!WriteProjectFile(file, p.upload->Image())) {
-      Fail("保存失败！文件无法写入：" + file.string(), false);
+    std::string reason;
+    if (!WriteProjectFile(file, p.upload->Image(), &reason)) {
+      Fail("保存失败！" + reason + "：" + file.string(), false);
       return;
     }
   }

@@ -92,10 +92,20 @@ void RenamePattern(const char* name, Then then) {
   std::filesystem::create_directories(folder);
   Console console(clock, dialogs, folder);
   NearLimitProject(console.project);
+  // One large material (every unit and channel in every step, over 500 KB of steps), so
+  // that the copies reach the bound.
+  Fixture& fx = console.project.fixtures[3];
+  fx.channelCount = kChannels;
+  fx.unitCount = kUnits;
+  for (int u = 1; u <= kUnits; ++u) fx.unitAddress[u] = u;
+  Material& big = console.project.MaterialAt(3, 2);
+  big.stepCount = kMaterialSteps;
+  for (int s = 1; s <= kMaterialSteps; ++s) big.StepAt(s).Reserve(kUnits, kChannels);
   MaterialEditor materials(console);
   console.selection = {3, 2, 1, 1};
   materials.Enter();
   console.history.Clear();
+  std::printf("%s: the material's steps take %.2f MiB\n", name, big.StepBytes() / 1048576.0);
   const double before = RssMiB();
   for (int i = 0; i < 1000; ++i) {
     clock.Advance(1500);

@@ -1,14 +1,20 @@
 // The console's receiver in-process and v860ctl matlib as the material-library program,
 // over Unix-domain sockets in a runtime folder of each test's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -293,6 +299,140 @@ TEST(LocalSocket, MessagesOverFourMebibytesAreDroppedUnread) {
   sender.Send(runtime.Folder() / "nobody", "x", done);
   ASSERT_TRUE(test::WaitFor([&] { return results.size() == 1; }, 3000));
   EXPECT_FALSE(results[0]);
+}
+
+// A raw connection to `path` (-1 when refused).
+int RawConnect(const std::filesystem::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Connections that never write, and a flood that keeps reconnecting, do not keep a
+// message out: a new connection closes the oldest, and a silent one is closed quickly.
+TEST(LocalSocket, IdleConnectionsDoNotKeepAMessageOut) {
+  RuntimeFolder runtime;
+  ASSERT_TRUE(PrepareMessageFolder());
+  LocalSocketChannel receiver;
+  std::vector<std::string> got;
+  receiver.onMessage = [&](const std::string& text) { got.push_back(text); };
+  ASSERT_TRUE(receiver.Listen(runtime.Folder() / "r"));
+  std::vector<int> idle;
+  for (int i = 0; i < 3 * LocalSocketChannel::kMaxConnections; ++i) idle.push_back(RawConnect(runtime.Folder() / "r"));
+  ASSERT_TRUE(test::WaitFor([&] { return receiver.Connections() == LocalSocketChannel::kMaxConnections; }, 3000));
+
+  LocalSocketChannel sender;
+  std::vector<bool> results;
+  sender.Send(runtime.Folder() / "r", "through", [&](bool ok) { results.push_back(ok); });
+  // Well within the time a silent connection is given.
+  ASSERT_TRUE(test::WaitFor([&] { return !got.empty(); }, LocalSocketChannel::kIdleMs / 2));
+  EXPECT_EQ(got, std::vector<std::string>{"through"});
+  EXPECT_EQ(results, std::vector<bool>{true});
+  // The silent ones are closed after their second.
+  EXPECT_TRUE(test::WaitFor([&] { return receiver.Connections() == 0; }, 3 * LocalSocketChannel::kIdleMs));
+  for (const int fd : idle)
+    if (fd >= 0) ::close(fd);
+}
+
+// A receiver that never takes its connections: sends fail at once once its queue is full,
+// at most a few are under way, and nothing spins.
+TEST(LocalSocket, AReceiverThatNeverAcceptsCostsNothing) {
+  RuntimeFolder runtime;
+  ASSERT_TRUE(PrepareMessageFolder());
+  const std::filesystem::path path = runtime.Folder() / "deaf";
+  const int deaf = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(deaf, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(deaf, 1), 0);
+
+  LocalSocketChannel sender;
+  sender.log = [](const std::string&) {};
+  int done = 0, most = 0;
+  const double cpu = CpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  for (int i = 0; i < 200; ++i) {
+    sender.Send(path, "announce", [&](bool) { ++done; });
+    most = std::max(most, sender.Sending());
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(test::WaitFor([&] { return done == 200; }, LocalSocketChannel::kSendMs + 2000));
+  EXPECT_LE(most, LocalSocketChannel::kMaxSending);
+  EXPECT_EQ(sender.Sending(), 0);
+  // Waiting out the sends that were taken costs no processor time to speak of.
+  QTest::qWait(500);
+  EXPECT_LT(CpuSeconds() - cpu, 0.5 * static_cast<double>(wall.elapsed()) / 1000.0);
+  ::close(deaf);
+}
+
+// Out of file descriptors, a connection is dropped, but the receiver keeps listening and
+// takes the next message once descriptors are free again.
+TEST(LocalSocket, TheReceiverSurvivesRunningOutOfDescriptors) {
+  RuntimeFolder runtime;
+  ASSERT_TRUE(PrepareMessageFolder());
+  const std::filesystem::path path = runtime.Folder() / "r";
+  LocalSocketChannel receiver;
+  std::vector<std::string> log, got;
+  receiver.log = [&](const std::string& line) { log.push_back(line); };
+  receiver.onMessage = [&](const std::string& text) { got.push_back(text); };
+  ASSERT_TRUE(receiver.Listen(path));
+
+  // The sender is a child with descriptors of its own (the parent's, less a few).
+  std::vector<int> filler;
+  const auto sendFromChild = [&](const char* message) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (std::size_t i = 0; i < 4 && i < filler.size(); ++i) ::close(filler[filler.size() - 1 - i]);
+      const int fd = RawConnect(path);
+      if (fd < 0) ::_exit(3);
+      [[maybe_unused]] const ssize_t n = ::write(fd, message, std::strlen(message));
+      ::close(fd);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  {
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+    const int exhausted = errno;
+    const bool sent = sendFromChild("lost\n");
+    QTest::qWait(300);
+    for (const int fd : filler) ::close(fd);
+    filler.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_EQ(exhausted, EMFILE);
+    ASSERT_TRUE(sent);
+  }
+  EXPECT_TRUE(receiver.Listening());
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_NE(std::find_if(log.begin(), log.end(),
+                         [](const std::string& l) { return l.find("no file descriptor") != std::string::npos; }),
+            log.end());
+  ASSERT_TRUE(sendFromChild("after\n"));
+  ASSERT_TRUE(test::WaitFor([&] { return !got.empty(); }, 3000));
+  EXPECT_EQ(got.back(), "after");
 }
 
 TEST(LocalSocket, ConnectionsOfAnotherUserAreRefused) {

@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 #include <iostream>
 
 #include "app/ui/startup.h"
 #include "link/ui/link_windows.h"
+#include "platform/net_guard.h"
+#include "platform/socket_transports.h"
 #include "support/sim_process.h"
 #include "support/temp_folder.h"
 #include "support/wait_for.h"
@@ -124,6 +127,36 @@ TEST_F(LinkE2e, NonLoopbackAddressIsNeverContacted) {
   EXPECT_EQ(dialogs.informed, std::vector<std::string>{refusal});
   EXPECT_TRUE(links->wifiWindow->Text串口显示->toPlainText().contains(QString::fromStdString(refusal)));
   EXPECT_TRUE(links->client.Idle());
+}
+
+// Under the fuse a host name is refused before any look-up (the query would leave the
+// machine): the refusal comes within Connect, before a look-up could have answered. Only
+// localhost, with or without the final dot, reaches loopback without one.
+TEST(TcpClientTransport, UnderTheFuseNamesAreRefusedBeforeAnyLookUp) {
+  ASSERT_TRUE(LoopbackOnly());
+  for (const char* host : {"controller.example.com", "localhost.example.com", "127.0.0.1.nip.io", "lo"}) {
+    TcpClientTransport client;
+    std::vector<std::string> refusals;
+    std::vector<int> errors;
+    client.onRefused = [&](const std::string& text) { refusals.push_back(text); };
+    client.onError = [&](int number, const std::string&) { errors.push_back(number); };
+    client.Connect(QString::fromUtf8(host), 3219);
+    EXPECT_EQ(refusals, std::vector<std::string>{"不允许连接 " + std::string(host) +
+                                                 "：已设置 V860_LOOPBACK_ONLY=1，只允许本机回环地址 127.0.0.0/8 "
+                                                 "和 localhost，主机名不查询"});
+    EXPECT_EQ(errors, std::vector<int>{10013}) << host;
+    EXPECT_TRUE(client.Idle()) << host;
+  }
+  for (const char* host : {"localhost", "LocalHost."}) {
+    QTcpServer controller;
+    ASSERT_TRUE(controller.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    TcpClientTransport client;
+    std::vector<std::string> refusals;
+    client.onRefused = [&](const std::string& text) { refusals.push_back(text); };
+    client.Connect(QString::fromUtf8(host), controller.serverPort());
+    EXPECT_TRUE(WaitFor([&] { return controller.hasPendingConnections(); }, 3000)) << host;
+    EXPECT_TRUE(refusals.empty()) << host;
+  }
 }
 
 TEST_F(LinkE2e, ControllerClosingAfterTheHandshakeLeavesTheConsoleNotConnected) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "project/json.h"
 #include "support/sim_process.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 
 namespace v860 {
 namespace {
@@ -203,6 +205,65 @@ TEST_F(Venue, BackupWritesOneExactFilePerRoomAndKeepsTheOldFileOfARefusedOne) {
   EXPECT_EQ(files, 7u);
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().rfind("上传文件", 0), std::string::npos) << e.path();
+}
+
+// A killed backup leaves its scratch folder (with its copy of set.ini) only inside the
+// output folder, never in the temporary folder; the next backup removes it and keeps a
+// folder of the user's that merely looks alike.
+TEST_F(Venue, AKilledBackupLeavesNothingTheNextOneKeeps) {
+  QTcpServer silent;  // takes the connection and never answers: the backup waits in it
+  ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+  dir.Write("set.ini", "版本=20161111\r\n参数密码=秘密\r\n");
+  dir.Write("venue.csv", "room,link,project\na,wifi:127.0.0.1:" + std::to_string(silent.serverPort()) + ",\n");
+  const std::filesystem::path out = dir / "out";
+  std::filesystem::create_directories(out / ".v860ctl-backup-notes");
+  std::filesystem::create_directories(dir / "tmp");
+  const auto scratch = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(".v860ctl-backup-", 0) == 0 && name != ".v860ctl-backup-notes") found.push_back(name);
+    }
+    return found;
+  };
+
+  QProcess ctl;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TMPDIR"), Q((dir / "tmp").string()));
+  ctl.setProcessEnvironment(env);
+  ctl.start(QStringLiteral(V860_CTL_PATH), {QStringLiteral("--data-dir"), Q(dir.path().string()), QStringLiteral("backup"),
+                                            Q((dir / "venue.csv").string()), Q(out.string())});
+  ASSERT_TRUE(test::WaitFor([&] { return silent.hasPendingConnections(); }, 10000));
+  ASSERT_EQ(scratch().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(out / scratch()[0] / "set.ini"));
+  ctl.kill();
+  ASSERT_TRUE(ctl.waitForFinished(5000));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+  ASSERT_EQ(scratch().size(), 1u);
+
+  // The next backup (its room refused at once) clears what the killed one left.
+  silent.close();
+  const CtlResult r = Ctl({QStringLiteral("backup"), Q((dir / "venue.csv").string()), Q(out.string()),
+                           QStringLiteral("--retries"), QStringLiteral("0")});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(scratch().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(out / ".v860ctl-backup-notes"));
+}
+
+// Under the fuse a room whose controller is not on loopback fails with the fuse's refusal
+// naming the address or name, at once, and is not tried again.
+TEST_F(Venue, ARoomTheFuseRefusesSaysSo) {
+  dir.Write("venue.csv",
+            "room,link,project\nfar,wifi:192.168.1.219:3219,\nnamed,wifi:controller.example.com:3219,\n"
+            "broadcast,tcpip:255.255.255.255:6800:" + std::to_string(FreeUdpPort()) + ",\n");
+  QElapsedTimer wall;
+  wall.start();
+  const CtlResult r = Ctl({QStringLiteral("backup"), Q((dir / "venue.csv").string()), Q((dir / "out").string())});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_LT(wall.elapsed(), 2500) << "waited for a connection the fuse refused";
+  for (const char* refused : {"不允许连接 192.168.1.219：", "不允许连接 controller.example.com：", "不允许连接 255.255.255.255："})
+    EXPECT_NE(r.out.find(refused), std::string::npos) << refused << "\n" << r.out << r.err;
+  EXPECT_EQ(r.out.find("attempt 2"), std::string::npos) << r.out;
 }
 
 TEST_F(Venue, BadRowsAndSharedLinksAreRefusedBeforeAnythingIsSent) {
