@@ -81,7 +81,7 @@ std::span<const Command> Commands() {
       {"render",
        "PROJECT.V01",
        "play what preview plays and draw it as a PNG: one column per script letter, one row per lamp, each "
-       "cell N pixels (default 8) in the lamp's colour; with --grid-only the grid alone",
+       "cell --cell N pixels square (default 8) in the lamp's colour; with --grid-only the grid alone",
        1,
        1,
        {"--bass", "--grid-only"},

@@ -201,7 +201,7 @@ class LampBoard : public QWidget {
 
   void DrawLamp(std::size_t index) {
     const std::vector<LampColour>& colours = owner_.Colours();
-    if (index >= rects_.size() || index >= colours.size()) return;
+    if (index >= rects_.size() || index >= colours.size() || index >= drawn_.size()) return;
     const QRect r(rects_[index].topLeft() * scale_, rects_[index].size() * scale_);
     if (!canvas_.rect().contains(r)) return;
     const LampColour c = colours[index];
