@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds a release and the Debian package build-release/v860-console_VERSION_amd64.deb, then
 # checks it: lintian without errors, the desktop entry and the AppStream metadata valid.
-# Prints the package's path on the last line.
+# Prints the package's full path on the last line.
 set -eu
 cd "$(dirname "$0")"
 . scripts/common.sh
@@ -11,7 +11,7 @@ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DV860_TESTS=OFF -DV860
 cmake --build $build --target v860-console v860ctl v860-sim package_data
 rm -f $build/v860-console_*.deb
 (cd $build && cpack -G DEB >/dev/null)
-deb=$(ls $build/v860-console_*_amd64.deb)
+deb=$(realpath $build/v860-console_*_amd64.deb)
 
 desktop-file-validate packaging/org.v860.Console.desktop >&2
 appstreamcli validate --no-net $build/packaging/org.v860.Console.metainfo.xml >&2

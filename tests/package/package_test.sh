@@ -7,7 +7,7 @@ set -eu
 src=$1
 deb=$("$src/package.sh" | tail -n 1)
 root=$(mktemp -d)
-trap 'kill ${console:-} 2>/dev/null; rm -rf "$root"' EXIT
+trap '[ -z "${console:-}" ] || kill $console 2>/dev/null || true; rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
 fail() {
@@ -56,7 +56,8 @@ if ! kill -0 $console 2>/dev/null; then
   fail "the console ended by itself with status $status"
 fi
 kill -TERM $console
-wait $console || true
+wait $console 2>/dev/null || true
+console=""
 [ -f "$settings" ] || fail "the console kept no set.ini in ~/.local/share/v860-console"
 [ ! -e "$root/usr/bin/set.ini" ] || fail "the console wrote into /usr/bin"
 echo "package: $(basename "$deb") unpacked, programs run"
