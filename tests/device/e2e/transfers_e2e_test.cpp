@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "project/image_writer.h"
 #include "support/sim_process.h"
 #include "support/temp_folder.h"
 
@@ -246,10 +247,13 @@ class SpoilingProxy {
 TEST(TransfersOverTcp, SpoiledUploadBlockIsAskedAgainAndTheFileIsExact) {
   test::TempFolder dir;
   SimProcess sim;
-  // The controller serves a known image of 20 blocks.
-  std::string image(5000, '\0');
-  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + 3);
-  image.replace(0, 4, std::string("\x20\x16\x05\x24", 4));
+  // The controller serves a project image with a few fixtures named.
+  Project project;
+  for (int f = 1; f <= 5; ++f) project.fixtures[static_cast<std::size_t>(f)].name = u"灯具";
+  const WriteResult written = WriteImage(project, ImageStamp{u"/x", {2022, 9, 7, 9, 5, 30}});
+  ASSERT_TRUE(written.ok());
+  const std::string image(written.image.begin(), written.image.end());
+  const std::size_t blocks = (image.size() + 254) / 255;
   dir.Write("in.img", image);
   ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--image-in"),
                          Q((dir / "in.img").string())}));
@@ -269,7 +273,7 @@ TEST(TransfersOverTcp, SpoiledUploadBlockIsAskedAgainAndTheFileIsExact) {
   EXPECT_EQ(proxy.spoiled, 1);
   EXPECT_NE(err.find("--|-"), std::string::npos) << err;  // the bad block, then B7
   const std::string got = ReadFile(dir / "up.V01");
-  ASSERT_EQ(got.size(), 20u * 255u) << err;
+  ASSERT_EQ(got.size(), blocks * 255u) << err;
   EXPECT_EQ(got.substr(0, image.size()), image);
   EXPECT_NE(err.find("上传成功！"), std::string::npos);
 }
