@@ -50,7 +50,7 @@ const Shot kShots[] = {
        fixtures->model().SelectMaterial(2);
        fixtures->Command编辑素材_Click();
      }},
-    {"program", [](ConsoleApp& app) { app.console->openProgramEditor(51); }},
+    {"program", [](ConsoleApp& app) { app.console->openProgramEditor(51, "低音程序 - 1"); }},
     {"scene", [](ConsoleApp& app) { Menu(app, "场景"); }},
     {"settings", [](ConsoleApp& app) { Menu(app, "全局设置"); }},
     // The room preview joins here once its window exists: {"room", [](ConsoleApp& app) { ... }},

@@ -85,7 +85,7 @@ struct Room {
     Menu("场景");
     shown("scenes");
     ASSERT_TRUE(app->console->openProgramEditor);
-    app->console->openProgramEditor(1);
+    app->console->openProgramEditor(1, "无低音程序 - 1");
     shown("programs");
     Menu("全局设置");
     shown("settings");

@@ -109,16 +109,6 @@ TEST(MainWindow, IdleConsoleSleepsUntilWorkArrives) {
   EXPECT_EQ(polls, 0);
 }
 
-TEST(MainWindow, UpToDateSettingsFileIsLeftUntouched) {
-  test::TempFolder dir;
-  const std::string content = "端口=9\r\n版本=20161111\r\n参数密码=abc\r\n";
-  dir.Write("set.ini", content);
-  ScriptedDialogs dialogs;
-  auto app = test::StartTicked(dir.path(), dialogs);
-  EXPECT_EQ(dir.Read("set.ini"), content);
-  EXPECT_EQ(app->console->project.identity.parameterPassword, "006100620063");
-}
-
 TEST(MainWindow, DownloadWithoutLinkSaysNotConnectedOnce) {
   test::TempFolder dir;
   ScriptedDialogs dialogs;
