@@ -212,7 +212,7 @@ TEST_F(OlaRoom, AProgramDemoStepArrivesAsTheConsoleBuiltIt) {
   program.stepCount = 2;
   program.SetStepMaterialSlot(1, 2, 1, 1);
   program.SetStepMaterialSlot(2, 2, 1, 2);
-  console().openProgramEditor(1);
+  console().openProgramEditor(1, "无低音程序 - 1");
   ProgramWindow* window = FindProgramWindow(*app);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(Arrives(4, [&]() -> std::optional<Universe512> {

@@ -152,7 +152,7 @@ TEST(RoomPreview, ShortcutOpensItAndTheProgramDemoPlaysOnIt) {
 
   // The scene editor's right click opens program 7 and starts its demo.
   ASSERT_TRUE(room.app->console->openProgramEditor);
-  room.app->console->openProgramEditor(7);
+  room.app->console->openProgramEditor(7, "无低音程序 - 7");
   room.Run(110);  // tick 1: red
   EXPECT_EQ(room.Painted(), (std::vector<QColor>{kRed, kRed, kRed, kDark}));
   room.Run(330);  // tick 4: the material's second step
