@@ -56,7 +56,7 @@ expect "v860ctl backup f.csv " "sub"
 expect "v860ctl deploy " "f.csv|sub"
 expect "v860ctl deploy f.csv --report " "e.json|sub"
 expect "v860ctl preview a.V01 --program 12 --" \
-    "--bass|--data-dir|--help|--link|--material|--program|--script|--step"
+    "--bass|--data-dir|--help|--link|--material|--ola|--program|--script|--step"
 
 # Serial devices after "serial:": what this machine has, without the part bash keeps.
 want=""

@@ -47,6 +47,8 @@ struct LiveRoom {
     app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
+    // Focus, and with it the start of a typed entry, reaches a box only in the active window.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app->window.get()));
     Fixture& fx = project().fixtures[2];
     fx.name = u"摇头";
     fx.channelCount = 12;
