@@ -24,6 +24,9 @@
 
 namespace v860 {
 
+// An OLA universe number 1..65535 as typed or stored; nothing for any other text.
+std::optional<int> ParseUniverse(const std::string& text);
+
 using DmxUniverse = std::array<std::uint8_t, 512>;
 
 class UniverseSink {

@@ -14,15 +14,6 @@ namespace v860::ctl {
 
 namespace {
 
-std::optional<int> OlaUniverse(const std::string& text) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 1 ||
-      v > UniverseOutput::kMaxUniverse)
-    return std::nullopt;
-  return v;
-}
-
 // The console alone, ticked as the main window's 5 ms timer does.
 int RunUnlinked(Context& ctx, const std::function<bool(Console&)>& prepare,
                 const std::function<void(Console&)>& start, const std::function<bool(Console&)>& done) {
@@ -49,7 +40,7 @@ int RunPacedPreview(Context& ctx, const std::function<bool(Console&)>& prepare,
   std::shared_ptr<OlaOutput> ola;
   int universe = 0;
   if (const auto it = ctx.values.find("--ola"); it != ctx.values.end()) {
-    const auto n = OlaUniverse(it->second);
+    const auto n = ParseUniverse(it->second);
     if (!n) {
       ctx.err << "v860ctl: --ola takes an OLA universe 1..65535\n";
       return kUsage;

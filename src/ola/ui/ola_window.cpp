@@ -21,16 +21,6 @@ namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
-// 1..65535, or nothing.
-std::optional<int> UniverseNumber(const std::string& text) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 1 ||
-      v > UniverseOutput::kMaxUniverse)
-    return std::nullopt;
-  return v;
-}
-
 }  // namespace
 
 FormDMX输出::FormDMX输出(Console& console, OlaOutput& output, QWidget* parent)
@@ -87,7 +77,7 @@ void FormDMX输出::Open() {
 void FormDMX输出::Command确定_Click() {
   int universe = 0;
   if (Check输出->isChecked()) {
-    const auto number = UniverseNumber(TextOLA宇宙->text().trimmed().toStdString());
+    const auto number = ParseUniverse(TextOLA宇宙->text().trimmed().toStdString());
     if (!number) {
       TextOLA宇宙->setProperty("refused", true);
       console_.dialogs.Inform("OLA宇宙号为1到65535的整数。");
@@ -129,7 +119,7 @@ void ConnectOlaOutput(ConsoleApp& app) {
   OlaHost* h = host.get();
   // A stored choice is taken as it is; nothing is written until the user chooses.
   const std::string stored = console.Setting(kOlaUniverseKey);
-  if (const auto universe = UniverseNumber(stored)) h->output->SetUniverse(*universe);
+  if (const auto universe = ParseUniverse(stored)) h->output->SetUniverse(*universe);
   console.link.onRoomFrame.push_back([output = h->output](const RoomFrame& frame) { output->Offer(frame.data()); });
   // Busy while the output is on, and once more after it was switched off to clear the status.
   console.scheduler.Add(
