@@ -54,7 +54,7 @@ void DmxDemo::发送演示() {
   }
   valuesText_ = std::move(text);
   ApplyKeptOnRelays(frame_, console_.keptOnRelays);
-  console_.link.QueueFrame(kLiveFrameKey, LiveFrameCommand(frame_));
+  console_.link.QueueFrame(kRoomFrameKey, LiveFrameCommand(frame_));
   if (onTick) onTick();
 }
 

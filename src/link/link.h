@@ -70,6 +70,9 @@ using ReplyHandler = std::function<void(const Reply&)>;
 // The payload of a room frame (code 51): DMX512 values of addresses 1..512, then the relays.
 inline constexpr std::size_t kRoomFrameBytes = 533;
 using RoomFrame = std::array<std::uint8_t, kRoomFrameBytes>;
+// Every room frame (live, demo, blank) is queued under one key: a newer one replaces an
+// unsent one, so a slow line carries the room's latest state and never a backlog of it.
+inline constexpr char kRoomFrameKey[] = "51";
 
 // The fixed order in which every valid frame is offered.
 enum class ReplySlot {

@@ -59,14 +59,14 @@ void LiveOutput::Install() {
 void LiveOutput::Pass() {
   if (console_.activeEditorCode != 1) return;
   console_.link.QueueFrame(
-      kLiveFrameKey, LiveFrameCommand(BuildLiveFrame(console_.project, console_.selection, console_.keptOnRelays)));
+      kRoomFrameKey, LiveFrameCommand(BuildLiveFrame(console_.project, console_.selection, console_.keptOnRelays)));
   ++framesQueued;
 }
 
 void LiveOutput::QueueEditedFrame() {
   if (console_.activeEditorCode != 1) return;
   console_.link.QueueFrame(
-      kLiveFrameKey, LiveFrameCommand(BuildLiveFrame(console_.project, console_.selection, console_.keptOnRelays)));
+      kRoomFrameKey, LiveFrameCommand(BuildLiveFrame(console_.project, console_.selection, console_.keptOnRelays)));
 }
 
 void LiveOutput::Fun_继电器开关() { console_.link.QueueCommand(relayBox_ ? "71" : "70"); }

@@ -14,8 +14,6 @@ namespace v860 {
 
 inline constexpr int kLiveFrameBytes = 533;
 inline constexpr int kRecordingReplyBytes = 518;
-// Live and demo frames share one key in the send queue: a newer one replaces an unsent one.
-inline constexpr char kLiveFrameKey[] = "51";
 inline constexpr char kCaptionStartRecording[] = "开始记录";
 inline constexpr char kCaptionStopRecording[] = "停止记录";
 inline constexpr char kRelayFirst[] = "请先打开继电器！";

@@ -150,6 +150,6 @@ std::string DemoFrameCommand(const DemoFrame& frame) {
 }
 
 // Under the live frame's key: a newer demo frame replaces one the link has not sent yet.
-bool QueueDemoFrame(Link& link, const DemoFrame& frame) { return link.QueueFrame(kLiveFrameKey, DemoFrameCommand(frame)); }
+bool QueueDemoFrame(Link& link, const DemoFrame& frame) { return link.QueueFrame(kRoomFrameKey, DemoFrameCommand(frame)); }
 
 }  // namespace v860

@@ -191,7 +191,7 @@ bool SettingsEditor::KeptOnRelay(int relay) const {
 void SettingsEditor::SetKeptOnRelay(int relay, bool on) {
   if (relay < 1 || relay > kKeptOnRelayBoxes) return;
   console_.SetKeptOnRelay(relay, on);
-  console_.link.QueueCommand(BlankFrameCommand(console_.keptOnRelays));
+  console_.link.QueueFrame(kRoomFrameKey, BlankFrameCommand(console_.keptOnRelays));
 }
 
 int SettingsEditor::BackupIndex() const {

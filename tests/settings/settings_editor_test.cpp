@@ -181,7 +181,11 @@ TEST(SettingsEditor, KeptOnRelaysGoToSetIniAndEveryFrame) {
   EXPECT_EQ(room.LastCommand().substr(0, 10), "6500000100");
   room.editor.SetKeptOnRelay(3, false);
   EXPECT_EQ(room.console.Setting("3继电器常开"), "0");
-  EXPECT_EQ(room.LastCommand(), BlankFrameCommand(KeptOnRelays{}));
+  // The room frame still waiting is replaced by the newer one: the room gets the latest.
+  std::vector<std::string> roomFrames;
+  for (const std::string& command : room.console.link.Queue())
+    if (command.substr(0, 2) == "51") roomFrames.push_back(command);
+  EXPECT_EQ(roomFrames, std::vector<std::string>{BlankFrameCommand(KeptOnRelays{})});
 }
 
 TEST(SettingsEditor, SetIniSwitchesBackupAndAirConTest) {

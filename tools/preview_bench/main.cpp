@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   for (int n = 0; n < frames; ++n) {
     const std::string& command = commands[static_cast<std::size_t>(n) % commands.size()];
     const double start = ThreadCpuMs();
-    app->console->link.QueueFrame(v860::kLiveFrameKey, command);
+    app->console->link.QueueFrame(v860::kRoomFrameKey, command);
     taking += ThreadCpuMs() - start;
     QApplication::processEvents();
     costs.push_back(ThreadCpuMs() - start);
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
   double unchanged = 0;
   for (int n = 0; n < 50; ++n) {
     const double start = ThreadCpuMs();
-    app->console->link.QueueFrame(v860::kLiveFrameKey, commands[0]);
-    app->console->link.QueueFrame(v860::kLiveFrameKey, commands[0]);
+    app->console->link.QueueFrame(v860::kRoomFrameKey, commands[0]);
+    app->console->link.QueueFrame(v860::kRoomFrameKey, commands[0]);
     QApplication::processEvents();
     unchanged += (ThreadCpuMs() - start) / 2;
   }

@@ -234,7 +234,7 @@ void FormSocket::Fun_显示软件版本号(const Reply& reply) {
     for (QLabel* label : {links_.wifiWindow->Label软件版本号, links_.serialWindow->Label软件版本号,
                           links_.tcpipWindow->Label软件版本号})
       label->setText(Q(*caption));
-    console_.link.QueueCommand(BlankFrameCommand(console_.keptOnRelays));
+    console_.link.QueueFrame(kRoomFrameKey, BlankFrameCommand(console_.keptOnRelays));
   }
   console_.link.controllerVariant = VariantAfter(reply, console_.link.controllerVariant);
 }
