@@ -8,10 +8,21 @@
 
 namespace v860 {
 
+// The answers before unsaved work would be replaced: 保存 / 不保存 / 取消.
+enum class SaveAnswer { kSave, kDiscard, kCancel };
+
 class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
   virtual bool AskYesNo(const std::string& text) = 0;
+  // The same question where Yes loses something: No is the default answer (Enter, a stray
+  // key press).
+  virtual bool AskYesNoDefaultNo(const std::string& text) { return AskYesNo(text); }
+  // Unsaved work is about to be replaced. Without a person to ask, it goes on as before.
+  virtual SaveAnswer AskSaveChanges(const std::string& text) {
+    (void)text;
+    return SaveAnswer::kDiscard;
+  }
   virtual void Inform(const std::string& text) = 0;
   // A box with a title of its own (the socket layer's error box); it must not wait for the
   // user inside a socket event, so implementations show it without blocking.
@@ -39,6 +50,13 @@ class ScriptedDialogs : public UserDialogs {
     answers.erase(answers.begin());
     return a;
   }
+  SaveAnswer AskSaveChanges(const std::string& text) override {
+    askedSave.push_back(text);
+    if (saveAnswers.empty()) return SaveAnswer::kDiscard;
+    const SaveAnswer a = saveAnswers.front();
+    saveAnswers.erase(saveAnswers.begin());
+    return a;
+  }
   void Inform(const std::string& text) override { informed.push_back(text); }
   void InformTitled(const std::string& title, const std::string& text) override {
     titles.push_back(title);
@@ -59,6 +77,8 @@ class ScriptedDialogs : public UserDialogs {
   bool defaultAnswer = false;
   std::vector<std::optional<std::string>> files;
   std::vector<std::string> asked, informed;
+  std::vector<SaveAnswer> saveAnswers;  // then kDiscard
+  std::vector<std::string> askedSave;
   std::vector<std::string> titles;  // of InformTitled boxes
   std::vector<FileRequest> fileRequests;
 

@@ -81,6 +81,19 @@ FileOutcome SaveProject(Console& console) {
   return FileOutcome::kDone;
 }
 
+bool SaveChangesFirst(Console& console) {
+  if (!console.history.Dirty()) return true;
+  switch (console.dialogs.AskSaveChanges(kReplaceUnsavedQuestion)) {
+    case SaveAnswer::kSave:
+      return SaveProject(console) == FileOutcome::kDone;
+    case SaveAnswer::kDiscard:
+      return true;
+    case SaveAnswer::kCancel:
+      break;
+  }
+  return false;
+}
+
 FileOutcome LoadProject(Console& console) {
   // The old layout is asked for this one load only, whatever comes of it (and before the
   // project is kept for undo, so that an undo does not bring the request back).

@@ -47,6 +47,12 @@ FileOutcome SaveProject(Console& console);
 // afterwards.
 FileOutcome LoadProject(Console& console);
 
+// Before something replaces a project with unsaved changes (a file read, an upload): asks
+// 保存 / 不保存 / 取消 and saves when told to. False when the user cancelled, or chose to save
+// and the project was not saved.
+inline constexpr char kReplaceUnsavedQuestion[] = "工程有修改尚未保存。要先保存到电脑吗？";
+bool SaveChangesFirst(Console& console);
+
 // Backup period from the settings file, the first time only (全局设置, 场景, 灯具).
 void ReadBackupPeriod(Console& console);
 // Backup period from the global settings editor's list index.

@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QListWidget>
 #include <QRadioButton>
@@ -23,6 +24,30 @@
 #include <QWidget>
 
 namespace v860::test {
+
+// Choose an item of a drop-down with the arrow keys, each step reported as chosen, as a
+// person does with the box focused.
+inline void Choose(QComboBox* combo, int index) {
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus();
+  while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
+  while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
+  ASSERT_EQ(combo->currentIndex(), index);
+}
+
+// Choose an item of a drop-down in its open list: a click opens it, the arrow keys move in
+// it and Enter chooses (one choice, where the arrow keys on the closed box make one per step).
+inline void Pick(QComboBox* combo, int index) {
+  ASSERT_NE(combo, nullptr);
+  QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
+  QAbstractItemView* list = combo->view();
+  ASSERT_TRUE(list->isVisible());
+  while (list->currentIndex().row() < index) QTest::keyClick(list, Qt::Key_Down);
+  while (list->currentIndex().row() > index) QTest::keyClick(list, Qt::Key_Up);
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_FALSE(list->isVisible());
+  ASSERT_EQ(combo->currentIndex(), index);
+}
 
 // Press and release the left (or given) button at `at` of `w`, its centre when not given.
 inline void Click(QWidget* w, QPoint at = {}, Qt::MouseButton button = Qt::LeftButton) {

@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPointer>
-#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
 
 #include "app/ui/exit_question.h"
-#include "app/ui/qt_dialogs.h"
-#include <algorithm>
 
 namespace v860 {
 
@@ -43,12 +43,6 @@ const Entry kEntries[] = {
 
 // Yes/No with No as the default button, for a Yes that cannot be taken back. Scripted
 // answers (tests) are taken as they are.
-bool AskStaying(UserDialogs& dialogs, QWidget* parent, const std::string& text) {
-  if (!dynamic_cast<QtDialogs*>(&dialogs)) return dialogs.AskYesNo(text);
-  return QMessageBox::question(parent, QString(), QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
-}
-
 const char* const kHiddenDuringDownload[] = {"设备",       "全局设置",     "场景",       "灯具",
                                              "下载到设备", "读取电脑文件", "保存到电脑", "测试升级"};
 
@@ -185,6 +179,18 @@ void MainWindow::Fun_菜单enable(bool shown) {
     if (QAction* a = MenuAction(QString::fromUtf8(name))) a->setVisible(shown);
 }
 
+void MainWindow::PrepareWhenIdle(QWidget* window) {
+  if (manualTicks_ || !window) return;
+  // Well after the main window's own first drawing, and before a person reaches a menu.
+  QTimer::singleShot(kPrepareAfterMs, window, [this, window] {
+    if (window == lastShown_ || window->isVisible()) return;
+    window->setParent(client_);
+    window->setGeometry(client_->rect());
+    QPixmap drawn(window->size());
+    window->render(&drawn);
+  });
+}
+
 void MainWindow::ShowInMainWindow(QWidget* window) {
   if (!window || window == lastShown_) return;
   QWidget* previous = lastShown_;
@@ -243,11 +249,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // written. Said so, with staying as the default; staying lets the transfer go on.
   const auto& underWay = ExitQuestion::Of(*this).transferUnderWay;
   const std::string transfer = underWay ? underWay() : std::string();
-  if (!transfer.empty() && !AskStaying(console_.dialogs, this, transfer + "\n要关闭程序吗？" + unsaved)) return;
+  if (!transfer.empty() && !console_.dialogs.AskYesNoDefaultNo(transfer + "\n要关闭程序吗？" + unsaved)) return;
   if (reconnectForExit) reconnectForExit();
   for (auto& hook : onExitQuestion) hook();
-  // Unsaved changes are named; the answers mean what they always did.
-  if (!transfer.empty() || console_.dialogs.AskYesNo("要关闭程序吗？" + unsaved)) {
+  // Unsaved changes are named; the answers mean what they always did, and Enter stays.
+  if (!transfer.empty() || console_.dialogs.AskYesNoDefaultNo("要关闭程序吗？" + unsaved)) {
     console_.RestartController();
     hide();
     closeTimer_.start(644);

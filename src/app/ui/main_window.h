@@ -31,6 +31,11 @@ class MainWindow : public QMainWindow {
   // Place a window in the client area; showing the last shown window again does nothing.
   // Runs no events: what the switch queued waits for the event loop or the next tick.
   void ShowInMainWindow(QWidget* window);
+  // Lays out and draws `window` once, hidden, when the event loop is first idle after
+  // start-up, so that its first opening does not hold the window thread for the style's and
+  // the fonts' first use. Not with manual ticks: widget tests see windows as they were made.
+  void PrepareWhenIdle(QWidget* window);
+  static constexpr int kPrepareAfterMs = 200;
   // Show or hide the eight entries a download hides.
   void Fun_菜单enable(bool shown);
   void CD重启设备_Click();

@@ -10,6 +10,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/window_helpers.h"
 #include "device/transfer_text.h"
+#include "project/project_files.h"
 
 namespace v860 {
 
@@ -204,6 +205,8 @@ void Form升级::Command升级程序_Click() {
 
 void Form升级::Command上传参数_Click() {
   if (upgrade.Running() || upload.Running()) return;
+  // The controller's image replaces the project: unsaved work is saved first or given up knowingly.
+  if (!SaveChangesFirst(console_)) return;
   Text信息->clear();
   upload.Start();
 }

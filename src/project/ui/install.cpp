@@ -23,6 +23,10 @@ void ConnectProjectFiles(ConsoleApp& app) {
 
   console.saveProjectFile = [&console] { SaveProject(console); };
   console.loadProjectFile = [&console, &window] {
+    if (!SaveChangesFirst(console)) {
+      console.project.identity.oldFormatRead = false;  // asked for this load only
+      return;
+    }
     if (LoadProject(console) == FileOutcome::kCancelled) return;
     // The global settings editor opens after every load, accepted or not, as its menu entry does.
     ReadBackupPeriod(console);

@@ -13,6 +13,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
 #include "support/console_ticks.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -49,6 +50,7 @@ class AckingWire : public Transport {
 struct Rig {
   Rig() {
     app = test::StartTicked(dir.path(), dialogs);
+    app->window->show();  // clicked as a person clicks: on a window that is there
     wire = std::make_unique<AckingWire>(app->console->link);
     for (auto& object : app->owned) {
       if (auto* d = qobject_cast<QWidget*>(object.get()); d && d->objectName() == Q("Form下载上传"))
@@ -128,14 +130,15 @@ TEST(DownloadWindow, NotConnectedSaysSo) {
 
 TEST(DownloadWindow, CheckBoxesFollowAndWriteTheSettings) {
   auto rig = std::make_unique<Rig>();
+  test::ClickCheckIndicator(rig->download->Check下载后重启);
+  EXPECT_EQ(rig->console().Setting("下载后重启"), "1");
   rig->console().SetSetting("开启数据压缩", "1");
   rig->console().SetSetting("下载后重启", "x");  // unreadable: box unchanged
-  rig->download->Check下载后重启->setChecked(true);
   rig->download->Form_Load();
   EXPECT_TRUE(rig->download->Check开启数据压缩->isChecked());
   EXPECT_TRUE(rig->download->Check下载后重启->isChecked());
   EXPECT_TRUE(rig->download->download.compress);
-  rig->download->Check下载后重启->click();
+  test::ClickCheckIndicator(rig->download->Check下载后重启);
   EXPECT_EQ(rig->console().Setting("下载后重启"), "0");
   EXPECT_FALSE(rig->download->download.restartAfter);
 }
@@ -150,14 +153,14 @@ TEST(UpgradeWindow, EntryHistoryAndKeyPanel) {
   EXPECT_EQ(rig->console().activeEditorCode, 0);
   EXPECT_TRUE(rig->upgrade->Text信息->toPlainText().isEmpty());
 
-  rig->upgrade->Command软件更新说明->click();
+  test::Click(rig->upgrade->Command软件更新说明);
   EXPECT_TRUE(rig->upgrade->Text信息->toPlainText().startsWith(Q(" \n>>>>>>>>>>>>>>>> 软件版本更新说明")));
 
   auto* shake = rig->upgrade->findChild<QPushButton*>(Q("Command场景(35)"));
   ASSERT_NE(shake, nullptr);
   EXPECT_EQ(shake->text(), Q("摇麦"));
   rig->console().link.connected = true;
-  shake->click();
+  test::Click(shake);
   ASSERT_FALSE(rig->console().link.Queue().empty());
   EXPECT_EQ(rig->console().link.Queue().back(), "F0F4");
 
@@ -171,18 +174,37 @@ TEST(UpgradeWindow, EntryHistoryAndKeyPanel) {
 TEST(UpgradeWindow, UploadStopsAskingWhenAnotherWindowIsShown) {
   auto rig = std::make_unique<Rig>();
   rig->Trigger("测试升级");
-  rig->upgrade->Command上传参数->click();
+  test::Click(rig->upgrade->Command上传参数);
   test::TickFor(*rig->app, 400);
   EXPECT_EQ(rig->upgrade->upload.Status(), Upload::kStatusRunning);
   rig->app->window->ShowInMainWindow(rig->download);
   EXPECT_EQ(rig->upgrade->upload.Status(), "");
 }
 
+// An upload replaces the project: unsaved work is asked about first, and 取消 starts nothing.
+TEST(UpgradeWindow, UploadOverUnsavedWorkAsksFirst) {
+  for (SaveAnswer answer : {SaveAnswer::kCancel, SaveAnswer::kDiscard}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    auto rig = std::make_unique<Rig>();
+    rig->app->window->show();
+    rig->Trigger("测试升级");
+    {
+      auto change = rig->console().history.Change("改名", Touch::Fixture(1));
+      rig->console().project.fixtures[1].name = u"改过";
+    }
+    rig->dialogs.saveAnswers = {answer};
+    QTest::mouseClick(rig->upgrade->Command上传参数, Qt::LeftButton);
+    EXPECT_EQ(rig->dialogs.askedSave.size(), 1u);
+    test::TickFor(*rig->app, 400);
+    EXPECT_EQ(rig->upgrade->upload.Running(), answer == SaveAnswer::kDiscard);
+  }
+}
+
 TEST(UpgradeWindow, UpdateNotesOpenAtTheirTop) {
   auto rig = std::make_unique<Rig>();
   rig->Trigger("测试升级");
   rig->app->window->resize(1366, 700);
-  rig->upgrade->Command软件更新说明->click();
+  test::Click(rig->upgrade->Command软件更新说明);
   test::TickFor(*rig->app, 20);
   EXPECT_GT(rig->upgrade->Text信息->verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(rig->upgrade->Text信息->verticalScrollBar()->value(), 0);

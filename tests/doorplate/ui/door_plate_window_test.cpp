@@ -9,6 +9,7 @@
 
 #include "app/ui/startup.h"
 #include "support/console_ticks.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -49,8 +50,8 @@ TEST(DoorPlateWindow, ClickingThreeColourFlashStoresZeroAndPreviewsEighty) {
   test::TickFor(*room.app, 10);
   EXPECT_TRUE(room.Queued().empty());
   room.app->console->link.connected = true;
-  room.Option(26)->click();
-  flash->click();
+  test::ClickCheckIndicator(room.Option(26));
+  test::ClickCheckIndicator(flash);
   EXPECT_EQ(room.window->model().Record()[3], 0);
   EXPECT_TRUE(flash->isChecked());
   EXPECT_FALSE(room.Option(26)->isChecked());
@@ -61,20 +62,20 @@ TEST(DoorPlateWindow, ReadingAFileSelectsItsButtonsAndABadOneChangesNothing) {
   Room room;
   room.dir.Write("PAI.bin", std::string("\x02\x03\x04\x00\x07", 5));
   room.dir.Write("bad.bin", std::string("\x02\x03", 2));
-  room.Option(1)->click();
+  test::ClickCheckIndicator(room.Option(1));
   room.dialogs.files = {(room.dir / "bad.bin").string()};
-  room.window->Read_File->click();
+  test::Click(room.window->Read_File);
   ASSERT_EQ(room.dialogs.informed.size(), 1u);
   EXPECT_TRUE(room.Option(1)->isChecked());
   EXPECT_EQ(room.window->model().Record(), (DoorPlateRecord{1, 0, 0, 0, 0}));
 
   room.dialogs.files = {(room.dir / "PAI.bin").string()};
-  room.window->Read_File->click();
+  test::Click(room.window->Read_File);
   for (const int index : {2, 11, 20, 33, 40}) EXPECT_TRUE(room.Option(index)->isChecked()) << index;
   EXPECT_FALSE(room.Option(1)->isChecked());
 
   room.dialogs.files = {(room.dir / "copy").string()};
-  room.window->Create_File->click();
+  test::Click(room.window->Create_File);
   EXPECT_EQ(room.dialogs.informed.back(), "保存完成!!!");
   EXPECT_EQ(room.dir.Read("copy.bin"), room.dir.Read("PAI.bin"));
 }

@@ -13,11 +13,13 @@
 #include <QTest>
 
 #include "app/ui/startup.h"
+#include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/material_window.h"
 #include "programs/ui/program_window.h"
 #include "scenes/ui/scene_window.h"
 #include "support/console_ticks.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -66,25 +68,33 @@ struct Room : ::testing::Test {
   }
   Project& project() { return app->console->project; }
   QAction* Action(const char* name) { return Find<QAction>(app->window.get(), Q(name)); }
-  // The menu shows the history's state as the user opens it.
-  void OpenEditMenu() { emit Find<QMenu>(app->window->menuBar(), Q("编辑"))->aboutToShow(); }
+  // The menu shows the history's state as the user opens it: a click on 编辑 in the menu bar.
+  QMenu* OpenEditMenu() {
+    QMenuBar* bar = app->window->menuBar();
+    auto* menu = Find<QMenu>(bar, Q("编辑"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    EXPECT_TRUE(menu->isVisible());
+    return menu;
+  }
+  void CloseMenu(QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); }
   // 编辑 → 撤销, as the user picks it.
   void UndoInMenu() {
-    OpenEditMenu();
+    QMenu* menu = OpenEditMenu();
     ASSERT_TRUE(Action("撤销")->isEnabled());
-    Action("撤销")->trigger();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Action("撤销")).center());
+    EXPECT_FALSE(menu->isVisible());
   }
+  void ClickButton(QWidget* window, const QString& name) { test::Click(Find<QPushButton>(window, name)); }
 };
 
 TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
-  OpenEditMenu();
+  QMenu* menu = OpenEditMenu();
   EXPECT_FALSE(Action("撤销")->isEnabled());
   EXPECT_FALSE(Action("重做")->isEnabled());
   EXPECT_EQ(Action("撤销")->text(), Q("撤销"));
+  CloseMenu(menu);
 
-  auto* steps = Find<QComboBox>(materials, Q("Combo当前步"));
-  steps->setCurrentIndex(2);  // step 3, as the user picks it
-  emit steps->activated(2);
+  test::Choose(Find<QComboBox>(materials, Q("Combo当前步")), 2);  // step 3
   ASSERT_EQ(app->console->selection.step, 3);
   QTest::mouseClick(Find<QPushButton>(materials, Q("Command删除一步")), Qt::LeftButton);
   ASSERT_EQ(project().MaterialAt(2, 3).stepCount, 3);
@@ -96,9 +106,9 @@ TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
   app->console->selection.fixture = 1;
   ASSERT_NE(app->window->LastShown(), materials);
 
-  OpenEditMenu();
+  menu = OpenEditMenu();
   EXPECT_EQ(Action("撤销")->text(), Q("撤销 删除一步"));
-  Action("撤销")->trigger();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Action("撤销")).center());
   EXPECT_EQ(project().MaterialAt(2, 3).stepCount, 4);
   EXPECT_EQ(project().MaterialAt(2, 3).Value(3, 1, 1), 30);
   EXPECT_EQ(app->window->LastShown(), materials);
@@ -107,8 +117,10 @@ TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
   EXPECT_EQ(app->console->selection.step, 3);
   EXPECT_EQ(Find<QComboBox>(materials, Q("Combo当前步"))->currentText(), Q("3"));
   EXPECT_EQ(Find<QLineEdit>(materials, Q("Text数值(1)"))->text(), Q("30"));
+  menu = OpenEditMenu();
   EXPECT_EQ(Action("重做")->text(), Q("重做 删除一步"));
   EXPECT_FALSE(Action("撤销")->isEnabled());
+  CloseMenu(menu);
   test::TickFor(*app, 20);
   EXPECT_EQ(app->window->windowTitle(), Q("V-860 A29[未连接]"));
 
@@ -138,10 +150,10 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
   EXPECT_EQ(programs->model().CurrentStep(), 2);
   EXPECT_EQ(programs->model().RunTime(), 30);
 
-  scenes->Fun_进入界面();
-  scenes->Command普通场景_Click(4);
-  scenes->model().SetDimmer(1, 7);
-  scenes->Command普通场景_Click(1);
+  app->window->MenuAction(Q("场景"))->trigger();
+  ClickButton(scenes, ui::ControlName("Command普通场景", 4));
+  test::Pick(Find<QComboBox>(scenes, ui::ControlName("Combo调光", 1)), 7);
+  ClickButton(scenes, ui::ControlName("Command普通场景", 1));
   app->window->MenuAction(Q("灯具"))->trigger();
   UndoInMenu();
   EXPECT_EQ(app->window->LastShown(), scenes);
@@ -149,10 +161,10 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
   EXPECT_EQ(project().scenes[4].relayLevels[13], 0);
 
   app->console->selection.fixture = 2;
-  fixtures->Fun_进入界面();
-  fixtures->model().SetName(u"换名");
-  fixtures->Command灯具_Click(1);
-  scenes->Fun_进入界面();
+  app->window->MenuAction(Q("灯具"))->trigger();
+  test::TypeOver(Find<QLineEdit>(fixtures, Q("Text灯具名称")), Q("换名"));
+  ClickButton(fixtures, ui::ControlName("Command灯具", 1));
+  app->window->MenuAction(Q("场景"))->trigger();
   UndoInMenu();
   EXPECT_EQ(app->window->LastShown(), fixtures);
   EXPECT_EQ(fixtures->model().EditedFixture(), 2);
@@ -161,9 +173,7 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
 
 TEST_F(Room, UndoKeysActInAValueBoxOnTheHistory) {
   auto* box = Find<QLineEdit>(materials, Q("Text数值(2)"));
-  box->setFocus();
-  box->selectAll();
-  box->insert(Q("77"));
+  test::TypeOver(box, Q("77"));
   ASSERT_EQ(project().MaterialAt(2, 3).Value(1, 1, 2), 77);
 
   QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
@@ -181,7 +191,7 @@ TEST_F(Room, UndoKeysActInAValueBoxOnTheHistory) {
 
 TEST_F(Room, TheExitQuestionSaysWhenChangesAreUnsaved) {
   for (const bool changed : {false, true}) {
-    if (changed) Find<QLineEdit>(materials, Q("Text素材名称"))->setText(Q("新名字"));
+    if (changed) test::TypeOver(Find<QLineEdit>(materials, Q("Text素材名称")), Q("新名字"));
     dialogs.asked.clear();
     dialogs.answers = {false};  // No: the console goes on
     app->window->close();

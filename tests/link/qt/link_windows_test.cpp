@@ -18,6 +18,7 @@
 #include "app/ui/startup.h"
 #include "link/datagram.h"
 #include "support/hex_bytes.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 #include "support/wait_for.h"
 
@@ -116,8 +117,8 @@ TEST_F(LinkWindowsTest, SerialConnectSendsHandshakesAndKeepsThePortOfTheFirstCon
   EXPECT_EQ(sent, release + kHandshakeFrame + kHandshakeFrame);
   EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
 
-  links->serialWindow->Combo波特率->setEditText(Q("115200"));
-  links->serialWindow->Command串口连接_Click();
+  test::TypeOver(links->serialWindow->Combo波特率, Q("115200"));
+  test::Click(links->serialWindow->Command串口连接);
   EXPECT_EQ(links->serial.BaudRate(), 9600);
 
   pty.Write(B("00" + kHandshakeFrame));
@@ -187,10 +188,10 @@ TEST_F(LinkWindowsTest, VersionRepliesServeAllThreeWindows) {
 TEST_F(LinkWindowsTest, RestartLogsQueuesAndClosesThePortLater) {
   PseudoTerminal pty;
   Start("串口=1\r\nCOM1=" + pty.path + "\r\n");
-  links->serialWindow->Command串口连接_Click();
+  test::Click(links->serialWindow->Command串口连接);
   console().link.connected = true;
   console().SetLinkStatus("[已连接-串口]");
-  app->window->CD重启设备_Click();
+  app->window->MenuAction(Q("重启设备"))->trigger();
   EXPECT_EQ(links->serialWindow->Text串口显示->toPlainText(), Q("重启设备"));
   EXPECT_EQ(links->wifiWindow->Text串口显示->toPlainText(), Q("重启设备"));
   EXPECT_EQ(console().link.QueueText(), "<000002>F4<000002>F4");

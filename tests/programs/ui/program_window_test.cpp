@@ -28,12 +28,7 @@ using ui::ControlName;
 using test::Find;
 using test::Q;
 
-void Choose(QComboBox* combo, int index) {
-  combo->setFocus();
-  while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
-  while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
-  ASSERT_EQ(combo->currentIndex(), index);
-}
+using test::Choose;
 
 void ClickRow(QListWidget* list, int row) {
   QListWidgetItem* item = list->item(row);
@@ -204,9 +199,9 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   EXPECT_FALSE(runTime->property("refused").toBool());
 
   // Bass step, bass simulation (held in set.ini).
-  Find<QCheckBox>(w, Q("Check低音步进"))->click();
+  test::ClickCheckIndicator(Find<QCheckBox>(w, Q("Check低音步进")));
   EXPECT_EQ(room.program(7).bassStep, 1);
-  Find<QCheckBox>(w, Q("Check模拟低音"))->click();
+  test::ClickCheckIndicator(Find<QCheckBox>(w, Q("Check模拟低音")));
   EXPECT_TRUE(w->model().BassSimulation());
   EXPECT_EQ(console.Setting(kBassSimulationKey), "1");
 

@@ -54,6 +54,51 @@ TEST(ProjectFileMenus, SaveThenLoadThroughTheMainWindow) {
   EXPECT_FALSE(rig.console().pendingLoad.Pending());
 }
 
+// 读取电脑文件 over unsaved work asks first: 取消 leaves everything as it is (no file
+// dialog), 不保存 reads the file, 保存 saves (a cancelled save reads nothing).
+TEST(ProjectFileMenus, UnsavedWorkIsSavedOrGivenUpKnowinglyBeforeAFileReplacesIt) {
+  struct Case {
+    SaveAnswer answer;
+    std::vector<std::optional<std::string>> files;  // "" for a cancelled dialog
+    bool saved, loaded;
+  };
+  const Case cases[] = {
+      {SaveAnswer::kCancel, {}, false, false},
+      {SaveAnswer::kDiscard, {"room.V01"}, false, true},
+      {SaveAnswer::kSave, {"mine.V01", "room.V01"}, true, true},
+      {SaveAnswer::kSave, {std::nullopt}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    Rig rig;
+    rig.console().project.fixtures[4].name = u"顶灯";
+    rig.dialogs.files = {(rig.dir / "room.V01").string()};
+    ASSERT_EQ(SaveProject(rig.console()), FileOutcome::kDone);
+    {
+      auto change = rig.console().history.Change("改名", Touch::Fixture(4));
+      rig.console().project.fixtures[4].name = u"改过";
+    }
+    ASSERT_TRUE(rig.console().history.Dirty());
+    rig.dialogs.informed.clear();
+    rig.dialogs.fileRequests.clear();
+    rig.dialogs.saveAnswers = {c.answer};
+    rig.dialogs.files.clear();
+    for (const auto& f : c.files) rig.dialogs.files.push_back(f ? std::optional((rig.dir / *f).string()) : f);
+    rig.console().project.identity.oldFormatRead = true;  // 读取古老文件's request lasts one load
+    rig.Trigger("读取电脑文件");
+    EXPECT_EQ(rig.dialogs.askedSave, std::vector<std::string>{kReplaceUnsavedQuestion});
+    EXPECT_EQ(rig.dialogs.fileRequests.size(), c.files.size());
+    EXPECT_EQ(std::filesystem::exists(rig.dir / "mine.V01"), c.saved);
+    EXPECT_EQ(rig.console().project.fixtures[4].name, c.loaded ? u"顶灯" : u"改过");
+    EXPECT_FALSE(rig.console().project.identity.oldFormatRead);
+  }
+  // Saved work is not asked about.
+  Rig rig;
+  rig.dialogs.files = {std::nullopt};
+  rig.Trigger("读取电脑文件");
+  EXPECT_TRUE(rig.dialogs.askedSave.empty());
+}
+
 TEST(ProjectFileMenus, OldFileEntryReadsTheOldLayoutAndRefusalsStillOpenSettings) {
   Rig rig;
   rig.dir.Write("junk.V01", "junk");

@@ -21,6 +21,7 @@
 #include "scenes/ui/scene_window.h"
 #include "support/console_ticks.h"
 #include "support/find_widget.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -31,12 +32,7 @@ using test::Name;
 using test::Q;
 using test::Tick;
 
-void Choose(QComboBox* combo, int index) {
-  combo->setFocus();
-  while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
-  while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
-  ASSERT_EQ(combo->currentIndex(), index);
-}
+using test::Choose;
 
 struct Room {
   test::TempFolder dir;
