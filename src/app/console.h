@@ -32,6 +32,14 @@ struct EditorSelection {
 // Relays 1..12 kept on while testing (keys "n继电器常开"), element 0 is relay 1.
 using KeptOnRelays = std::array<bool, 12>;
 
+// Which editor drives the room's live frames; the numbers are the console's editor codes.
+enum class ActiveEditor : int {
+  kNone = 0,      // the main window or a window that sends nothing
+  kMaterial = 1,  // the material editor (live output follows its edits)
+  kDmxDemo = 2,   // the DMX512 demo runs
+  kProgram = 10,  // the program editor (its demo may run)
+};
+
 class Console {
  public:
   Console(const Clock& clock, UserDialogs& dialogs, std::filesystem::path programFolder);
@@ -79,7 +87,7 @@ class Console {
   std::string outputStatus;
   std::string activeLink;  // "串口", "Wifi" or "TCPIP"
   int downloadState = 0;
-  int activeEditorCode = 0;
+  ActiveEditor activeEditor = ActiveEditor::kNone;
   KeptOnRelays keptOnRelays{};
   // set.ini, read once and kept while unchanged on disk.
   mutable KeyValueFile settingsFile{programFolder / "set.ini"};

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <vector>
 
+#include "app/numbers.h"
 #include "app/text.h"
 
 namespace v860 {
@@ -137,7 +139,7 @@ void RemoveStaleTemps(const std::filesystem::path& folder, const std::string& na
       const std::string_view pid = rest.substr(1, dot == std::string_view::npos ? 0 : dot - 1);
       const std::string_view random = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
       if (AllDigits(pid, 1, 10) && (AllLowerHex(random, kTempRandomDigits) || AllDigits(random, 1, 6))) {
-        const long id = std::strtol(std::string(pid).c_str(), nullptr, 10);
+        const long id = ParseWholeNumber(pid, 1, std::numeric_limits<int>::max()).value_or(0);
         stale = id > 0 && id != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(id), 0) != 0 &&
                 errno == ESRCH;
       }

@@ -8,4 +8,7 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// The step-count label of an empty material or program blinks in this colour.
+inline constexpr Rgb kEmptyBlinkColour{255, 128, 255};
+
 }  // namespace v860

@@ -7,7 +7,7 @@ void DeviceTest::Install() {
 }
 
 void DeviceTest::Open() {
-  console_.activeEditorCode = 0;
+  console_.activeEditor = ActiveEditor::kNone;
   console_.link.QueueCommand("F1");
 }
 

@@ -14,10 +14,10 @@ void DmxDemo::Install() {
 void DmxDemo::Start() {
   step_ = 1;
   tick_ = 1;
-  console_.activeEditorCode = kDemoEditorCode;
+  console_.activeEditor = ActiveEditor::kDmxDemo;
 }
 
-void DmxDemo::Stop() { console_.activeEditorCode = 1; }
+void DmxDemo::Stop() { console_.activeEditor = ActiveEditor::kMaterial; }
 
 void DmxDemo::发送演示() {
   if (!Running()) return;

@@ -11,8 +11,6 @@
 
 namespace v860 {
 
-inline constexpr int kDemoEditorCode = 2;
-
 class DmxDemo {
  public:
   explicit DmxDemo(Console& console) : console_(console) {}
@@ -30,7 +28,7 @@ class DmxDemo {
   void SkipToNextStep() { tick_ = 3000; }
   // 停止: live output of the editor again (code 1).
   void Stop();
-  bool Running() const { return console_.activeEditorCode == kDemoEditorCode; }
+  bool Running() const { return console_.activeEditor == ActiveEditor::kDmxDemo; }
 
   int Step() const { return step_; }
   int Tick() const { return tick_; }

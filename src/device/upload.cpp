@@ -32,7 +32,7 @@ std::filesystem::path Upload::FileName(const std::filesystem::path& folder, cons
 
 void Upload::Start() {
   console_.LoadPasswords();
-  console_.activeEditorCode = 0;
+  console_.activeEditor = ActiveEditor::kNone;
   console_.link.ClearLink();
   wait_.End();
   total_ = 0;

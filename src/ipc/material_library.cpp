@@ -26,7 +26,7 @@ std::string OneLine(const Text& text) {
 std::vector<std::string> FixtureInfoFields(const Console& console) {
   std::vector<std::string> fields;
   const int f = console.selection.fixture;
-  if (console.activeEditorCode != 1 || f < 1 || f > kFixtures) {
+  if (console.activeEditor != ActiveEditor::kMaterial || f < 1 || f > kFixtures) {
     fields = {kNotMaterialEditor, "0", "0"};
     fields.resize(3 + kChannels);
     return fields;

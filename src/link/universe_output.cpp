@@ -1,16 +1,11 @@
 #include "link/universe_output.h"
 
-#include <charconv>
+#include "app/numbers.h"
 
 namespace v860 {
 
 std::optional<int> ParseUniverse(const std::string& text) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 1 ||
-      v > UniverseOutput::kMaxUniverse)
-    return std::nullopt;
-  return v;
+  return ParseWholeNumber(text, 1, UniverseOutput::kMaxUniverse);
 }
 
 void UniverseOutput::SetUniverse(int universe) {

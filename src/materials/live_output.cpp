@@ -52,19 +52,19 @@ void LiveOutput::Install() {
         Pass();
         Fun_数据记录发送指令();
       },
-      [this] { return console_.activeEditorCode == 1 || recording_ ? kDueNow : kDueNever; });
+      [this] { return console_.activeEditor == ActiveEditor::kMaterial || recording_ ? kDueNow : kDueNever; });
   console_.link.SetReplyHandler(ReplySlot::kRecording, [this](const Reply& r) { Fun_数据记录接收指令(r); });
 }
 
 void LiveOutput::Pass() {
-  if (console_.activeEditorCode != 1) return;
+  if (console_.activeEditor != ActiveEditor::kMaterial) return;
   console_.link.QueueFrame(
       kRoomFrameKey, LiveFrameCommand(BuildLiveFrame(console_.project, console_.selection, console_.keptOnRelays)));
   ++framesQueued;
 }
 
 void LiveOutput::QueueEditedFrame() {
-  if (console_.activeEditorCode != 1) return;
+  if (console_.activeEditor != ActiveEditor::kMaterial) return;
   console_.link.QueueFrame(
       kRoomFrameKey, LiveFrameCommand(BuildLiveFrame(console_.project, console_.selection, console_.keptOnRelays)));
 }
@@ -87,7 +87,7 @@ bool LiveOutput::PressLearnButton() {
     recording_ = false;
     relayBox_ = false;
     Fun_继电器开关();
-    console_.activeEditorCode = 1;
+    console_.activeEditor = ActiveEditor::kMaterial;
     return true;
   }
   if (!relayBox_) {
@@ -97,7 +97,7 @@ bool LiveOutput::PressLearnButton() {
   recording_ = true;
   console_.selection.step = 1;
   tickCounter_ = 0;
-  console_.activeEditorCode = 0;
+  console_.activeEditor = ActiveEditor::kNone;
   const EditorSelection& s = console_.selection;
   if (s.fixture >= 1 && s.fixture <= kFixtures && s.material >= 1 && s.material <= kMaterialsPerFixture) {
     const auto change = RecordLearning(console_);

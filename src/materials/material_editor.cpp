@@ -1,7 +1,6 @@
 #include "materials/material_editor.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "project/project_files.h"
 
@@ -66,25 +65,6 @@ const char* CallModeCaption(int option) {
 bool TriggerOptionShown(int option) { return option == 0 || (option >= 4 && option <= 7); }
 bool CallModeOptionShown(int option) { return option >= 0 && option <= 4; }
 
-std::optional<int> ParseBoxNumber(std::string_view typed, int max) {
-  while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  if (typed.empty() || typed.size() > 6) return std::nullopt;
-  int value = 0;
-  for (const char c : typed) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > max) return std::nullopt;
-  return value;
-}
-
-std::string TimeCaption(int tenths) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%d", tenths / 10, tenths % 10);
-  return std::string(text) + "秒";
-}
-
 // ---- MaterialEditor
 
 MaterialEditor::MaterialEditor(Console& console) : console_(console) {
@@ -145,7 +125,7 @@ void MaterialEditor::Enter() {
   constants_.fill(0);
   stepZero_ = MaterialStep{};
   Redraw();
-  console_.activeEditorCode = 1;
+  console_.activeEditor = ActiveEditor::kMaterial;
 }
 
 void MaterialEditor::ShowAgain(int step, int unit) {
@@ -154,7 +134,7 @@ void MaterialEditor::ShowAgain(int step, int unit) {
   console_.selection.unit = unit >= 1 && unit <= kUnits ? unit : 1;
   console_.selection.step = count == 0 ? 0 : std::clamp(step, 1, count);
   CaptureConstants();
-  console_.activeEditorCode = 1;
+  console_.activeEditor = ActiveEditor::kMaterial;
 }
 
 void MaterialEditor::PlaceAfter() {

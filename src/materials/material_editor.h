@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/numbers.h"
 #include "fixtures/fixture_editor.h"
 #include "materials/fader_math.h"
 #include "materials/material_file.h"
@@ -32,7 +33,6 @@ inline constexpr Rgb kUnitLinkedColour{128, 255, 255};
 inline constexpr Rgb kUnitOtherColour{255, 255, 192};
 inline constexpr Rgb kChannelSelectedColour{255, 255, 192};
 inline constexpr Rgb kChannelUnselectedColour{192, 192, 192};
-inline constexpr Rgb kEmptyBlinkColour{255, 128, 255};
 
 inline constexpr char kFullSyncKey[] = "联动时完全同步";
 inline constexpr char kQuickRemarksKey[] = "快速通道备注";
@@ -50,12 +50,6 @@ const char* TriggerCaption(int option);
 const char* CallModeCaption(int option);
 bool TriggerOptionShown(int option);
 bool CallModeOptionShown(int option);
-
-// A whole number 0..max typed into a box; anything else is nothing.
-std::optional<int> ParseBoxNumber(std::string_view typed, int max);
-
-// "0.0秒" form of a step time in tenths.
-std::string TimeCaption(int tenths);
 
 class MaterialEditor {
  public:

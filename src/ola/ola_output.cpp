@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "app/numbers.h"
+
 namespace v860 {
 
 namespace {
@@ -119,9 +121,7 @@ bool OlaOutput::Available() { return true; }
 int OlaOutput::PortFromEnvironment() {
   const char* text = std::getenv("V860_OLA_PORT");
   if (!text || !*text) return kDefaultPort;
-  char* end = nullptr;
-  const long port = std::strtol(text, &end, 10);
-  return *end == '\0' && port >= 1 && port <= 65535 ? static_cast<int>(port) : kDefaultPort;
+  return ParseWholeNumber(text, 1, 65535).value_or(kDefaultPort);
 }
 
 OlaOutput::OlaOutput(int port) : worker_(std::make_unique<Worker>(port)) {}

@@ -36,10 +36,6 @@ std::string StepLimitMessage() { return "已经达到" + std::to_string(kMaxEdit
 
 std::string StepCountText(int steps) { return "共" + std::to_string(steps) + "步"; }
 
-std::string RunTimeSeconds(int tenths) {
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "秒";
-}
-
 std::string BackJumpText(int step, int backCount, int repeatCount) {
   if (repeatCount == 0 || backCount == 0 || step == 0) return {};
   const int target = backCount < step ? step - backCount + 1 : 1;
@@ -130,7 +126,7 @@ bool ProgramEditor::Open(int program, Text description) {
   description_ = std::move(description);
   program_ = program;
   Enter();
-  console_.activeEditorCode = kProgramEditorCode;
+  console_.activeEditor = ActiveEditor::kProgram;
   return true;
 }
 
@@ -452,7 +448,7 @@ void ProgramEditor::SelectFixture(int fixture) {
 std::optional<Rgb> ProgramEditor::Blink() {
   if (StepCount() > 0) return std::nullopt;
   blinkPhase_ ^= 1;
-  if (blinkPhase_ == 1) return kEmptyProgramBlink;
+  if (blinkPhase_ == 1) return kEmptyBlinkColour;
   return std::nullopt;
 }
 
@@ -486,12 +482,12 @@ bool ProgramEditor::LoadFile() {
 }
 
 bool ProgramEditor::SendFrame(bool beat) {
-  if (!demoEnabled_ || console_.activeEditorCode != kProgramEditorCode) return false;
+  if (!demoEnabled_ || console_.activeEditor != ActiveEditor::kProgram) return false;
   const DemoFrame& frame = demo_.Compute(console_.project, program_, step_, console_.keptOnRelays, beat);
   return QueueDemoFrame(console_.link, frame);
 }
 
-bool ProgramEditor::Shown() const { return console_.activeEditorCode == kProgramEditorCode; }
+bool ProgramEditor::Shown() const { return console_.activeEditor == ActiveEditor::kProgram; }
 bool ProgramEditor::DemoRunning() const { return demoEnabled_ && Shown(); }
 bool ProgramEditor::BlinkDue() const { return Shown() && (blinkPhase_ == 1 || StepCount() == 0); }
 bool ProgramEditor::BassDue() const { return bassSimulation_ && Shown(); }

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/numbers.h"
 #include "fixtures/fixture_editor.h"
 #include "programs/program_demo.h"
 
 namespace v860 {
 
-inline constexpr int kProgramEditorCode = 10;
 inline constexpr int kMaxEditorSteps = 250;
 inline constexpr int kShownRunTime = 30;  // an unset run time is shown (and stored) as 3.0 s
 inline constexpr int kMaxRunTime = 250;
@@ -31,14 +31,11 @@ inline constexpr char kRunTimeToAllQuestion[] = "是否把该时间覆盖到所�
 inline constexpr char kRunTimeToAllRefused[] = "时间只能是0到250的整数，没有覆盖到所有步。";
 inline constexpr Rgb kStepMaterialsColour{0, 255, 255};
 inline constexpr Rgb kGlobalMaterialsColour{255, 255, 0};
-inline constexpr Rgb kEmptyProgramBlink{255, 128, 255};
 
 // "已经达到250步最大值"
 std::string StepLimitMessage();
 // "共", the step count, "步".
 std::string StepCountText(int steps);
-// The run time in seconds: 30 -> "3.0秒".
-std::string RunTimeSeconds(int tenths);
 // "第\r\n<target>\r\n步", or empty when there is no back jump.
 std::string BackJumpText(int step, int backCount, int repeatCount);
 // One row of a material list: "03 - name", or "03 - < name >" when the material has steps.

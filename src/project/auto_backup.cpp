@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/numbers.h"
+
 namespace v860 {
 
 namespace {
@@ -32,19 +34,6 @@ int BackupPeriodForIndex(int index) {
   static constexpr int kPeriods[] = {1, 30, 60, 120, 300, 600, 1800};
   if (index < 0 || index > 6) return 1;
   return kPeriods[index];
-}
-
-int LeadingInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > 1000000000) break;
-  }
-  return static_cast<int>(negative ? -v : v);
 }
 
 void AutoBackup::ReadPeriod(std::string_view settingValue) {

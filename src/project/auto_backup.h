@@ -57,7 +57,4 @@ struct AutoBackup {
   bool Tick();
 };
 
-// The leading integer of a settings value, as the console reads numbers; 0 when none.
-int LeadingInteger(std::string_view text);
-
 }  // namespace v860

@@ -1,7 +1,6 @@
 #include "scenes/scene_editor.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace v860 {
@@ -10,7 +9,6 @@ namespace {
 
 constexpr char kMaxTenMessage[] = "最大选择10个程序！";
 constexpr char kMaxFourMessage[] = "最大选择4个程序！";
-constexpr int kProgramEditorCode = 10;
 
 std::size_t Index(int n) { return static_cast<std::size_t>(n); }
 
@@ -63,12 +61,6 @@ std::span<int> CategorySlots(Scene& s, int category) {
 std::span<const int> CategorySlots(const Scene& s, int category) {
   const auto slots = CategorySlots(const_cast<Scene&>(s), category);
   return {slots.data(), slots.size()};
-}
-
-std::string DurationSeconds(int tenths) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", tenths / 10.0);
-  return std::string(text) + "秒";
 }
 
 std::string RelayCommand(const Scene& scene, const KeptOnRelays& keptOn) {
@@ -199,7 +191,7 @@ bool SceneEditor::OpenProgram(int program) {
   if (CategoryOf(program) < 0 || !console_.openProgramEditor) return false;
   // Showing the editor's window resets the active editor code; the demo starts after it.
   console_.openProgramEditor(program, ProgramDescription(program));
-  console_.activeEditorCode = kProgramEditorCode;
+  console_.activeEditor = ActiveEditor::kProgram;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "app/numbers.h"
 #include "scenes/scene_remarks.h"
 
 namespace v860 {
@@ -69,8 +70,6 @@ std::string ProgramDescription(const GlobalSettings& settings, int program);
 
 // The voice-control durations the lists offer, tenths of a second.
 inline constexpr std::array<int, 12> kDurationChoices{5, 10, 15, 20, 25, 30, 40, 50, 60, 70, 80, 90};
-// "2.0秒" for 20.
-std::string DurationSeconds(int tenths);
 
 // The relay command (code 65, 18 bytes) of a scene with the relays kept on while testing.
 std::string RelayCommand(const Scene& scene, const KeptOnRelays& keptOn);

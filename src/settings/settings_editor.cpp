@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/key_value.h"
+#include "app/numbers.h"
 #include "link/link_replies.h"
 #include "project/auto_backup.h"
 #include "project/project_files.h"
@@ -90,7 +91,7 @@ void SettingsEditor::Load() {
 
 void SettingsEditor::Enter() {
   if (!loaded_) Load();
-  console_.activeEditorCode = 0;
+  console_.activeEditor = ActiveEditor::kNone;
   const auto change = console_.history.Quiet({Touch::Settings(), Touch::Scenes()});
   ClampSettings(console_.project.settings, console_.project.scenes);
 }

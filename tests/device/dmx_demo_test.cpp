@@ -103,7 +103,7 @@ TEST_F(Demo, RunsOnlyWithCodeTwoAndStopHandsBack) {
   EXPECT_EQ(device.Commands().size(), 2u);
   EXPECT_EQ(device.Universe()[4], 9);  // the second tick plays step 2
   demo.Stop();
-  EXPECT_EQ(console.activeEditorCode, 1);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
   Run(300);
   EXPECT_EQ(device.Commands().size(), 2u);
 }
@@ -111,9 +111,9 @@ TEST_F(Demo, RunsOnlyWithCodeTwoAndStopHandsBack) {
 TEST_F(Demo, TestWindowSendsTypedDataAndListsItsReplies) {
   DeviceTest test(console);
   test.Install();
-  console.activeEditorCode = 1;
+  console.activeEditor = ActiveEditor::kMaterial;
   test.Open();
-  EXPECT_EQ(console.activeEditorCode, 0);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kNone);
   EXPECT_TRUE(test.Send("01 02"));
   EXPECT_FALSE(test.Send("0G"));
   Run(40);

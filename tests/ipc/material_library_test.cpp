@@ -41,7 +41,7 @@ TEST(MaterialLibrary, FixtureMessageDescribesTheMaterialEditorsFixtureOnly) {
   f.channelDescription[40] = u"末\n行";
   b.console.selection.fixture = 3;
 
-  b.console.activeEditorCode = 1;
+  b.console.activeEditor = ActiveEditor::kMaterial;
   auto fields = FixtureInfoFields(b.console);
   ASSERT_EQ(fields.size(), 43u);
   EXPECT_EQ(fields[0], "摇头灯");
@@ -50,8 +50,8 @@ TEST(MaterialLibrary, FixtureMessageDescribesTheMaterialEditorsFixtureOnly) {
   EXPECT_EQ(fields[3], "水平");
   EXPECT_EQ(fields[42], "末 行");  // a line break would end the message on the wire
 
-  for (const int code : {0, 2, 10}) {
-    b.console.activeEditorCode = code;
+  for (const ActiveEditor editor : {ActiveEditor::kNone, ActiveEditor::kDmxDemo, ActiveEditor::kProgram}) {
+    b.console.activeEditor = editor;
     fields = FixtureInfoFields(b.console);
     ASSERT_EQ(fields.size(), 43u);
     EXPECT_EQ(fields[0], kNotMaterialEditor);

@@ -74,20 +74,20 @@ TEST_F(Live, PassSendsOnlyWhileTheEditorDrivesLiveOutput) {
   console.keptOnRelays[0] = true;
   Run(300);
   EXPECT_TRUE(Sent().empty());
-  console.activeEditorCode = 1;
+  console.activeEditor = ActiveEditor::kMaterial;
   Run(120);
   ASSERT_EQ(Sent().size(), 1u);
   EXPECT_EQ(Sent()[0].size(), 2u + 2 * 533);
   EXPECT_EQ(device.Universe()[0], 10);
   EXPECT_EQ(device.Universe()[15], 27);
   EXPECT_EQ(device.Relays()[0], 255);
-  console.activeEditorCode = 2;
+  console.activeEditor = ActiveEditor::kDmxDemo;
   Run(300);
   EXPECT_EQ(Sent().size(), 1u);
 }
 
 TEST_F(Live, EditReachesTheControllerWithTheNextPoll) {
-  console.activeEditorCode = 1;
+  console.activeEditor = ActiveEditor::kMaterial;
   Run(300);
   // Edits at every point of the 110 ms cycle, as the window queues them.
   for (int k = 0; k < 22; ++k) {
@@ -105,7 +105,7 @@ TEST_F(Live, EditReachesTheControllerWithTheNextPoll) {
 // An edit queues the frame under its key: one still waiting (a slow line) takes the edit in
 // its place, before commands queued after it; nothing else is added.
 TEST_F(Live, EditQueuesTheFrameAtOnceLatestWins) {
-  console.activeEditorCode = 1;  // no poll runs: a queued frame waits as on a busy line
+  console.activeEditor = ActiveEditor::kMaterial;  // no poll runs: a queued frame waits as on a busy line
   console.project.MaterialAt(2, 3).SetValue(4, 1, 1, 199);
   live.QueueEditedFrame();
   ASSERT_EQ(console.link.Queue().size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(Live, EditQueuesTheFrameAtOnceLatestWins) {
   ASSERT_EQ(console.link.Queue().size(), 2u);
   EXPECT_EQ(console.link.Queue()[0].substr(0, 4), "51C8");
   EXPECT_EQ(console.link.Queue()[1], "70");
-  console.activeEditorCode = 0;  // recording: the editor does not drive the frame
+  console.activeEditor = ActiveEditor::kNone;  // recording: the editor does not drive the frame
   console.project.MaterialAt(2, 3).SetValue(4, 1, 1, 201);
   live.QueueEditedFrame();
   EXPECT_EQ(console.link.Queue()[0].substr(0, 4), "51C8");
@@ -143,12 +143,12 @@ TEST_F(Live, RelayBoxAndWindowSwitch) {
 }
 
 TEST_F(Live, RecordingRefusedWithoutTheRelay) {
-  console.activeEditorCode = 1;
+  console.activeEditor = ActiveEditor::kMaterial;
   EXPECT_FALSE(live.PressLearnButton());
   EXPECT_EQ(dialogs.informed, (std::vector<std::string>{"请先打开继电器！"}));
   EXPECT_FALSE(live.Recording());
   EXPECT_EQ(live.LearnCaption(), "开始记录");
-  EXPECT_EQ(console.activeEditorCode, 1);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
   EXPECT_EQ(console.project.MaterialAt(2, 3).stepCount, 4);
   EXPECT_TRUE(console.link.Queue().empty());
 }
@@ -159,7 +159,7 @@ TEST_F(Live, RecordingRepliesBecomeSteps) {
   live.SetRelayBox(true);
   ASSERT_TRUE(live.PressLearnButton());
   EXPECT_EQ(live.LearnCaption(), "停止记录");
-  EXPECT_EQ(console.activeEditorCode, 0);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kNone);
   EXPECT_EQ(m.stepCount, 0);
   EXPECT_EQ(console.selection.step, 1);
 
@@ -190,7 +190,7 @@ TEST_F(Live, RecordingRepliesBecomeSteps) {
   ASSERT_TRUE(live.PressLearnButton());  // stop
   EXPECT_FALSE(live.Recording());
   EXPECT_FALSE(live.RelayBox());
-  EXPECT_EQ(console.activeEditorCode, 1);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
   live.Fun_数据记录接收指令(reply(518, 0));  // after the stop: ignored
   EXPECT_EQ(m.stepCount, 3);
 
@@ -216,7 +216,7 @@ TEST_F(Live, RecordingStopsAtStep350) {
 }
 
 TEST_F(Live, RecordingPollsTheSimulatedConsole) {
-  console.activeEditorCode = 1;
+  console.activeEditor = ActiveEditor::kMaterial;
   live.SetRelayBox(true);
   ASSERT_TRUE(live.PressLearnButton());
   Run(340);  // three 110 ms passes

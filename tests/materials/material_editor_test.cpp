@@ -59,7 +59,7 @@ TEST_F(Editor, EnteringNormalisesAndSetsTheEditorState) {
   EXPECT_EQ(editor.EditedUnit(), 1);
   EXPECT_EQ(m().StepTime(1), 10);
   EXPECT_EQ(m().Value(2, 7, 3), 0);
-  EXPECT_EQ(console->activeEditorCode, 1);
+  EXPECT_EQ(console->activeEditor, ActiveEditor::kMaterial);
   EXPECT_EQ(editor.StepCountCaption(), "共2步");
 
   // An empty material loses its modes and shows step 0.

@@ -276,11 +276,11 @@ TEST_F(ConsoleDemo, FramesOnlyWhileTheEditorIsActiveAndTheDemoOn) {
     EXPECT_EQ(f[513], 0);    // relay 1 (f[0] is the code)
     EXPECT_EQ(f[514], 255);  // relay 2 kept on
   }
-  console->activeEditorCode = 1;  // another editor took over
+  console->activeEditor = ActiveEditor::kMaterial;  // another editor took over
   EXPECT_TRUE(Run(1100).empty());
 
   // "程序演示" = 0: never a frame, not even on a beat; the beat still redraws the label.
-  console->activeEditorCode = kProgramEditorCode;
+  console->activeEditor = ActiveEditor::kProgram;
   console->SetSetting(kDemoSettingKey, "0");
   editor.Load();
   int redraws = 0;

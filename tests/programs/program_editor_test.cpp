@@ -201,7 +201,7 @@ TEST_F(Editor, RunTimeRules) {
   editor.NextStep();
   EXPECT_EQ(program().RunTime(3), 30);
   const std::pair<int, const char*> seconds[] = {{30, "3.0秒"}, {1, "0.1秒"}, {250, "25.0秒"}, {5, "0.5秒"}};
-  for (const auto& [tenths, text] : seconds) EXPECT_EQ(RunTimeSeconds(tenths), text);
+  for (const auto& [tenths, text] : seconds) EXPECT_EQ(TenthsSeconds(tenths), text);
 }
 
 TEST(BackJumpText, Table) {
@@ -287,9 +287,9 @@ TEST_F(Editor, OpeningAProgram) {
 
   // First fixture with units and channels; kept between openings while it has channels.
   project.fixtures[1].channelCount = 3;  // channels but no units: never chosen
-  console->activeEditorCode = 0;
+  console->activeEditor = ActiveEditor::kNone;
   EXPECT_TRUE(editor.Open(9, u"不带低音 - 9"));
-  EXPECT_EQ(console->activeEditorCode, kProgramEditorCode);
+  EXPECT_EQ(console->activeEditor, ActiveEditor::kProgram);
   EXPECT_EQ(editor.CurrentFixture(), 2);
   editor.SelectFixture(1);
   editor.Open(9, u"y");
@@ -325,9 +325,9 @@ TEST_F(Editor, OpeningAProgram) {
 
 TEST_F(Editor, BlinkOnlyWhileEmpty) {
   editor.Open(7, u"");
-  EXPECT_EQ(editor.Blink(), kEmptyProgramBlink);
+  EXPECT_EQ(editor.Blink(), kEmptyBlinkColour);
   EXPECT_EQ(editor.Blink(), std::nullopt);
-  EXPECT_EQ(editor.Blink(), kEmptyProgramBlink);
+  EXPECT_EQ(editor.Blink(), kEmptyBlinkColour);
   editor.AddStep(false);
   EXPECT_EQ(editor.Blink(), std::nullopt);
   EXPECT_EQ(editor.Blink(), std::nullopt);

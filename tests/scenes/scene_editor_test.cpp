@@ -197,15 +197,15 @@ TEST(SceneEditor, RightClickOpensTheProgramEditorWithTheDemoOwningTheOutput) {
   Room room;
   room.editor.Enter();
   EXPECT_FALSE(room.editor.OpenProgram(55));  // no program editor installed
-  EXPECT_EQ(room.console.activeEditorCode, 0);
+  EXPECT_EQ(room.console.activeEditor, ActiveEditor::kNone);
   std::vector<int> opened;
   room.console.openProgramEditor = [&](int p, const std::string&) {
     opened.push_back(p);
-    room.console.activeEditorCode = 0;  // as showing a window does
+    room.console.activeEditor = ActiveEditor::kNone;  // as showing a window does
   };
   EXPECT_TRUE(room.editor.OpenProgram(55));
   EXPECT_EQ(opened, std::vector<int>{55});
-  EXPECT_EQ(room.console.activeEditorCode, 10);
+  EXPECT_EQ(room.console.activeEditor, ActiveEditor::kProgram);
   EXPECT_FALSE(room.editor.OpenProgram(152));
 
   struct Case {

@@ -2,15 +2,15 @@
 
 #include <vector>
 
+#include "app/numbers.h"
 #include "link/link_replies.h"
 
 namespace v860::ctl {
 
 std::optional<quint16> PortNumber(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const int n = std::stoi(text);
-  if (n < 1 || n > 65535) return std::nullopt;
-  return static_cast<quint16>(n);
+  const auto n = ParseWholeNumber(text, 1, 65535);
+  if (!n) return std::nullopt;
+  return static_cast<quint16>(*n);
 }
 
 // serial:DEVICE, wifi:HOST:PORT, tcpip:ADDR:PORT:LOCALPORT

@@ -1,9 +1,9 @@
 // preview --material F:M: the DMX512 demo of one material from its start, tick by tick from
 // a script, printed or sent to the controller every 110 ms.
-#include <charconv>
 #include <ostream>
 
 #include "app/console.h"
+#include "app/numbers.h"
 #include "app/user_dialogs.h"
 #include "ctl.h"
 #include "device/dmx_demo.h"
@@ -14,19 +14,12 @@ namespace v860::ctl {
 
 namespace {
 
-std::optional<int> Number(std::string_view text, int low, int high) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return std::nullopt;
-  return v;
-}
-
 // "F:M" with fixture 1..20 and material 1..40.
 std::optional<std::pair<int, int>> FixtureMaterial(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const auto f = Number(text.substr(0, colon), 1, kFixtures);
-  const auto m = Number(text.substr(colon + 1), 1, kMaterialsPerFixture);
+  const auto f = ParseWholeNumber(text.substr(0, colon), 1, kFixtures);
+  const auto m = ParseWholeNumber(text.substr(colon + 1), 1, kMaterialsPerFixture);
   if (!f || !m) return std::nullopt;
   return std::make_pair(*f, *m);
 }

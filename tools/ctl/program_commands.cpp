@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/key_value.h"
+#include "app/numbers.h"
 #include "app/scheduler.h"
 #include "ctl.h"
 #include "link_session.h"
@@ -17,13 +18,6 @@
 namespace v860::ctl {
 
 namespace {
-
-std::optional<int> WholeNumber(const std::string& text, int lowest, int highest) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const int n = std::stoi(text);
-  if (n < lowest || n > highest) return std::nullopt;
-  return n;
-}
 
 std::filesystem::path Utf8Path(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -84,7 +78,7 @@ std::optional<PreviewRequest> ParsePreview(Context& ctx, bool paced = false) {
     return std::nullopt;
   }
   if (program) {
-    const auto p = WholeNumber(*program, 1, kPrograms);
+    const auto p = ParseWholeNumber(*program, 1, kPrograms);
     if (!p) {
       Usage(ctx, "--program takes a program number 1.." + std::to_string(kPrograms));
       return std::nullopt;
@@ -92,9 +86,9 @@ std::optional<PreviewRequest> ParsePreview(Context& ctx, bool paced = false) {
     r.program = *p;
   } else {
     const auto colon = material->find(':');
-    const auto f = WholeNumber(material->substr(0, colon), 1, kFixtures);
-    const auto m =
-        colon == std::string::npos ? std::nullopt : WholeNumber(material->substr(colon + 1), 1, kMaterialsPerFixture);
+    const auto f = ParseWholeNumber(material->substr(0, colon), 1, kFixtures);
+    const auto m = colon == std::string::npos ? std::nullopt
+                                              : ParseWholeNumber(material->substr(colon + 1), 1, kMaterialsPerFixture);
     if (!f || !m) {
       Usage(ctx, "--material takes F:M, fixture 1..20 and material 1..40");
       return std::nullopt;
@@ -104,7 +98,7 @@ std::optional<PreviewRequest> ParsePreview(Context& ctx, bool paced = false) {
     r.material = *m;
   }
   if (const auto step = Value(ctx, "--step")) {
-    const auto s = WholeNumber(*step, 1, kMaterialSteps);
+    const auto s = ParseWholeNumber(*step, 1, kMaterialSteps);
     if (!s) {
       Usage(ctx, "--step takes a step number");
       return std::nullopt;
@@ -185,7 +179,7 @@ int ProgramCommand(Context& ctx) {
   if (!get && !put) return Usage(ctx, "program takes get or put");
   if (ctx.args.size() != (get ? 4u : 5u))
     return Usage(ctx, get ? "program get PROJECT.V01 P OUT.cx10" : "program put PROJECT.V01 P IN.cx10 OUT.V01");
-  const auto p = WholeNumber(ctx.args[2], 1, kPrograms);
+  const auto p = ParseWholeNumber(ctx.args[2], 1, kPrograms);
   if (!p) return Usage(ctx, "P is a program number 1.." + std::to_string(kPrograms));
   auto project = std::make_unique<Project>();
   if (!ReadImageFile(ctx, ctx.args[1], *project)) return kRefused;

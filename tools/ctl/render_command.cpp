@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "app/key_value.h"
+#include "app/numbers.h"
 #include "ctl.h"
 #include "preview/room_colours.h"
 #include "preview_frames.h"
@@ -144,12 +145,12 @@ int Render(Context& ctx) {
   }
   int cell = 8;
   if (const auto it = ctx.values.find("--cell"); it != ctx.values.end()) {
-    const std::string& n = it->second;
-    cell = n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos ? 0 : std::stoi(n);
-    if (cell < 1 || cell > kMaxCell) {
+    const auto n = ParseWholeNumber(it->second, 1, kMaxCell);
+    if (!n) {
       ctx.err << "v860ctl: --cell takes a size of 1.." << kMaxCell << " pixels\n";
       return kUsage;
     }
+    cell = *n;
   }
   std::vector<ScriptFrame> frames;
   if (const int code = PreviewScriptFrames(ctx, frames); code != kSuccess) return code;

@@ -2,26 +2,23 @@
 // link. The console's scheduler is ticked by a 5 ms timer, as in the GUI; the connect
 // handshake comes first.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "app/clock.h"
 #include "app/console.h"
 #include "app/key_value.h"
+#include "app/numbers.h"
 #include "ctl.h"
 #include "device/download.h"
 #include "device/upgrade.h"
 #include "device/upload.h"
-#include "link/link_replies.h"
 #include "link_session.h"
 #include "link_target.h"
-#include "platform/serial_port.h"
-#include "platform/socket_transports.h"
 #include "project/image_reader.h"
 #include "project/project_files.h"
 
@@ -56,61 +53,32 @@ class StderrDialogs : public UserDialogs {
 // One console over one real link, driven by a Qt event loop until the work says it is done.
 class Session {
  public:
-  static constexpr std::int64_t kConnectMs = 3000;
-
   Session(Context& ctx, const LinkTarget& target)
-      : ctx_(ctx),
-        target_(target),
-        dialogs_(ctx.err),
-        console_(std::make_unique<Console>(clock_, dialogs_, ctx.dataDir)) {
-    LoadPasswords(ctx.dataDir, console_->project.identity);
-    console_->project.identity.versionText = kVersionText;
-    console_->activeLink = target.kind;
-    Link& link = console_->link;
-    const ReplySlot slot = target.kind == kLinkSerial ? ReplySlot::kSerial
-                           : target.kind == kLinkWifi ? ReplySlot::kWifi
-                                                      : ReplySlot::kTcpip;
-    link.SetReplyHandler(slot, [this, own = target.kind](const Reply& reply) {
-      if (!IsHandshakeFor(reply, console_->activeLink, own) || console_->link.connected) return;
-      console_->link.connected = true;
-      console_->SetLinkStatus(ConnectedStatus(own));
-      connectedAt_ = clock_.NowMs();
-      ctx_.err << "连接成功！\n";
-    });
-    link.SetReplyHandler(ReplySlot::kVersion, [this](const Reply& reply) {
-      console_->link.controllerVariant = VariantAfter(reply, console_->link.controllerVariant);
-      if (auto version = VersionCaption(reply)) ctx_.err << *version << "\n";
-    });
-  }
+      : dialogs_(ctx.err),
+        console_(std::make_unique<Console>(clock_, dialogs_, ctx.dataDir)),
+        connection_(*console_, target, ctx.dataDir,
+                    [&err = ctx.err](const std::string& line) { err << line << "\n"; }) {}
 
   Console& console() { return *console_; }
 
   // Opens the link, shakes hands, then runs `start` and ticks until `done` holds.
   // False when the link could not be opened or the controller did not answer.
   bool Run(const std::function<void()>& start, const std::function<bool()>& done) {
-    if (!Open()) return false;
+    if (!connection_.Open()) {
+      dialogs_.Inform("未连接！");
+      return false;
+    }
     bool started = false, failed = false;
-    const std::int64_t begin = clock_.NowMs();
-    std::int64_t sentHandshakes = 0;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-      if (serial_) serial_->CheckHangUp();
-      console_->scheduler.Tick();
-      const std::int64_t now = clock_.NowMs();
+      connection_.Tick();
       if (!started) {
-        // The handshake leaves at 100 ms and, unanswered, again at 400 ms.
-        const std::int64_t due = sentHandshakes == 0 ? 100 : 400;
-        if (sentHandshakes < 2 && now - begin >= due && linkUp_ && !console_->link.connected) {
-          console_->link.QueueCommand("CC C2 C0");
-          ++sentHandshakes;
-        }
-        // The controller's variant (A0 09) follows the handshake answer.
-        if (console_->link.connected && now - connectedAt_ >= 300) {
+        if (connection_.Ready()) {
           started = true;
           start();
-        } else if (now - begin > kConnectMs || linkFailed_) {
+        } else if (connection_.Failed()) {
           failed = true;
           QCoreApplication::quit();
         }
@@ -121,90 +89,16 @@ class Session {
     timer.start();
     QCoreApplication::exec();
     timer.stop();
-    Close();
+    connection_.Close();
     if (failed) dialogs_.Inform("未连接！");
     return !failed;
   }
 
  private:
-  bool Open() {
-    Link& link = console_->link;
-    if (target_.kind == kLinkSerial) {
-      serial_ = std::make_unique<SerialPortModule>();
-      serial_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
-      serial_->onLost = [this] {
-        ctx_.err << "串口已断开\n";
-        linkFailed_ = true;
-        console_->link.ReportLost("串口已断开");
-      };
-      // The rate of the serial window's setting, else the controller's usual 115200.
-      int baud = 115200;
-      const std::string b = SettingsFile(ctx_.dataDir).Read("波特率");
-      if (!b.empty() && b.size() <= 7 && b.find_first_not_of("0123456789") == std::string::npos) baud = std::stoi(b);
-      if (baud <= 0) baud = 115200;
-      if (!serial_->Open(target_.device, baud) || !serial_->HasHandle()) {
-        ctx_.err << "串口打开失败：" << target_.device.toStdString() << "\n";
-        dialogs_.Inform("未连接！");
-        return false;
-      }
-      link.SetTransport(serial_.get());
-      linkUp_ = true;
-      return true;
-    }
-    if (target_.kind == kLinkWifi) {
-      tcp_ = std::make_unique<TcpClientTransport>();
-      tcp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
-      tcp_->onConnected = [this] { linkUp_ = true; };
-      tcp_->onRefused = [this](const std::string& text) { ctx_.err << text << "\n"; };
-      tcp_->onError = [this](int number, const std::string& text) {
-        ctx_.err << "socket error " << number << ": " << text << "\n";
-        linkFailed_ = true;
-        console_->link.ReportLost(text);
-      };
-      tcp_->onClosedByPeer = [this] {
-        ctx_.err << "connection closed by the controller\n";
-        linkFailed_ = true;
-        console_->link.ReportLost("连接已断开");
-      };
-      link.SetTransport(tcp_.get());
-      tcp_->Connect(target_.host, target_.port);
-      return true;
-    }
-    udp_ = std::make_unique<UdpLinkTransport>();
-    udp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
-    udp_->onRefused = [this](const std::string& text) {
-      ctx_.err << text << "\n";
-      linkFailed_ = true;
-    };
-    std::string error;
-    if (!udp_->Open(target_.host, target_.port, target_.localPort, &error)) {
-      ctx_.err << "UDP: " << error << "\n";
-      dialogs_.Inform("未连接！");
-      return false;
-    }
-    link.SetTransport(udp_.get());
-    linkUp_ = true;
-    return true;
-  }
-
-  void Close() {
-    console_->link.SetTransport(nullptr);
-    if (serial_) serial_->Close();
-    if (tcp_) tcp_->Close();
-    if (udp_) udp_->Close();
-  }
-
-  Context& ctx_;
-  LinkTarget target_;
   SteadyClock clock_;
   StderrDialogs dialogs_;
   std::unique_ptr<Console> console_;
-  std::unique_ptr<SerialPortModule> serial_;
-  std::unique_ptr<TcpClientTransport> tcp_;
-  std::unique_ptr<UdpLinkTransport> udp_;
-  bool linkUp_ = false;
-  bool linkFailed_ = false;
-  std::int64_t connectedAt_ = 0;
+  LinkConnection connection_;
 };
 
 std::optional<LinkTarget> LinkOption(Context& ctx) {
@@ -225,7 +119,7 @@ class DownloadPrinter {
   void Step(const std::string& text) {
     const bool percent = !text.empty() && text.back() == '%';
     if (percent && text.rfind("下载 ", 0) == 0) {
-      const int value = std::atoi(text.c_str() + std::string("下载 ").size());
+      const int value = LeadingInteger(std::string_view(text).substr(std::string_view("下载 ").size()));
       if (value / 10 == lastTenth_) return;
       lastTenth_ = value / 10;
     }

@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 
 #include "app/key_value.h"
+#include "app/numbers.h"
 #include "ctl.h"
 #include "venue_csv.h"
 #include "venue_run.h"
@@ -29,11 +31,7 @@ namespace {
 std::optional<int> Number(const Context& ctx, const std::string& option, int fallback, int low, int high) {
   const auto it = ctx.values.find(option);
   if (it == ctx.values.end()) return fallback;
-  const std::string& t = it->second;
-  if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const int n = std::stoi(t);
-  if (n < low || n > high) return std::nullopt;
-  return n;
+  return ParseWholeNumber(it->second, low, high);
 }
 
 std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
@@ -100,12 +98,12 @@ class VenueProgress {
 
  private:
   std::string Line(std::size_t i, const RoomResult& r) const {
-    std::string line = Pad(rows_[i].room, nameWidth_) + "  " + Pad(r.state, 10) + " " +
+    std::string line = Pad(rows_[i].room, nameWidth_) + "  " + Pad(RoomStateName(r.state), 10) + " " +
                        (r.percent < 10    ? "  "
                         : r.percent < 100 ? " "
                                           : "") +
                        std::to_string(r.percent) + "%";
-    if (!r.ok && !r.message.empty() && (r.finished || r.state == "retry")) line += "  " + r.message;
+    if (!r.ok && !r.message.empty() && (r.finished || r.state == RoomState::kRetry)) line += "  " + r.message;
     return line;
   }
 
@@ -121,7 +119,7 @@ class VenueProgress {
     std::size_t done = 0, failed = 0, running = 0;
     for (std::size_t i = 0; i < results.size(); ++i) {
       const RoomResult& r = results[i];
-      const bool active = !r.finished && r.state != "waiting" && r.state != "retry";
+      const bool active = !r.finished && r.state != RoomState::kWaiting && r.state != RoomState::kRetry;
       done += r.finished ? 1 : 0;
       failed += r.finished && !r.ok ? 1 : 0;
       running += active ? 1 : 0;
@@ -142,8 +140,9 @@ class VenueProgress {
   void Lines(const std::vector<RoomResult>& results) {
     for (std::size_t i = 0; i < results.size(); ++i) {
       const RoomResult& r = results[i];
-      const std::string key = r.state + "/" + std::to_string(r.percent / 10) + "/" + std::to_string(r.attempts);
-      if (r.state == "waiting" || key == printed_[i]) continue;
+      const std::string key =
+          std::string(RoomStateName(r.state)) + "/" + std::to_string(r.percent / 10) + "/" + std::to_string(r.attempts);
+      if (r.state == RoomState::kWaiting || key == printed_[i]) continue;
       // An attempt that failed and is tried again is reported before the new attempt.
       if (r.failures.size() > failuresShown_[i]) {
         failuresShown_[i] = r.failures.size();
@@ -256,7 +255,7 @@ class ScratchFolder {
           rest.find_first_not_of("0123456789") != dash ||
           rest.find_first_not_of("0123456789abcdef", dash + 1) != std::string::npos)
         continue;
-      const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+      const long pid = ParseWholeNumber(rest.substr(0, dash), 1, std::numeric_limits<int>::max()).value_or(0);
       struct stat st {};
       if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
       if (pid <= 0 || pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)

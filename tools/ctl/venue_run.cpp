@@ -7,14 +7,11 @@
 
 #include "app/clock.h"
 #include "app/console.h"
-#include "app/key_value.h"
 #include "ctl.h"
 #include "device/download.h"
 #include "device/transfer_text.h"
 #include "device/upload.h"
-#include "link/link_replies.h"
-#include "platform/serial_port.h"
-#include "platform/socket_transports.h"
+#include "link_session.h"
 #include "project/image_reader.h"
 #include "project/project_files.h"
 
@@ -22,9 +19,6 @@ namespace v860::ctl {
 
 namespace {
 
-constexpr std::int64_t kConnectMs = 3000;
-// After the handshake answer the controller may still report its variant (A0 09).
-constexpr std::int64_t kAfterHandshakeMs = 300;
 // The last frames have left; a link lost this soon after still fails the room.
 constexpr std::int64_t kSettleMs = 50;
 
@@ -52,14 +46,9 @@ std::filesystem::path RoomFile(const std::filesystem::path& folder, const std::s
 struct RoomTask::Parts {
   RoomDialogs dialogs;
   std::unique_ptr<Console> console;
-  std::unique_ptr<SerialPortModule> serial;
-  std::unique_ptr<TcpClientTransport> tcp;
-  std::unique_ptr<UdpLinkTransport> udp;
+  std::unique_ptr<LinkConnection> connection;
   std::unique_ptr<Download> download;
   std::unique_ptr<Upload> upload;
-  bool linkUp = false;
-  std::string linkLost;  // why the link went away; empty while it holds
-  std::string refusal;   // the loopback fuse's refusal of the link's address
   std::optional<bool> outcome;
   std::string step;                     // the operation's last step text before a failure
   std::optional<ImageVerdict> verdict;  // of the uploaded image
@@ -70,26 +59,8 @@ RoomTask::RoomTask(const VenueRow& row, const VenuePlan& plan, const Clock& cloc
 
 RoomTask::~RoomTask() {
   Parts& p = *parts_;
-  if (p.console) p.console->link.SetTransport(nullptr);
   // Closing must not report into a task that is going away.
-  if (p.serial) {
-    p.serial->onLost = nullptr;
-    p.serial->onReceived = nullptr;
-    p.serial->Close();
-  }
-  if (p.tcp) {
-    p.tcp->onError = nullptr;
-    p.tcp->onClosedByPeer = nullptr;
-    p.tcp->onReceived = nullptr;
-    p.tcp->onConnected = nullptr;
-    p.tcp->onRefused = nullptr;
-    p.tcp->Close();
-  }
-  if (p.udp) {
-    p.udp->onReceived = nullptr;
-    p.udp->onRefused = nullptr;
-    p.udp->Close();
-  }
+  if (p.connection) p.connection->Close();
   p.upload.reset();
   p.download.reset();
 }
@@ -98,64 +69,9 @@ void RoomTask::Begin() {
   Parts& p = *parts_;
   begin_ = clock_.NowMs();
   p.console = std::make_unique<Console>(clock_, p.dialogs, plan_.programFolder);
-  Console& console = *p.console;
-  LoadPasswords(plan_.dataDir, console.project.identity);
-  console.project.identity.versionText = kVersionText;
-  console.activeLink = row_.link.kind;
-  Link& link = console.link;
-  const ReplySlot slot = row_.link.kind == kLinkSerial ? ReplySlot::kSerial
-                         : row_.link.kind == kLinkWifi ? ReplySlot::kWifi
-                                                       : ReplySlot::kTcpip;
-  link.SetReplyHandler(slot, [this, own = row_.link.kind](const Reply& reply) {
-    Console& c = *parts_->console;
-    if (!IsHandshakeFor(reply, c.activeLink, own) || c.link.connected) return;
-    c.link.connected = true;
-    c.SetLinkStatus(ConnectedStatus(own));
-    connectedAt_ = clock_.NowMs();
-  });
-  link.SetReplyHandler(ReplySlot::kVersion, [this](const Reply& reply) {
-    Link& l = parts_->console->link;
-    l.controllerVariant = VariantAfter(reply, l.controllerVariant);
-  });
-
-  const LinkTarget& target = row_.link;
-  if (target.kind == kLinkSerial) {
-    p.serial = std::make_unique<SerialPortModule>();
-    p.serial->onReceived = [&link](const v860::Bytes& b) { link.TakeReceived(b); };
-    p.serial->onLost = [this] { parts_->linkLost = "the serial device went away"; };
-    int baud = 115200;
-    const std::string b = ReadKeyValue(plan_.dataDir / "set.ini", "波特率");
-    if (!b.empty() && b.size() <= 7 && b.find_first_not_of("0123456789") == std::string::npos) baud = std::stoi(b);
-    if (baud <= 0) baud = 115200;
-    if (!p.serial->Open(target.device, baud) || !p.serial->HasHandle()) {
-      Fail("未连接！ 串口打开失败：" + target.device.toStdString());
-      return;
-    }
-    link.SetTransport(p.serial.get());
-    p.linkUp = true;
-  } else if (target.kind == kLinkWifi) {
-    p.tcp = std::make_unique<TcpClientTransport>();
-    p.tcp->onReceived = [&link](const v860::Bytes& b) { link.TakeReceived(b); };
-    p.tcp->onConnected = [this] { parts_->linkUp = true; };
-    p.tcp->onError = [this](int number, const std::string& text) {
-      parts_->linkLost = "socket error " + std::to_string(number) + ": " + text;
-    };
-    p.tcp->onClosedByPeer = [this] { parts_->linkLost = "connection closed by the controller"; };
-    p.tcp->onRefused = [this](const std::string& text) { parts_->refusal = text; };
-    link.SetTransport(p.tcp.get());
-    p.tcp->Connect(target.host, target.port);
-  } else {
-    p.udp = std::make_unique<UdpLinkTransport>();
-    p.udp->onReceived = [&link](const v860::Bytes& b) { link.TakeReceived(b); };
-    p.udp->onRefused = [this](const std::string& text) { parts_->refusal = text; };
-    std::string error;
-    if (!p.udp->Open(target.host, target.port, target.localPort, &error)) {
-      Fail("未连接！ UDP: " + error);
-      return;
-    }
-    link.SetTransport(p.udp.get());
-    p.linkUp = true;
-  }
+  // The passwords and the baud rate of the venue's set.ini, as a single-room transfer reads them.
+  p.connection = std::make_unique<LinkConnection>(*p.console, row_.link, plan_.dataDir);
+  if (!p.connection->Open()) Fail("未连接！ " + p.connection->OpenProblem());
 }
 
 void RoomTask::StartOperation() {
@@ -196,34 +112,28 @@ void RoomTask::StartOperation() {
 void RoomTask::Tick() {
   if (finished_) return;
   Parts& p = *parts_;
-  p.console->scheduler.Tick();
+  LinkConnection& connection = *p.connection;
+  connection.Tick();
   if (finished_) return;
   const std::int64_t now = clock_.NowMs();
   // The fuse's refusal names the address; trying again cannot help.
-  if (!p.refusal.empty()) {
-    Fail("未连接！ " + p.refusal, false);
+  if (!connection.Refusal().empty()) {
+    Fail("未连接！ " + connection.Refusal(), false);
     return;
   }
-  if (!p.linkLost.empty()) {
+  if (!connection.Lost().empty()) {
     // A link lost at any point fails the room, also after the last block ("98" included).
-    Fail(stage_ == Stage::kConnecting ? "未连接！ " + p.linkLost : p.linkLost);
+    Fail(stage_ == Stage::kConnecting ? "未连接！ " + connection.Lost() : connection.Lost());
     return;
   }
   Link& link = p.console->link;
   switch (stage_) {
-    case Stage::kConnecting: {
-      // The handshake leaves at 100 ms and, unanswered, again at 400 ms.
-      const std::int64_t due = handshakes_ == 0 ? 100 : 400;
-      if (handshakes_ < 2 && now - begin_ >= due && p.linkUp && !link.connected) {
-        link.QueueCommand("CC C2 C0");
-        ++handshakes_;
-      }
-      if (link.connected && now - connectedAt_ >= kAfterHandshakeMs)
+    case Stage::kConnecting:
+      if (connection.Ready())
         StartOperation();
-      else if (now - begin_ > kConnectMs)
+      else if (connection.Failed())
         Fail("未连接！");
       return;
-    }
     case Stage::kRunning:
       if (!p.outcome) return;
       if (!*p.outcome) {
@@ -275,38 +185,66 @@ void RoomTask::Fail(const std::string& message, bool retryable) {
   message_ = message;
 }
 
-std::string RoomTask::State() const {
+RoomState RoomTask::State() const {
   const Parts& p = *parts_;
-  if (finished_) return ok_ ? "ok" : "failed";
-  if (stage_ == Stage::kConnecting) return "connecting";
-  if (stage_ == Stage::kSettling) return "finishing";
+  if (finished_) return ok_ ? RoomState::kOk : RoomState::kFailed;
+  if (stage_ == Stage::kConnecting) return RoomState::kConnecting;
+  if (stage_ == Stage::kSettling) return RoomState::kFinishing;
   if (p.download) {
     switch (p.download->phase()) {
       case Download::Phase::kPreparing:
-        return "preparing";
+        return RoomState::kPreparing;
       case Download::Phase::kErasing:
       case Download::Phase::kCheckingErase:
-        return "erasing";
+        return RoomState::kErasing;
       case Download::Phase::kAskingCompression:
-        return "asking";
+        return RoomState::kAsking;
       case Download::Phase::kSending:
-        return "sending";
+        return RoomState::kSending;
       default:
-        return "finishing";
+        return RoomState::kFinishing;
     }
   }
   if (p.upload) {
     switch (p.upload->phase()) {
       case Upload::Phase::kPreparing:
       case Upload::Phase::kAwaitingLength:
-        return "preparing";
+        return RoomState::kPreparing;
       case Upload::Phase::kIdle:
-        return "finishing";
+        return RoomState::kFinishing;
       default:
-        return "receiving";
+        return RoomState::kReceiving;
     }
   }
-  return "connecting";
+  return RoomState::kConnecting;
+}
+
+const char* RoomStateName(RoomState state) {
+  switch (state) {
+    case RoomState::kWaiting:
+      return "waiting";
+    case RoomState::kConnecting:
+      return "connecting";
+    case RoomState::kPreparing:
+      return "preparing";
+    case RoomState::kErasing:
+      return "erasing";
+    case RoomState::kAsking:
+      return "asking";
+    case RoomState::kSending:
+      return "sending";
+    case RoomState::kReceiving:
+      return "receiving";
+    case RoomState::kFinishing:
+      return "finishing";
+    case RoomState::kRetry:
+      return "retry";
+    case RoomState::kOk:
+      return "ok";
+    case RoomState::kFailed:
+      return "failed";
+  }
+  return "";
 }
 
 int RoomTask::Percent() const {
@@ -378,7 +316,7 @@ std::vector<RoomResult> ServeVenue(const std::vector<VenueRow>& rows, const Venu
       if (task.Ok()) {
         r.ok = r.finished = true;
       } else if (task.Retryable() && r.attempts <= plan.retries) {
-        r.state = "retry";
+        r.state = RoomState::kRetry;
         r.failures.push_back(r.message);
         queue.Push(active[i].room, rows[active[i].room].Broadcast());
       } else {

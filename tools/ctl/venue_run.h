@@ -34,6 +34,22 @@ struct VenuePlan {
   int retries = 1;
 };
 
+// Where a room stands, as the progress lines name it (RoomStateName).
+enum class RoomState {
+  kWaiting,     // not started yet
+  kConnecting,  // link opening, handshake
+  kPreparing,   // the operation's first steps
+  kErasing,     // download: the controller erases
+  kAsking,      // download: asking whether the controller takes compressed blocks
+  kSending,     // download: blocks
+  kReceiving,   // upload: blocks
+  kFinishing,   // the last frames leave
+  kRetry,       // failed, queued for another attempt
+  kOk,
+  kFailed,
+};
+const char* RoomStateName(RoomState state);
+
 // What one room came to; the last attempt's figures.
 struct RoomResult {
   bool ok = false;
@@ -43,7 +59,7 @@ struct RoomResult {
   std::int64_t ms = 0;
   std::string message;
   std::vector<std::string> failures;  // why each earlier attempt failed
-  std::string state = "waiting";
+  RoomState state = RoomState::kWaiting;
   int percent = 0;
 };
 
@@ -65,7 +81,7 @@ class RoomTask {
   // False when a new attempt cannot help (the project or the uploaded image was refused).
   bool Retryable() const { return retryable_; }
   const std::string& Message() const { return message_; }
-  std::string State() const;
+  RoomState State() const;
   int Percent() const;
   std::size_t ByteCount() const;
   std::int64_t ElapsedMs() const;
@@ -81,8 +97,7 @@ class RoomTask {
   const Clock& clock_;
   std::unique_ptr<Parts> parts_;
   enum class Stage { kConnecting, kRunning, kSettling, kDone } stage_ = Stage::kConnecting;
-  std::int64_t begin_ = 0, connectedAt_ = 0, settleFrom_ = 0;
-  int handshakes_ = 0;
+  std::int64_t begin_ = 0, settleFrom_ = 0;
   bool finished_ = false, ok_ = false, retryable_ = true;
   std::string message_;
 };

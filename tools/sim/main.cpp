@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/numbers.h"
 #include "link/datagram.h"
 #include "ola/ola_output.h"
 #include "sim/device_model.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using v860::Bytes;
+using v860::ParseWholeNumber;
 
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
@@ -54,15 +56,9 @@ void Usage() {
 }
 
 bool ParseInt(const std::string& text, int& out) {
-  try {
-    std::size_t used = 0;
-    const long v = std::stol(text, &used);
-    if (used != text.size() || v < 0 || v > 100000000) return false;
-    out = static_cast<int>(v);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  const auto v = ParseWholeNumber(text, 0, 100000000);
+  if (v) out = *v;
+  return v.has_value();
 }
 
 // A loopback IPv4 address, or nothing.

@@ -195,7 +195,7 @@ void MainWindow::ShowInMainWindow(QWidget* window) {
   if (!window || window == lastShown_) return;
   QWidget* previous = lastShown_;
   lastShown_ = window;
-  console_.activeEditorCode = 0;
+  console_.activeEditor = ActiveEditor::kNone;
   if (startHint_) startHint_->hide();
   window->setParent(client_);
   window->setGeometry(client_->rect());

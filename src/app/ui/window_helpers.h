@@ -1,17 +1,21 @@
-// Small pieces every editor window uses: text conversion, the refresh guard, choice lists,
-// the scrolling page.
+// Small pieces every editor window uses: text conversion, named controls, colours, the
+// refresh guard, choice lists, the scrolling page.
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QString>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "app/rgb.h"
 #include "app/text.h"
 
 namespace v860::ui {
@@ -24,6 +28,43 @@ inline QString Q(const Text& text) { return QString::fromStdU16String(text); }
 inline QString ControlName(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
 // A caption the user typed (a remarks file): "&" is shown, not taken as a shortcut mark.
 inline QString PlainCaption(const Text& text) { return Q(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// `widget` under its control name, for building a window in one expression.
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(Q(name));
+  return widget;
+}
+
+// A push button under its control name. Enter in a box of the window never presses it.
+inline QPushButton* Button(QWidget* parent, const QString& name, const char* caption) {
+  auto* b = new QPushButton(Q(caption), parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+inline QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+  return Button(parent, Q(name), caption);
+}
+
+inline QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(name);
+  return c;
+}
+
+// The colours the windows share.
+inline constexpr Rgb kSelectedColour{128, 255, 128};  // the chosen button of a row
+inline constexpr Rgb kAlertColour{255, 0, 0};         // text that warns or marks
+
+// A control painted in `colour`; nothing (the usual face) for no colour.
+inline QString BackgroundStyle(std::optional<Rgb> colour) {
+  if (!colour) return {};
+  return QStringLiteral("background-color: rgb(%1, %2, %3);").arg(colour->red).arg(colour->green).arg(colour->blue);
+}
+inline QString TextColourStyle(Rgb colour) {
+  return QStringLiteral("color: rgb(%1, %2, %3);").arg(colour.red).arg(colour.green).arg(colour.blue);
+}
 
 // Set while a window refills its controls, so their change handlers store nothing.
 class RefreshGuard {

@@ -15,13 +15,8 @@ namespace v860 {
 
 namespace {
 
+using ui::Named;
 using ui::Q;
-
-template <typename T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(QString::fromUtf8(name));
-  return w;
-}
 
 }  // namespace
 

@@ -16,13 +16,8 @@ namespace v860 {
 
 namespace {
 
+using ui::Named;
 using ui::Q;
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(Q(name));
-  return widget;
-}
 
 }  // namespace
 
@@ -187,7 +182,7 @@ Form升级::Form升级(Console& console, MainWindow& mainWindow)
 Form升级::~Form升级() = default;
 
 void Form升级::Fun_进入界面() {
-  console_.activeEditorCode = 0;
+  console_.activeEditor = ActiveEditor::kNone;
   Text信息->clear();
   if (wallPanelCaption) {
     for (int n = 1; n <= 13; ++n) {

@@ -29,23 +29,12 @@ namespace v860 {
 
 namespace {
 
+using ui::BackgroundStyle;
+using ui::Button;
 using ui::ControlName;
 using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;
-
-QString ColourStyle(Rgb c) {
-  return QStringLiteral("background-color: rgb(%1, %2, %3);").arg(c.red).arg(c.green).arg(c.blue);
-}
-
-QPushButton* Button(QWidget* parent, const QString& name, const char* caption) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) { return Button(parent, Q(name), caption); }
 
 void SetTextIfChanged(QLineEdit* box, const QString& text) {
   if (box->text() != text) box->setText(text);
@@ -694,7 +683,7 @@ void MaterialWindow::ShowTime() {
   const int t = model_.StepTimeShown();
   if (timeScroll_->value() != t) timeScroll_->setValue(t);
   SetTextIfChanged(timeBox_, QString::number(t));
-  timeLabel_->setText(Q(TimeCaption(t)));
+  timeLabel_->setText(Q(TenthsSeconds(t)));
 }
 
 void MaterialWindow::ShowModes() {
@@ -706,8 +695,8 @@ void MaterialWindow::ShowModes() {
     t->setChecked(i == trigger);
     k->setChecked(i == call);
     t->setEnabled(model_.TriggerEnabled(i));
-    t->setStyleSheet(i == trigger ? QStringLiteral("color: red;") : QString());
-    k->setStyleSheet(i == call ? QStringLiteral("color: red;") : QString());
+    t->setStyleSheet(i == trigger ? ui::TextColourStyle(ui::kAlertColour) : QString());
+    k->setStyleSheet(i == call ? ui::TextColourStyle(ui::kAlertColour) : QString());
   }
   separator_->setVisible(model_.SeparatorBoxShown());
 }
@@ -721,7 +710,7 @@ void MaterialWindow::ShowUnits() {
     const int key = (colour.red << 16) | (colour.green << 8) | colour.blue;
     if (unitColour_[u] != key + 1) {
       unitColour_[u] = key + 1;
-      b->setStyleSheet(ColourStyle(colour));
+      b->setStyleSheet(BackgroundStyle(colour));
     }
   }
 }
@@ -730,7 +719,7 @@ void MaterialWindow::Fun_总步数为0闪烁() {
   const std::optional<Rgb> colour = model_.Blink();
   if (colour == shownBlink_) return;
   shownBlink_ = colour;
-  stepCountLabel_->setStyleSheet(colour ? ColourStyle(*colour) : QString());
+  stepCountLabel_->setStyleSheet(BackgroundStyle(colour));
 }
 
 void MaterialWindow::RemarkFocused(int c) {

@@ -24,17 +24,11 @@ namespace v860 {
 
 namespace {
 
+using ui::Button;
 using ui::Q;
 using ui::RefreshGuard;
 
 constexpr char kPlayTip[] = "点击可以在线演示素材效果";
-
-QPushButton* LiveButton(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(Q(name));
-  b->setAutoDefault(false);
-  return b;
-}
 
 bool IsXyRemark(const Text& remark) { return remark == u"x" || remark == u"X" || remark == u"y" || remark == u"Y"; }
 
@@ -46,10 +40,10 @@ QWidget* MaterialWindow::BuildLive() {
   auto* layout = new QVBoxLayout(frame);
   relayBox_ = new QCheckBox(Q("接通控台"), frame);
   relayBox_->setObjectName(Q("Check接通控台"));
-  learnButton_ = LiveButton(frame, "Command开始记录", kCaptionStartRecording);
-  auto* play = LiveButton(frame, "Command播放", "播放");
+  learnButton_ = Button(frame, "Command开始记录", kCaptionStartRecording);
+  auto* play = Button(frame, "Command播放", "播放");
   play->setToolTip(Q(kPlayTip));
-  colourButton_ = LiveButton(frame, "Command颜色生成", "色盘");
+  colourButton_ = Button(frame, "Command颜色生成", "色盘");
   layout->addWidget(relayBox_);
   layout->addWidget(learnButton_);
   layout->addWidget(play);
@@ -268,8 +262,7 @@ void MaterialWindow::OpenColourPicker() {
 void MaterialWindow::ColourPicked(Rgb colour) {
   // The picker stays open beside the console; it writes only into the shown editor.
   if (mainWindow_.LastShown() != this || !model_.CanEdit()) return;
-  colourButton_->setStyleSheet(
-      QStringLiteral("background-color: rgb(%1, %2, %3);").arg(colour.red).arg(colour.green).arg(colour.blue));
+  colourButton_->setStyleSheet(ui::BackgroundStyle(colour));
   const std::vector<std::pair<int, int>> writes = model_.ColourPickWrites(colour);
   if (model_.SetValues(writes, "颜色")) ShowWritten(writes);
 }

@@ -17,16 +17,10 @@ namespace v860 {
 
 namespace {
 
+using ui::Button;
 using ui::ControlName;
 using ui::Q;
 using ui::RefreshGuard;
-
-QPushButton* Button(QWidget* parent, const QString& name, const char* caption) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 
@@ -60,9 +54,7 @@ QuickCallWindow::QuickCallWindow(Console& console, MaterialWindow& materials, QW
   rowFrame->setObjectName(Q("Frame通道"));
   auto* grid = new QGridLayout(rowFrame);
   grid->setVerticalSpacing(3);
-  const Rgb grey = kQuickRowClearedColour;
-  const QString greyStyle =
-      QStringLiteral("background-color: rgb(%1, %2, %3);").arg(grey.red).arg(grey.green).arg(grey.blue);
+  const QString greyStyle = ui::BackgroundStyle(kQuickRowClearedColour);
   for (int i = 1; i <= kQuickRows; ++i) {
     auto* source = new QLineEdit(rowFrame);
     source->setObjectName(ControlName("Text通道", i));

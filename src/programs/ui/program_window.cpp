@@ -25,21 +25,12 @@ namespace {
 
 constexpr char kRunTimeRefusedTip[] = "运行时间只能是0到250的整数";
 
+using ui::BackgroundStyle;
+using ui::Button;
 using ui::ControlName;
 using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;
-
-QString ColourStyle(std::optional<Rgb> c) {
-  if (!c) return {};
-  return QStringLiteral("background-color: rgb(%1, %2, %3);").arg(c->red).arg(c->green).arg(c->blue);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(Q(name));
-  return b;
-}
 
 // A drop-down whose text can show any stored value, but that takes no typing.
 QComboBox* ListOnlyCombo(QWidget* parent, const char* name) {
@@ -364,15 +355,15 @@ void ProgramWindow::Fun_使用灯具() {
       font.setBold(b.bold);
       fixture->setFont(font);
     }
-    fixture->setStyleSheet(ColourStyle(b.fixtureColour));
+    fixture->setStyleSheet(BackgroundStyle(b.fixtureColour));
     stepCounters_[i]->setText(QString::number(b.stepMaterials));
-    stepCounters_[i]->setStyleSheet(ColourStyle(b.stepColour));
+    stepCounters_[i]->setStyleSheet(BackgroundStyle(b.stepColour));
     globalCounters_[i]->setText(QString::number(b.globalMaterials));
-    globalCounters_[i]->setStyleSheet(ColourStyle(b.globalColour));
+    globalCounters_[i]->setStyleSheet(BackgroundStyle(b.globalColour));
   }
 }
 
-void ProgramWindow::Fun_显示时间lab() { runTimeLabel_->setText(Q(RunTimeSeconds(model_.RunTime()))); }
+void ProgramWindow::Fun_显示时间lab() { runTimeLabel_->setText(Q(TenthsSeconds(model_.RunTime()))); }
 
 void ProgramWindow::Fun_显示倒退到第几步() {
   QString text = Q(model_.BackJumpLabel());
@@ -402,7 +393,7 @@ void ProgramWindow::FinishRunTimeEntry() {
 }
 
 void ProgramWindow::PaintBlink(std::optional<Rgb> colour) {
-  const QString style = ColourStyle(colour);
+  const QString style = BackgroundStyle(colour);
   if (stepCount_->styleSheet() != style) stepCount_->setStyleSheet(style);
 }
 

@@ -22,25 +22,19 @@ namespace v860 {
 
 namespace {
 
+using ui::Check;
 using ui::ControlName;
 using ui::PlainCaption;
 using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;
 
-const char kSelectedStyle[] = "background-color: rgb(128, 255, 128);";
 const char* const kMicCaptions[] = {"流行", "摇滚", "抒情", "专业", "音效5", "音效6"};
 const char* const kAudioCaptions[] = {"DJ音频", "VOD音频", "BOX音频", "LINE音频"};
 const char* const kVideoCaptions[] = {"画中画视频", "BOX视频", "VOD视频"};
 const char* const kStepModeCaptions[] = {"从第一步开始", "从上次结束加一步开始", "步数完全对应"};
 constexpr int kProgramButtonWidth = 38;
 constexpr int kProgramButtonHeight = 30;
-
-QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption) {
-  auto* c = new QCheckBox(caption, parent);
-  c->setObjectName(name);
-  return c;
-}
 
 }  // namespace
 
@@ -296,7 +290,8 @@ void SceneWindow::ShowProgramButtons() {
     Look& look = programLooks_[static_cast<std::size_t>(p)];
     const bool selected = model_.ProgramSelected(p);
     const bool bold = model_.ProgramHasSteps(p);
-    if (!look.known || look.selected != selected) b->setStyleSheet(selected ? Q(kSelectedStyle) : QString());
+    if (!look.known || look.selected != selected)
+      b->setStyleSheet(selected ? ui::BackgroundStyle(ui::kSelectedColour) : QString());
     if (!look.known || look.bold != bold) b->setFont(bold ? programFontLarge_ : programFontNormal_);
     look = {selected, bold, true};
   }
@@ -308,7 +303,8 @@ void SceneWindow::ShowSceneButtons() {
     Look& look = sceneLooks_[static_cast<std::size_t>(n)];
     const bool selected = n == model_.CurrentScene();
     const bool bold = model_.SceneBold(n);
-    if (!look.known || look.selected != selected) b->setStyleSheet(selected ? Q(kSelectedStyle) : QString());
+    if (!look.known || look.selected != selected)
+      b->setStyleSheet(selected ? ui::BackgroundStyle(ui::kSelectedColour) : QString());
     if (!look.known || look.bold != bold) {
       QFont f = b->font();
       f.setBold(bold);
@@ -349,9 +345,7 @@ void SceneWindow::ShowControls() {
   for (QRadioButton* option : stepModes_) option->setAutoExclusive(true);
 }
 
-void SceneWindow::ShowDurationLabel() {
-  voiceSeconds_->setText(Q(DurationSeconds(model_.scene().voiceControlDuration)));
-}
+void SceneWindow::ShowDurationLabel() { voiceSeconds_->setText(Q(TenthsSeconds(model_.scene().voiceControlDuration))); }
 
 void SceneWindow::Fun_场景独立时间显示() {
   const bool shown = model_.PerSceneDurationShown();

@@ -26,15 +26,15 @@ namespace v860 {
 
 namespace {
 
+using ui::Check;
 using ui::ControlName;
 using ui::PlainCaption;
 using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;
 
-const char kSelectedStyle[] = "background-color: rgb(128, 255, 128);";
-const char kLearnedStyle[] = "background-color: rgb(0, 192, 0);";
-const char kSelectedLabelStyle[] = "color: rgb(0, 0, 255);";
+constexpr Rgb kLearnedColour{0, 192, 0};
+constexpr Rgb kSelectedLabelColour{0, 0, 255};
 
 int DurationIndex(int tenths) {
   const auto at = std::find(kDurationChoices.begin(), kDurationChoices.end(), tenths);
@@ -67,12 +67,6 @@ QLabel* Label(QWidget* parent, const char* name, const char* caption) {
   auto* label = new QLabel(Q(caption), parent);
   label->setObjectName(Q(name));
   return label;
-}
-
-QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption) {
-  auto* c = new QCheckBox(caption, parent);
-  c->setObjectName(name);
-  return c;
 }
 
 // The character a key types, as the infrared key filter sees it; 0 for keys that type none.
@@ -192,7 +186,7 @@ void SettingsWindow::BuildControls() {
   exitLevel_->setObjectName(Q("Text退出快拍"));
   exitLevel_->setToolTip(Q("默认128，数值越小，越容易退出快拍"));
   fastBeatWarning_ = Label(fastFrame, "Label快拍警告", "非专业人士不要改参数");
-  fastBeatWarning_->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+  fastBeatWarning_->setStyleSheet(ui::TextColourStyle(ui::kAlertColour));
   fastGrid->addWidget(fastBeat_, 0, 0, 1, 2);
   fastGrid->addWidget(enterLabel_, 1, 0);
   fastGrid->addWidget(enterLevel_, 1, 1);
@@ -483,11 +477,11 @@ void SettingsWindow::ShowLevel(QLineEdit* box, int value) {
 }
 
 void SettingsWindow::Fun_显示高潮持续时间lab() {
-  climaxSeconds_->setText(Q(DurationSeconds(model_.settings().climaxDuration)));
+  climaxSeconds_->setText(Q(TenthsSeconds(model_.settings().climaxDuration)));
 }
 
 void SettingsWindow::Fun_显示声控持续时间lab() {
-  voiceSeconds_->setText(Q(DurationSeconds(model_.settings().voiceDuration)));
+  voiceSeconds_->setText(Q(TenthsSeconds(model_.settings().voiceDuration)));
   const bool shown = model_.GlobalVoiceDurationShown();
   voiceDuration_->setVisible(shown);
   voiceSeconds_->setVisible(shown);
@@ -521,7 +515,7 @@ void SettingsWindow::ShowFlash() {
   const int entry = model_.FlashingEntry();
   if (entry == flashShown_) return;
   if (flashShown_ != 0) infrared_[static_cast<std::size_t>(flashShown_)]->setStyleSheet(QString());
-  if (entry != 0) infrared_[static_cast<std::size_t>(entry)]->setStyleSheet(Q(kLearnedStyle));
+  if (entry != 0) infrared_[static_cast<std::size_t>(entry)]->setStyleSheet(ui::BackgroundStyle(kLearnedColour));
   flashShown_ = entry;
 }
 
@@ -530,10 +524,11 @@ void SettingsWindow::Command墙板场景_Click(int key) {
   RefreshGuard guard(refreshing_);
   const int selected = model_.SelectedWallPanel();
   for (int n = 1; n <= kWallPanelKeys; ++n) {
-    wallPanels_[static_cast<std::size_t>(n)]->setStyleSheet(n == selected ? Q(kSelectedStyle) : QString());
+    wallPanels_[static_cast<std::size_t>(n)]->setStyleSheet(n == selected ? ui::BackgroundStyle(ui::kSelectedColour)
+                                                                          : QString());
     QLabel* label = vodLabels_[static_cast<std::size_t>(n)];
     label->setText(QString::fromStdU16String(model_.VodLabel(n)));
-    label->setStyleSheet(n == selected ? Q(kSelectedLabelStyle) : QString());
+    label->setStyleSheet(n == selected ? ui::TextColourStyle(kSelectedLabelColour) : QString());
   }
   const int vod = model_.VodIndex(selected);
   ShowChoice(vod_, vod, QString::number(vod));

@@ -47,7 +47,7 @@ TEST(DemoWindows, DemoShowsTicksAndStopReturns) {
   w.onReturn = [&] { ++returned; };
   w.Fun_切换到当前窗体();
   EXPECT_EQ(rig.app->window->LastShown(), &w);
-  EXPECT_EQ(rig.app->console->activeEditorCode, 2);
+  EXPECT_EQ(rig.app->console->activeEditor, ActiveEditor::kDmxDemo);
   rig.host->demo.发送演示();
   EXPECT_EQ(w.Text第几步->text(), Q("1/2"));
   EXPECT_EQ(w.Text时间->text(), Q("2/2"));
@@ -57,7 +57,7 @@ TEST(DemoWindows, DemoShowsTicksAndStopReturns) {
   EXPECT_EQ(w.Text第几步->text(), Q("2/2"));
   EXPECT_EQ(w.Text时间->text(), Q("1/3"));
   QTest::mouseClick(w.Command停止, Qt::LeftButton);
-  EXPECT_EQ(rig.app->console->activeEditorCode, 1);
+  EXPECT_EQ(rig.app->console->activeEditor, ActiveEditor::kMaterial);
   EXPECT_EQ(returned, 1);
 }
 

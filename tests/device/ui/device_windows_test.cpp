@@ -147,10 +147,10 @@ TEST(UpgradeWindow, EntryHistoryAndKeyPanel) {
   auto rig = std::make_unique<Rig>();
   ASSERT_NE(rig->upgrade, nullptr);
   rig->upgrade->Text信息->setPlainText(Q("old"));
-  rig->console().activeEditorCode = 10;
+  rig->console().activeEditor = ActiveEditor::kProgram;
   rig->Trigger("测试升级");
   EXPECT_EQ(rig->app->window->LastShown(), rig->upgrade);
-  EXPECT_EQ(rig->console().activeEditorCode, 0);
+  EXPECT_EQ(rig->console().activeEditor, ActiveEditor::kNone);
   EXPECT_TRUE(rig->upgrade->Text信息->toPlainText().isEmpty());
 
   test::Click(rig->upgrade->Command软件更新说明);

@@ -107,7 +107,7 @@ TEST(MatlibExchange, FixtureIsDescribedAndAMaterialArrivesInTheEditor) {
   f.channelDescription[1] = u"水平";
   f.channelDescription[6] = u"频闪";
   console.selection.fixture = 2;
-  console.activeEditorCode = 1;
+  console.activeEditor = ActiveEditor::kMaterial;
 
   CtlRun run =
       Ctl({QStringLiteral("matlib"), QStringLiteral("fixture"), QStringLiteral("--timeout"), QStringLiteral("5")});
@@ -131,7 +131,7 @@ TEST(MatlibExchange, FixtureIsDescribedAndAMaterialArrivesInTheEditor) {
     loaded.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
   };
-  console.activeEditorCode = 0;  // the fixture message now says the editor is not shown
+  console.activeEditor = ActiveEditor::kNone;  // the fixture message now says the editor is not shown
   run = Ctl({QStringLiteral("matlib"), QStringLiteral("send"), Q((program / "in.sc10").string()),
              QStringLiteral("--timeout=5")});
   EXPECT_EQ(run.exitCode, 0) << run.err;

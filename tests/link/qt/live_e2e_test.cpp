@@ -71,7 +71,7 @@ TEST(LiveE2e, ValueEditReachesTheSimulatedControllerWithin130ms) {
   m.stepCount = 1;
   m.SetValue(1, 1, 1, 1);
   console.selection = {1, 1, 1, 1};
-  console.activeEditorCode = 1;
+  console.activeEditor = ActiveEditor::kMaterial;
   ASSERT_TRUE(WaitFor([&] { return sim.Read().contains(QStringLiteral("101=1")); }, 2000));
 
   std::int64_t worst = 0;

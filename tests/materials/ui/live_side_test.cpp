@@ -263,7 +263,7 @@ TEST(MaterialLive, RelayBoxAndLearning) {
   EXPECT_EQ(room.dialogs.informed.back(), "请先打开继电器！");
   EXPECT_EQ(learn->text(), Q("开始记录"));
   EXPECT_FALSE(Queued(console, "75"));
-  EXPECT_EQ(console.activeEditorCode, 1);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
   EXPECT_FALSE(room.window->model().recording);
 
   QTest::mouseClick(relay, Qt::LeftButton, {}, QPoint(6, relay->height() / 2));
@@ -272,7 +272,7 @@ TEST(MaterialLive, RelayBoxAndLearning) {
   QTest::mouseClick(learn, Qt::LeftButton);
   EXPECT_EQ(learn->text(), Q("停止记录"));
   EXPECT_TRUE(room.window->model().recording);
-  EXPECT_EQ(console.activeEditorCode, 0);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kNone);
   EXPECT_EQ(Find<QLabel>(room.window, Q("Label总步数"))->text(), Q("共0步"));
 
   // A console frame becomes step 1 and the window shows it.
@@ -290,7 +290,7 @@ TEST(MaterialLive, RelayBoxAndLearning) {
   EXPECT_FALSE(relay->isChecked());
   EXPECT_FALSE(room.window->model().recording);
   EXPECT_TRUE(Queued(console, "70"));
-  EXPECT_EQ(console.activeEditorCode, 1);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
 
   // A window switch while recording stops it; entering again shows that.
   QTest::mouseClick(relay, Qt::LeftButton, {}, QPoint(6, relay->height() / 2));
@@ -316,13 +316,13 @@ TEST(MaterialLive, PlayShowsTheDemoAndComesBackWithTheConstants) {
   QTest::mouseClick(room.Button("Command播放"), Qt::LeftButton);
   Form演示DMX512* demo = room.host->demoWindow.get();
   EXPECT_EQ(room.app->window->LastShown(), demo);
-  EXPECT_EQ(console.activeEditorCode, 2);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kDmxDemo);
   room.host->demo.发送演示();
   EXPECT_EQ(room.host->demo.Frame()[0], 5);
   EXPECT_EQ(room.host->demo.Frame()[8], 66);
   QTest::mouseClick(demo->Command停止, Qt::LeftButton);
   EXPECT_EQ(room.app->window->LastShown(), room.window);
-  EXPECT_EQ(console.activeEditorCode, 1);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
   EXPECT_EQ(room.Box(9)->text(), Q("66"));
   EXPECT_EQ(room.material().Value(1, 3, 9), 66);
   EXPECT_EQ(room.Value(1), 5);

@@ -83,7 +83,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   MaterialWindow* w = room.window;
   Console& console = *room.app->console;
   EXPECT_EQ(room.app->window->LastShown(), w);
-  EXPECT_EQ(console.activeEditorCode, 1);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
   EXPECT_EQ(Find<QLabel>(w, "Label灯具类型")->text(), Q("摇头"));
   EXPECT_EQ(Find<QLabel>(w, "Label总步数")->text(), Q("共0步"));
   // First start wrote the quick-remark presets.
@@ -181,7 +181,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   // Modes: call mode 2 forces trigger 0, shows the separator box and disables triggers.
   ClickBox(Find<QRadioButton>(w, ControlName("Option触发", 4)));
   EXPECT_EQ(room.material().triggerMode, 4);
-  EXPECT_TRUE(Find<QRadioButton>(w, ControlName("Option触发", 4))->styleSheet().contains("red"));
+  EXPECT_TRUE(Find<QRadioButton>(w, ControlName("Option触发", 4))->styleSheet().contains("255, 0, 0"));
   auto* separator = Find<QCheckBox>(w, "Check分隔标记");
   EXPECT_FALSE(separator->isVisible());
   ClickBox(Find<QRadioButton>(w, ControlName("Option调用模式", 2)));
@@ -277,7 +277,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
 
   Click(w, "Command返回");
   EXPECT_EQ(room.app->window->LastShown(), room.fixtures);
-  EXPECT_EQ(console.activeEditorCode, 0);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kNone);
   EXPECT_EQ(Find<QListWidget>(room.fixtures, "List素材")->item(2)->text(), Q("03 -   < 跑马 >"));
 }
 

@@ -104,7 +104,7 @@ class OlaRoom : public ::testing::Test {
   std::string Seen() const {
     return "built " + (built ? std::to_string((*built)[100]) + "/" + std::to_string((*built)[9]) : std::string("none")) +
            ", read " + (read ? std::to_string((*read)[100]) + "/" + std::to_string((*read)[9]) : std::string("none")) +
-           ", differing bytes " + std::to_string(Differing()) + ", caption " + Caption() + ", editor code " + std::to_string(app->console->activeEditorCode);
+           ", differing bytes " + std::to_string(Differing()) + ", caption " + Caption() + ", editor code " + std::to_string(static_cast<int>(app->console->activeEditor));
   }
   // Polls olad (every 50 ms, the console running meanwhile) until the universe holds what
   // `expected` gives; the last reading is kept for the failure message.

@@ -120,7 +120,7 @@ TEST(RoomPreview, OpensBesideTheEditorsAndFollowsALiveEdit) {
   EXPECT_EQ(room.preview->windowTitle(), Q("房间预览"));
   // The editor stays where it was and keeps sending.
   EXPECT_EQ(room.app->window->LastShown(), editor);
-  EXPECT_EQ(room.app->console->activeEditorCode, 1);
+  EXPECT_EQ(room.app->console->activeEditor, ActiveEditor::kMaterial);
   // Lamps: fixture 2 units 1..3, fixture 4 unit 1.
   ASSERT_EQ(room.preview->Layout().lamps.size(), 4u);
 
@@ -160,7 +160,7 @@ TEST(RoomPreview, ShortcutOpensItAndTheProgramDemoPlaysOnIt) {
 
   // Leaving the program stops its frames; a fixture given an address gets its lamp with no
   // frame sent.
-  room.app->console->activeEditorCode = 0;
+  room.app->console->activeEditor = ActiveEditor::kNone;
   room.project().fixtures[4].unitAddress[2] = 200;
   room.Run(200);
   ASSERT_EQ(room.preview->Layout().lamps.size(), 5u);

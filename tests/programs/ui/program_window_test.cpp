@@ -87,7 +87,7 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   ASSERT_TRUE(console.openProgramEditor);
   console.openProgramEditor(7, "不带低音 - 7");
   EXPECT_EQ(room.app->window->LastShown(), w);
-  EXPECT_EQ(console.activeEditorCode, kProgramEditorCode);
+  EXPECT_EQ(console.activeEditor, ActiveEditor::kProgram);
   EXPECT_EQ(room.Label("Label程序描述")->text(), Q("不带低音 - 7"));
   EXPECT_FALSE(Find<QCheckBox>(w, Q("Check低音步进"))->isHidden());
   EXPECT_EQ(room.Label("Label总步数")->text(), Q("共0步"));

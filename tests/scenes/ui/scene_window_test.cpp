@@ -198,14 +198,14 @@ TEST(SceneWindow, RightClickOpensTheProgramEditor) {
   std::vector<std::pair<int, std::string>> opened;
   room.console().openProgramEditor = [&](int p, const std::string& description) {
     opened.emplace_back(p, description);
-    room.console().activeEditorCode = 0;
+    room.console().activeEditor = ActiveEditor::kNone;
   };
   room.Open();
   const auto before = room.scene(1);
   QTest::mousePress(room.Program(55), Qt::RightButton);
   QTest::mouseRelease(room.Program(55), Qt::RightButton);
   EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{55, "低音程序 - 5"}}));
-  EXPECT_EQ(room.console().activeEditorCode, 10);
+  EXPECT_EQ(room.console().activeEditor, ActiveEditor::kProgram);
   EXPECT_EQ(room.scene(1), before);  // a right click chooses nothing
 }
 

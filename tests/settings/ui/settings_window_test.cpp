@@ -65,7 +65,7 @@ TEST(SettingsWindow, OpensNormalisedWithEveryControl) {
   SettingsWindow* w = room.window;
   EXPECT_EQ(room.app->window->LastShown(), w);
   EXPECT_EQ(w->objectName(), Q("Form全局设置"));
-  EXPECT_EQ(room.console().activeEditorCode, 0);
+  EXPECT_EQ(room.console().activeEditor, ActiveEditor::kNone);
 
   EXPECT_EQ(Find<QComboBox>(w, Q("Combo高潮持续时间"))->currentText(), Q("20"));
   EXPECT_EQ(Find<QLabel>(w, Q("Label高潮持续时间"))->text(), Q("2.0秒"));

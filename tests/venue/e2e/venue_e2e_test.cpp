@@ -250,6 +250,25 @@ TEST_F(Venue, AKilledBackupLeavesNothingTheNextOneKeeps) {
   EXPECT_TRUE(std::filesystem::is_directory(out / ".v860ctl-backup-notes"));
 }
 
+// A room's serial line that goes away during the download fails the room with the
+// single-room transfer's reason ("串口已断开"), at once, not when acknowledgements run out.
+TEST_F(Venue, ASerialLineLostDuringTheDownloadFailsTheRoomNamingIt) {
+  dir.Write("p.V01", RoomImage(1));
+  // Frames: the handshake, 90, 91, then the first block; the line closes after it.
+  const std::string link = StartSim("lost", Wire::kPty, {QStringLiteral("--close-after"), QStringLiteral("4")});
+  dir.Write("venue.csv", "room,link,project\nlost," + link + ",p.V01\n");
+  const CtlResult r = Ctl({QStringLiteral("deploy"), Q((dir / "venue.csv").string()), QStringLiteral("--retries"),
+                           QStringLiteral("0"), QStringLiteral("--report"), Q((dir / "report.json").string())});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  JsonError error;
+  const auto report = ParseJson(ReadFile(dir / "report.json"), error);
+  ASSERT_TRUE(report) << error.message;
+  const Json* room = RoomEntry(*report, "lost");
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(Utf8(room->Find("result")->string), "failed");
+  EXPECT_EQ(Utf8(room->Find("message")->string), "串口已断开") << r.err;
+}
+
 // Under the fuse a room whose controller is not on loopback fails with the fuse's refusal
 // naming the address or name, at once, and is not tried again.
 TEST_F(Venue, ARoomTheFuseRefusesSaysSo) {
