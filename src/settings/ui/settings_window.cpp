@@ -19,6 +19,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "app/ui/typed_key.h"
 #include "app/ui/window_helpers.h"
 
 namespace v860 {
@@ -30,6 +31,7 @@ using ui::PlainCaption;
 using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;
+using ui::TypedCharacter;
 
 const char kSelectedStyle[] = "background-color: rgb(128, 255, 128);";
 const char kLearnedStyle[] = "background-color: rgb(0, 192, 0);";
@@ -67,21 +69,6 @@ QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption) {
   auto* c = new QCheckBox(caption, parent);
   c->setObjectName(name);
   return c;
-}
-
-// The character a key types, as the infrared key filter sees it; 0 for keys that type none.
-char32_t TypedCharacter(const QKeyEvent* key) {
-  const int code = key->key();
-  if (key->modifiers() & Qt::ControlModifier) {
-    if (code >= Qt::Key_A && code <= Qt::Key_Z) return static_cast<char32_t>(code - Qt::Key_A + 1);
-    return 0;
-  }
-  if (code == Qt::Key_Backspace) return 8;
-  if (code == Qt::Key_Return || code == Qt::Key_Enter) return 13;
-  if (code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Delete || code == Qt::Key_Escape) return 0;
-  const QString text = key->text();
-  if (text.isEmpty()) return 0;
-  return static_cast<char32_t>(text.toUcs4().value(0));
 }
 
 }  // namespace
