@@ -122,4 +122,10 @@ void Console::ProjectReplaced() {
     if (hook) hook();
 }
 
+void Console::RoomSettingsChanged() {
+  const auto hooks = onRoomSettingsChanged;
+  for (const auto& hook : hooks)
+    if (hook) hook();
+}
+
 }  // namespace v860

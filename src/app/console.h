@@ -73,6 +73,9 @@ class Console {
   void RestartController();
   // Tells every editor that the project was replaced (runs onProjectReplaced).
   void ProjectReplaced();
+  // Tells every editor that the room settings others show, or the scene remarks file,
+  // changed (runs onRoomSettingsChanged).
+  void RoomSettingsChanged();
 
   const Clock& clock;
   UserDialogs& dialogs;
@@ -107,6 +110,9 @@ class Console {
   std::vector<std::function<void()>> onRestart;
   // Called after the project was replaced (load, upload); each shown editor redraws from it.
   std::vector<std::function<void()>> onProjectReplaced;
+  // Called after the global settings editor changed what other editors show of it
+  // (scene-independent time, fast beat) or rewrote the scene remarks file.
+  std::vector<std::function<void()>> onRoomSettingsChanged;
   // Installed by the program editor: show program p (1..200) in its window, captioned with
   // `description` (the scene window's name of the program, "低音程序 - 5").
   std::function<void(int program, const std::string& description)> openProgramEditor;

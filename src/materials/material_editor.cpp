@@ -65,6 +65,46 @@ const char* CallModeCaption(int option) {
 bool TriggerOptionShown(int option) { return option == 0 || (option >= 4 && option <= 7); }
 bool CallModeOptionShown(int option) { return option >= 0 && option <= 4; }
 
+namespace {
+
+constexpr char32_t kCtrlC = 3, kCtrlV = 22, kBackspace = 8;
+
+bool IsLetter(char32_t typed, char lower) {
+  return typed == static_cast<char32_t>(lower) || typed == static_cast<char32_t>(lower - 'a' + 'A');
+}
+
+// The number boxes take digits and the keys that type no character.
+BoxKey DigitRule(char32_t typed) {
+  if (typed == kBackspace) return BoxKey::kDrop;
+  if (typed < 32 || typed == 127) return BoxKey::kPass;
+  return typed >= '0' && typed <= '9' ? BoxKey::kPass : BoxKey::kDrop;
+}
+
+}  // namespace
+
+BoxKey ValueBoxKey(char32_t typed) {
+  if (typed == kCtrlC || IsLetter(typed, 'c')) return BoxKey::kCopy;
+  if (typed == kCtrlV || IsLetter(typed, 'v')) return BoxKey::kPaste;
+  if (typed == '-') return BoxKey::kDown;
+  if (typed == '+' || typed == '=') return BoxKey::kUp;
+  return DigitRule(typed);
+}
+
+BoxKey TimeBoxKey(char32_t typed) {
+  if (IsLetter(typed, 'a')) return BoxKey::kAllSteps;
+  if (typed == kCtrlC || IsLetter(typed, 'c')) return BoxKey::kCopy;
+  if (typed == kCtrlV || IsLetter(typed, 'v')) return BoxKey::kPaste;
+  return DigitRule(typed);
+}
+
+int StepKey(char32_t typed) {
+  if (typed == ',') return -1;
+  if (typed == '.') return 1;
+  return 0;
+}
+
+bool AllStepsKey(char32_t typed) { return IsLetter(typed, 'a'); }
+
 // ---- MaterialEditor
 
 MaterialEditor::MaterialEditor(Console& console) : console_(console) {
@@ -249,6 +289,11 @@ void MaterialEditor::ApplyConstants() {
 
 // ---- redraw and navigation
 
+void MaterialEditor::RedrawUnit(int unit) {
+  if (unit >= 1 && unit <= kUnits) console_.selection.unit = unit;
+  Redraw();
+}
+
 void MaterialEditor::Redraw() {
   const auto change = Normalise(console_);
   const int count = StepCount();
@@ -416,14 +461,20 @@ bool MaterialEditor::TimeTyped(std::string_view text) {
   return true;
 }
 
+bool MaterialEditor::ReplaceTimeEntry(int tenths) {
+  const bool taken = TimeTyped(std::to_string(tenths));
+  BeginTimeEntry();
+  return taken;
+}
+
 void MaterialEditor::BeginTimeEntry() {
-  entryBox_ = kWheelTimeBox;
+  entryBox_ = kTimeEntry;
   entryValue_ = StepTimeShown();
   console_.history.HoldEntry("时间");
 }
 
 bool MaterialEditor::FinishTimeEntry(std::string_view text) {
-  const bool began = entryBox_ == kWheelTimeBox;
+  const bool began = entryBox_ == kTimeEntry;
   entryBox_ = 0;
   const bool taken = ParseBoxNumber(text, kMaxStepTime).has_value();
   if (!taken && began && StepTimeShown() != entryValue_) SetTime(entryValue_);
@@ -543,6 +594,14 @@ bool MaterialEditor::EnterValue(int channel, std::string_view text) {
   PropagateLinks(channel);
   ApplyConstants();
   return true;
+}
+
+bool MaterialEditor::EnterValue(int channel, int value) { return EnterValue(channel, std::to_string(value)); }
+
+bool MaterialEditor::ReplaceValueEntry(int channel, int value) {
+  const bool taken = EnterValue(channel, value);
+  BeginValueEntry(channel);
+  return taken;
 }
 
 void MaterialEditor::BeginValueEntry(int channel) {
@@ -748,7 +807,7 @@ bool MaterialEditor::WriteQuickMaterial(Material written) {
   return true;
 }
 
-// ---- the live side: faders, wheel, XY pad, colour picker, demo
+// ---- several boxes at once and the demo
 
 bool MaterialEditor::SetValues(const std::vector<std::pair<int, int>>& writes, std::string_view what) {
   // A drag over the pad or the strip is one step.
@@ -784,30 +843,6 @@ std::vector<std::string> MaterialEditor::RemarkTexts() const {
   for (int c = 1; c <= kChannels; ++c)
     if (ChannelRowShown(c)) remarks[static_cast<std::size_t>(c - 1)] = Utf8(fixture().channelDescription[c]);
   return remarks;
-}
-
-XyChannels MaterialEditor::XyPadChannels() const { return FindXyChannels(RemarkTexts()); }
-
-std::vector<std::pair<int, int>> MaterialEditor::ColourPickWrites(Rgb colour) const {
-  return ColourWrites(ColourGroups(RemarkTexts()), colour);
-}
-
-void MaterialEditor::SetWheelTarget(int target) {
-  if ((target >= 1 && target <= kChannels) || target == kWheelTimeBox) wheelTarget_ = target;
-}
-
-std::optional<int> MaterialEditor::WheelNumber(bool up) const {
-  int now = 0, next = 0;
-  if (wheelTarget_ == kWheelTimeBox) {
-    now = StepTimeShown();
-    next = WheelTimeBox(now, up);
-  } else {
-    if (!ChannelRowShown(wheelTarget_)) return std::nullopt;
-    now = ValueShown(wheelTarget_);
-    next = WheelValueBox(now, up);
-  }
-  if (next == now) return std::nullopt;
-  return next;
 }
 
 }  // namespace v860

@@ -51,6 +51,26 @@ const char* CallModeCaption(int option);
 bool TriggerOptionShown(int option);
 bool CallModeOptionShown(int option);
 
+// What a key does in a value box or the time box. The window reduces a key press to the
+// character it types (Ctrl+letter as its control code, Backspace 8, Enter 13, 0 for a key
+// that types none) and carries out the answer.
+enum class BoxKey {
+  kPass,      // the box takes it: digits, Enter, control keys, keys that type nothing
+  kDrop,      // swallowed: every other character, Backspace included
+  kCopy,      // C or Ctrl+C: the box's number to the clipboard
+  kPaste,     // V or Ctrl+V: the clipboard's number replaces the entry
+  kDown,      // "-" (value boxes): the value one lower
+  kUp,        // "+" or "=" (value boxes): one higher
+  kAllSteps,  // A (time box): the box's time to every step
+};
+BoxKey ValueBoxKey(char32_t typed);
+BoxKey TimeBoxKey(char32_t typed);
+// "," and "." anywhere but the free-text boxes: -1 for the previous step, +1 for the next,
+// 0 for any other key.
+int StepKey(char32_t typed);
+// A on a fade box or the separator box: its state to every step.
+bool AllStepsKey(char32_t typed);
+
 class MaterialEditor {
  public:
   explicit MaterialEditor(Console& console);
@@ -91,6 +111,8 @@ class MaterialEditor {
   // ---- navigation and redraw
   // Redraw (fun_灯具推杆数据赋值): constants applied, the shown step's time normalised.
   void Redraw();
+  // The redraw for unit u, which becomes the edited unit (another number keeps it).
+  void RedrawUnit(int unit);
   bool PreviousStep();
   bool NextStep();
   bool ChooseStep(int step);
@@ -115,6 +137,9 @@ class MaterialEditor {
   void SetTime(int tenths);
   // The time box's text: numbers 0..250 are set, anything else ignored (false).
   bool TimeTyped(std::string_view text);
+  // A whole number from a key or the wheel replaces the typed time: taken as typed text
+  // is, and a new entry begins with it.
+  bool ReplaceTimeEntry(int tenths);
   // A time typed key by key (the box took the focus .. Enter or the focus left): its
   // entries are one undo step; a final text that is refused stores the time from before the
   // entry again and returns false.
@@ -160,6 +185,11 @@ class MaterialEditor {
 
   // Value entry into box c: false (nothing stored) unless the text is a number 0..255.
   bool EnterValue(int channel, std::string_view text);
+  // A whole value put into box c (its fader, a double click), stored as typed text is.
+  bool EnterValue(int channel, int value);
+  // A whole value from a key or the wheel replaces the typed entry of box c: stored as
+  // typed text is, and a new entry begins with it.
+  bool ReplaceValueEntry(int channel, int value);
   // A value typed key by key into box c, as the time above.
   void BeginValueEntry(int channel);
   bool FinishValueEntry(int channel, std::string_view text);
@@ -220,6 +250,18 @@ class MaterialEditor {
   // file. False (nothing changed) while no material can be edited.
   bool WriteQuickMaterial(Material written);
 
+  // ---- several boxes at once and the demo (the XY pad, the colour picker, 播放)
+  // Several value boxes at once, each as value entry stores it (the XY pad's two channels,
+  // a picked colour's groups): (channel, value) pairs, values 0..255; rows not shown and
+  // values out of range are skipped. True when something was stored.
+  bool SetValues(const std::vector<std::pair<int, int>>& writes, std::string_view what);
+  // 播放: the constants of the channels not selected are kept for the return.
+  void SaveConstants();
+  // Fun_演示后返回 after entering again: the kept constants applied, redraw.
+  void ReturnFromDemo();
+  // The remark boxes of the shown rows (element 0 = channel 1), empty where no row is shown.
+  std::vector<std::string> RemarkTexts() const;
+
  private:
   Material& Edited();
   Fixture& EditedFixtureRecord();
@@ -250,43 +292,15 @@ class MaterialEditor {
   std::array<bool, kUnits + 1> linked_{};
   bool fullSync_ = false;
   bool selectAll_ = false;
-  // The box being typed into (a channel, kWheelTimeBox, 0 for none) and its value before.
+  // The box being typed into (a channel, kTimeEntry, 0 for none) and its value before.
+  static constexpr int kTimeEntry = 100;
   int entryBox_ = 0;
   int entryValue_ = 0;
   int remarkChannel_ = 1;
   std::array<Text, kRemarkPresets + 1> presets_{};
   // Step 0 exists for every material but is never shown or saved: the editor keeps it.
   MaterialStep stepZero_;
-
-  // ---- faders, wheel, XY pad, colour picker and the demo (the live side of the window)
- public:
-  // Several value boxes at once, each as value entry stores it (the XY pad's two channels,
-  // a picked colour's groups): (channel, value) pairs, values 0..255; rows not shown and
-  // values out of range are skipped. True when something was stored.
-  bool SetValues(const std::vector<std::pair<int, int>>& writes, std::string_view what);
-  // 播放: the constants of the channels not selected are kept for the return.
-  void SaveConstants();
-  // Fun_演示后返回 after entering again: the kept constants applied, redraw.
-  void ReturnFromDemo();
-
-  // The remark boxes of the shown rows (element 0 = channel 1), empty where no row is shown.
-  std::vector<std::string> RemarkTexts() const;
-  // The XY pad's channels: the last of rows 1..20 remarked x / y.
-  XyChannels XyPadChannels() const;
-  // What a picked colour writes into the R-G-B groups of the remarks.
-  std::vector<std::pair<int, int>> ColourPickWrites(Rgb colour) const;
-
-  // The wheel target: value box 1..40, or the time box.
-  static constexpr int kWheelTimeBox = 100;
-  int WheelTarget() const { return wheelTarget_; }
-  void SetWheelTarget(int target);
-  // The number one wheel notch gives the target (0..255 for a value box, 1..250 for the
-  // time box); nothing when the target's row is not shown or the number would not change.
-  std::optional<int> WheelNumber(bool up) const;
-
- private:
   std::array<int, kChannels + 1> savedConstants_{};
-  int wheelTarget_ = 1;
 };
 
 }  // namespace v860

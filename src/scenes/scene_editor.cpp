@@ -63,6 +63,16 @@ std::span<const int> CategorySlots(const Scene& s, int category) {
   return {slots.data(), slots.size()};
 }
 
+int DurationChoiceIndex(int tenths) {
+  const auto at = std::find(kDurationChoices.begin(), kDurationChoices.end(), tenths);
+  return at == kDurationChoices.end() ? -1 : static_cast<int>(at - kDurationChoices.begin());
+}
+
+std::optional<int> DurationAtChoice(int index) {
+  if (index < 0 || index >= static_cast<int>(kDurationChoices.size())) return std::nullopt;
+  return kDurationChoices[Index(index)];
+}
+
 std::string RelayCommand(const Scene& scene, const KeptOnRelays& keptOn) {
   std::array<int, kRelayCommandBytes + 1> b{};
   for (int i = 1; i <= 12; ++i) {
@@ -211,8 +221,13 @@ void SceneEditor::SetRelay(int relay, bool on) {
 void SceneEditor::SetDimmer(int dimmer, int level) {
   const auto change = Record(console_, currentScene_, "修改调光");
   if (dimmer < 1 || dimmer > kDimmers || level < 0 || level >= kDimmerLevels) return;
-  EditedScene().relayLevels[Index(12 + dimmer)] = level;
+  EditedScene().relayLevels[Index(DimmerSlot(dimmer))] = level;
   SendRelayCommand();
+}
+
+int SceneEditor::DimmerLevel(int dimmer) const {
+  if (dimmer < 1 || dimmer > kDimmers) return 0;
+  return scene().relayLevels[Index(DimmerSlot(dimmer))];
 }
 
 void SceneEditor::StoreRadio(int& field, int n, bool ticked, int count) {
@@ -236,6 +251,10 @@ void SceneEditor::SetVoiceDuration(int tenths) {
   const auto change = Record(console_, currentScene_, "修改声控时长");
   if (tenths < 1 || tenths > 255) return;
   EditedScene().voiceControlDuration = tenths;
+}
+
+void SceneEditor::ChooseVoiceDuration(int index) {
+  if (const auto tenths = DurationAtChoice(index)) SetVoiceDuration(*tenths);
 }
 
 void SceneEditor::SetHoldBass(bool on) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -19,6 +20,8 @@ inline constexpr int kRelayCommandBytes = 18;
 inline constexpr int kSceneRelays = 10;   // Check通道 1..10
 inline constexpr int kDimmers = 2;        // Combo调光 1..2, levels 13 and 14
 inline constexpr int kDimmerLevels = 10;  // 0..9
+// The scene's relay level that holds dimmer d (1..2): levels 13 and 14.
+constexpr int DimmerSlot(int dimmer) { return 12 + dimmer; }
 inline constexpr int kMicEffects = 6;
 inline constexpr int kAudioSources = 4;
 inline constexpr int kVideoSources = 3;
@@ -70,6 +73,10 @@ std::string ProgramDescription(const GlobalSettings& settings, int program);
 
 // The voice-control durations the lists offer, tenths of a second.
 inline constexpr std::array<int, 12> kDurationChoices{5, 10, 15, 20, 25, 30, 40, 50, 60, 70, 80, 90};
+// Position of `tenths` in the list, -1 when the list does not offer it.
+int DurationChoiceIndex(int tenths);
+// The duration at list position `index`, nullopt outside the list.
+std::optional<int> DurationAtChoice(int index);
 
 // The relay command (code 65, 18 bytes) of a scene with the relays kept on while testing.
 std::string RelayCommand(const Scene& scene, const KeptOnRelays& keptOn);
@@ -85,7 +92,7 @@ class SceneEditor {
   // First opening: the button captions from the remarks file.
   void Load();
   bool Loaded() const { return loaded_; }
-  // Fun_场景备注文件读取; the global settings editor calls it too.
+  // Fun_场景备注文件读取; again whenever the remarks file changed.
   void ReadRemarks();
   const SceneCaptions& Captions() const { return captions_; }
 
@@ -121,11 +128,17 @@ class SceneEditor {
   void SetDmxControl(bool on);
   void SetRelay(int relay, bool on);
   void SetDimmer(int dimmer, int level);
+  // Level 0..9 of dimmer 1..2 in the current scene, as its list shows it.
+  int DimmerLevel(int dimmer) const;
   // Radio groups of check boxes: ticking stores n, clearing the ticked box stores 0.
   void SetMicEffect(int n, bool ticked);
   void SetAudioSource(int n, bool ticked);
   void SetVideoSource(int n, bool ticked);
   void SetVoiceDuration(int tenths);
+  // The duration list: the position of the stored duration (-1 when not listed), and a
+  // choice from it (nothing stored for a position outside the list).
+  int VoiceDurationChoice() const { return DurationChoiceIndex(scene().voiceControlDuration); }
+  void ChooseVoiceDuration(int index);
   void SetHoldBass(bool on);
   void SetStepMode(int mode);
   // Fun_发送继电器指令.

@@ -17,9 +17,7 @@ constexpr std::size_t kCodeBytes = 4;
 
 std::size_t Index(int n) { return static_cast<std::size_t>(n); }
 
-bool IsDuration(int tenths) {
-  return std::find(kDurationChoices.begin(), kDurationChoices.end(), tenths) != kDurationChoices.end();
-}
+bool IsDuration(int tenths) { return DurationChoiceIndex(tenths) >= 0; }
 
 // Stores an index when the list has it.
 void StoreIndex(int& field, int index, int count) {
@@ -70,7 +68,9 @@ std::optional<int> ParseLevel(std::string_view text) {
   return v;
 }
 
-SettingsEditor::SettingsEditor(Console& console, SceneEditor& scenes) : console_(console), scenes_(scenes) {}
+SettingsEditor::SettingsEditor(Console& console) : console_(console), sceneCaptions_(DefaultSceneCaptions()) {}
+
+void SettingsEditor::ReadRemarks() { ReadSceneRemarks(SceneRemarksFile(console_.programFolder), sceneCaptions_); }
 
 bool SettingsEditor::SettingShown(const char* key) {
   const std::string value = console_.Setting(key);
@@ -80,13 +80,13 @@ bool SettingsEditor::SettingShown(const char* key) {
 }
 
 void SettingsEditor::Load() {
-  // The power-on list and the VOD list show the scene buttons' captions, remarks included.
-  if (!scenes_.Loaded()) scenes_.Load();
   exhaust1Shown_ = SettingShown(kExhaust1SettingKey);
   exhaust2Shown_ = SettingShown(kExhaust2SettingKey);
   clearRelaysShown_ = SettingShown(kClearRelaysSettingKey);
   InitialiseWallPanels();
   loaded_ = true;
+  // The remarks file may have been written just now: the scene buttons follow it.
+  console_.RoomSettingsChanged();
 }
 
 void SettingsEditor::Enter() {
@@ -115,6 +115,12 @@ void SettingsEditor::SetVoiceDuration(int tenths) {
 void SettingsEditor::SetClimaxDuration(int tenths) {
   const auto change = Record(console_, "修改高潮时长");
   if (IsDuration(tenths)) edited().climaxDuration = tenths;
+}
+void SettingsEditor::ChooseVoiceDuration(int index) {
+  if (const auto tenths = DurationAtChoice(index)) SetVoiceDuration(*tenths);
+}
+void SettingsEditor::ChooseClimaxDuration(int index) {
+  if (const auto tenths = DurationAtChoice(index)) SetClimaxDuration(*tenths);
 }
 void SettingsEditor::SetExhaustFan1Channel(int index) {
   const auto change = Record(console_, "修改排风1通道");
@@ -158,12 +164,18 @@ void SettingsEditor::SetClearManualRelays(bool on) {
   edited().clearManualRelays = on ? 1 : 0;
 }
 void SettingsEditor::SetSceneIndependentTime(bool on) {
-  const auto change = Record(console_, "修改场景独立时长");
-  edited().sceneIndependentTime = on ? 1 : 0;
+  {
+    const auto change = Record(console_, "修改场景独立时长");
+    edited().sceneIndependentTime = on ? 1 : 0;
+  }
+  console_.RoomSettingsChanged();
 }
 void SettingsEditor::SetFastBeatEnabled(bool on) {
-  const auto change = Record(console_, "修改快拍");
-  edited().fastBeatEnabled = on ? 1 : 0;
+  {
+    const auto change = Record(console_, "修改快拍");
+    edited().fastBeatEnabled = on ? 1 : 0;
+  }
+  console_.RoomSettingsChanged();
 }
 
 bool SettingsEditor::SetFastBeatEnterLevel(std::string_view text) {
@@ -231,7 +243,7 @@ bool SettingsEditor::PollFlash() {
 }
 
 void SettingsEditor::InitialiseWallPanels() {
-  scenes_.ReadRemarks();
+  ReadRemarks();
   const auto file = SceneRemarksFile(console_.programFolder);
   std::error_code ec;
   const bool exists = std::filesystem::is_regular_file(file, ec);
@@ -252,7 +264,7 @@ void SettingsEditor::InitialiseWallPanels() {
         WriteKeyValue(file, SceneRemarkKey(n), names[Index(n)]);
       WriteKeyValue(file, WallPanelRemarkKey(n), names[Index(n)]);
     }
-    scenes_.ReadRemarks();
+    ReadRemarks();
   }
   for (int n = 1; n <= kWallPanelKeys; ++n)
     wallPanelCaptions_[Index(n)] = Utf16("[" + std::to_string(n) + "]" + names[Index(n)]);
@@ -272,12 +284,12 @@ void SettingsEditor::SetWallPanelVod(int index) {
 Text SettingsEditor::VodLabel(int key) const {
   const int vod = VodIndex(key);
   if (vod < 1 || vod > kScenes) return u"空";
-  return scenes_.Captions()[Index(vod)];
+  return sceneCaptions_[Index(vod)];
 }
 
 std::vector<Text> SettingsEditor::VodChoices() const {
   std::vector<Text> choices{u"无"};
-  for (int n = 1; n <= kVodScenes; ++n) choices.push_back(scenes_.Captions()[Index(n)]);
+  for (int n = 1; n <= kVodScenes; ++n) choices.push_back(sceneCaptions_[Index(n)]);
   return choices;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/console.h"
 #include "scenes/scene_editor.h"
+#include "scenes/scene_remarks.h"
 
 namespace v860 {
 
@@ -46,10 +47,11 @@ std::optional<int> ParseLevel(std::string_view text);
 
 class SettingsEditor {
  public:
-  SettingsEditor(Console& console, SceneEditor& scenes);
+  explicit SettingsEditor(Console& console);
 
   // First opening: scene captions, the kept-on relays, the three set.ini switches made to
-  // exist, the wall-panel mapping view (and the remarks file on the first start).
+  // exist, the wall-panel mapping view (and the remarks file on the first start, after
+  // which the console is told the remarks changed).
   void Load();
   bool Loaded() const { return loaded_; }
   // Fun_进入界面 on the model: active editor code 0 and the settings normalised.
@@ -57,8 +59,8 @@ class SettingsEditor {
 
   const GlobalSettings& settings() const { return console_.project.settings; }
   const Project& project() const { return console_.project; }
-  SceneEditor& scenes() { return scenes_; }
-  const SceneEditor& scenes() const { return scenes_; }
+  // The scene buttons' captions, remarks included, as the power-on and VOD lists show them.
+  const SceneCaptions& SceneButtonCaptions() const { return sceneCaptions_; }
 
   // ---- list boxes (an index or a listed number; anything else is not stored)
   void SetMicShakeTime(int index);
@@ -66,6 +68,12 @@ class SettingsEditor {
   void SetPowerOnScene(int index);
   void SetVoiceDuration(int tenths);
   void SetClimaxDuration(int tenths);
+  // The duration lists: the position of the stored duration (-1 when not listed), and a
+  // choice from the list (nothing stored for a position outside it).
+  int VoiceDurationChoice() const { return DurationChoiceIndex(settings().voiceDuration); }
+  int ClimaxDurationChoice() const { return DurationChoiceIndex(settings().climaxDuration); }
+  void ChooseVoiceDuration(int index);
+  void ChooseClimaxDuration(int index);
   void SetExhaustFan1Channel(int index);
   void SetExhaustFan1PowerOn(int index);
   void SetExhaustFan2Channel(int index);
@@ -79,7 +87,7 @@ class SettingsEditor {
   bool ExhaustFan1PowerOnShown() const { return settings().exhaustFan1Channel == 0; }
   bool ExhaustFan2PowerOnShown() const { return settings().exhaustFan2Channel == 1; }
 
-  // ---- check boxes
+  // ---- check boxes (the two the scene editor shows tell the console they changed)
   void SetClearManualRelays(bool on);
   void SetSceneIndependentTime(bool on);
   // The global voice-control box is hidden while each scene has its own.
@@ -144,8 +152,10 @@ class SettingsEditor {
   GlobalSettings& edited() { return console_.project.settings; }
   bool SettingShown(const char* key);
 
+  void ReadRemarks();
+
   Console& console_;
-  SceneEditor& scenes_;
+  SceneCaptions sceneCaptions_;
   bool loaded_ = false;
   bool exhaust1Shown_ = true, exhaust2Shown_ = true, clearRelaysShown_ = true;
   bool oldModel_ = false;

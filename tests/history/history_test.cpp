@@ -48,7 +48,7 @@ struct Editors : ::testing::Test, test::OfflineConsole {
   MaterialEditor materials{*console};
   ProgramEditor programs{*console};
   SceneEditor scenes{*console};
-  SettingsEditor settings{*console, scenes};
+  SettingsEditor settings{*console};
 
   void SetUp() override { dialogs.defaultAnswer = true; }
 

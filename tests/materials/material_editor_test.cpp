@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/key_value.h"
+#include "materials/live_side.h"
 #include "support/offline_console.h"
 #include "support/temp_folder.h"
 
@@ -14,6 +15,7 @@ namespace {
 // A 12-channel fixture of 4 units at 1, 13, 25, 0 (unit 4 not placed), material 3 chosen.
 struct Editor : ::testing::Test, test::OfflineConsole {
   MaterialEditor editor{*console};
+  MaterialLiveSide live{editor};
 
   void SetUp() override {
     Fixture& fx = project.fixtures[2];
@@ -526,6 +528,7 @@ TEST_F(Editor, SeveralValuesAtOnceFollowLinksAndConstants) {
 }
 
 TEST_F(Editor, WheelNumbersStayWithinTheirBoxes) {
+  using Live = MaterialLiveSide;
   Steps(1);
   struct Case {
     int target;
@@ -539,16 +542,31 @@ TEST_F(Editor, WheelNumbersStayWithinTheirBoxes) {
       {13, 0, true, std::nullopt},  // no row 13: the wheel does nothing
   };
   for (const Case& c : cases) {
-    editor.SetWheelTarget(c.target);
-    if (c.target == MaterialEditor::kWheelTimeBox)
+    live.SetWheelTarget(c.target);
+    if (c.target == Live::kTimeBox)
       editor.SetTime(c.stored);
     else if (c.target <= 12)
       editor.EnterValue(c.target, std::to_string(c.stored));
-    EXPECT_EQ(editor.WheelTarget(), c.target);
-    EXPECT_EQ(editor.WheelNumber(c.up), c.number) << c.target << " " << c.stored << " " << c.up;
+    EXPECT_EQ(live.WheelTarget(), c.target);
+    EXPECT_EQ(live.WheelNumber(c.up), c.number) << c.target << " " << c.stored << " " << c.up;
   }
-  editor.SetWheelTarget(41);  // not a box: the target stays
-  EXPECT_EQ(editor.WheelTarget(), 13);
+  live.SetWheelTarget(41);  // not a box: the target stays
+  EXPECT_EQ(live.WheelTarget(), 13);
+
+  // A notch stores its number as a key does: the typed entry ends and a new one begins,
+  // so a refused text afterwards restores the wheel's number, not the value before it.
+  live.SetWheelTarget(2);
+  editor.EnterValue(2, 40);
+  editor.BeginValueEntry(2);
+  EXPECT_EQ(live.TurnWheel(true), 2);
+  EXPECT_EQ(m().Value(1, 1, 2), 41);
+  EXPECT_FALSE(editor.FinishValueEntry(2, "4x"));
+  EXPECT_EQ(m().Value(1, 1, 2), 41);
+  live.SetWheelTarget(Live::kTimeBox);
+  editor.SetTime(250);
+  EXPECT_EQ(live.TurnWheel(true), 0);  // at the end: nothing changes
+  EXPECT_EQ(live.TurnWheel(false), Live::kTimeBox);
+  EXPECT_EQ(m().StepTime(1), 249);
 }
 
 TEST_F(Editor, PadAndPickerChannelsComeFromTheShownRemarks) {
@@ -567,15 +585,93 @@ TEST_F(Editor, PadAndPickerChannelsComeFromTheShownRemarks) {
   for (const Case& c : cases) {
     for (int ch = 1; ch <= 40; ++ch) fx.channelDescription[ch].clear();
     for (const auto& [ch, text] : c.remarks) fx.channelDescription[ch] = text;
-    const XyChannels got = editor.XyPadChannels();
+    const XyChannels got = live.XyPadChannels();
     EXPECT_EQ(got.x, c.x);
     EXPECT_EQ(got.y, c.y);
   }
   for (int ch = 1; ch <= 40; ++ch) fx.channelDescription[ch].clear();
   for (int ch = 1; ch <= 6; ++ch) fx.channelDescription[ch] = Text(1, u"RGB"[(ch - 1) % 3]);
   fx.channelDescription[11] = u"r";  // a group that no B closes writes nothing
-  EXPECT_EQ(editor.ColourPickWrites({255, 128, 0}),
+  EXPECT_EQ(live.ColourPickWrites({255, 128, 0}),
             (std::vector<std::pair<int, int>>{{1, 255}, {2, 128}, {3, 0}, {4, 255}, {5, 128}, {6, 0}}));
+}
+
+TEST_F(Editor, PadAndPickerStoreIntoTheirChannels) {
+  Steps(1);
+  Fixture& fx = project.fixtures[2];
+  for (int ch = 1; ch <= 40; ++ch) fx.channelDescription[ch].clear();
+  EXPECT_TRUE(live.DragXyPad(10, 20).empty());  // no x and y remarks: nothing to move
+  fx.channelDescription[4] = u"X";
+  fx.channelDescription[7] = u"y";
+  fx.channelDescription[8] = u"xy";
+  for (int ch : {4, 7}) EXPECT_TRUE(live.MovesXyPad(ch)) << ch;
+  for (int ch : {1, 8, 0, 41}) EXPECT_FALSE(live.MovesXyPad(ch)) << ch;
+  EXPECT_EQ(live.DragXyPad(10, 20), (std::vector<std::pair<int, int>>{{4, 10}, {7, 20}}));
+  EXPECT_EQ(m().Value(1, 1, 4), 10);
+  EXPECT_EQ(m().Value(1, 1, 7), 20);
+
+  for (int ch = 1; ch <= 3; ++ch) fx.channelDescription[ch] = Text(1, u"RGB"[ch - 1]);
+  EXPECT_EQ(live.PickColour({9, 8, 7}), (std::vector<std::pair<int, int>>{{1, 9}, {2, 8}, {3, 7}}));
+  EXPECT_EQ(m().Value(1, 1, 3), 7);
+}
+
+TEST(BoxKeys, EachKeyOfTheNumberBoxes) {
+  struct Case {
+    char32_t typed;
+    BoxKey value, time;
+  };
+  const Case cases[] = {
+      {U'7', BoxKey::kPass, BoxKey::kPass},     {U'0', BoxKey::kPass, BoxKey::kPass},
+      {13, BoxKey::kPass, BoxKey::kPass},       {0, BoxKey::kPass, BoxKey::kPass},  // Enter, keys typing none
+      {1, BoxKey::kPass, BoxKey::kPass},                                            // Ctrl+A
+      {8, BoxKey::kDrop, BoxKey::kDrop},                                            // Backspace
+      {U'x', BoxKey::kDrop, BoxKey::kDrop},     {U' ', BoxKey::kDrop, BoxKey::kDrop},
+      {U'数', BoxKey::kDrop, BoxKey::kDrop},    {U'c', BoxKey::kCopy, BoxKey::kCopy},
+      {U'C', BoxKey::kCopy, BoxKey::kCopy},     {3, BoxKey::kCopy, BoxKey::kCopy},     // Ctrl+C
+      {U'v', BoxKey::kPaste, BoxKey::kPaste},   {22, BoxKey::kPaste, BoxKey::kPaste},  // Ctrl+V
+      {U'-', BoxKey::kDown, BoxKey::kDrop},     {U'+', BoxKey::kUp, BoxKey::kDrop},
+      {U'=', BoxKey::kUp, BoxKey::kDrop},       {U'a', BoxKey::kDrop, BoxKey::kAllSteps},
+      {U'A', BoxKey::kDrop, BoxKey::kAllSteps},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValueBoxKey(c.typed), c.value) << static_cast<std::uint32_t>(c.typed);
+    EXPECT_EQ(TimeBoxKey(c.typed), c.time) << static_cast<std::uint32_t>(c.typed);
+  }
+  EXPECT_EQ(StepKey(U','), -1);
+  EXPECT_EQ(StepKey(U'.'), 1);
+  EXPECT_EQ(StepKey(U'a'), 0);
+  EXPECT_TRUE(AllStepsKey(U'a'));
+  EXPECT_TRUE(AllStepsKey(U'A'));
+  EXPECT_FALSE(AllStepsKey(1));
+}
+
+TEST_F(Editor, WholeValuesFromKeysReplaceTheTypedEntry) {
+  Steps(2);
+  // Typed "1", "12", then "-": 11 is stored and a new entry begins with it.
+  editor.BeginValueEntry(1);
+  editor.EnterValue(1, "1");
+  editor.EnterValue(1, "12");
+  EXPECT_TRUE(editor.ReplaceValueEntry(1, editor.NudgedValue(1, -1)));
+  EXPECT_EQ(m().Value(1, 1, 1), 11);
+  // A refused text now goes back to 11, the value the new entry began with.
+  EXPECT_FALSE(editor.FinishValueEntry(1, "999"));
+  EXPECT_EQ(m().Value(1, 1, 1), 11);
+  EXPECT_FALSE(editor.ReplaceValueEntry(41, 5));  // no such box
+
+  // The time clipboard: a number the box refuses stores nothing.
+  editor.BeginTimeEntry();
+  EXPECT_TRUE(editor.ReplaceTimeEntry(0));
+  EXPECT_EQ(m().StepTime(1), 10);  // 0 shows as 10
+  EXPECT_FALSE(editor.ReplaceTimeEntry(255));
+  EXPECT_EQ(m().StepTime(1), 10);
+  EXPECT_FALSE(editor.FinishTimeEntry("255"));
+  EXPECT_EQ(m().StepTime(1), 10);
+
+  // The redraw for a unit makes it the edited one; a number no unit has keeps it.
+  editor.RedrawUnit(3);
+  EXPECT_EQ(editor.EditedUnit(), 3);
+  editor.RedrawUnit(21);
+  EXPECT_EQ(editor.EditedUnit(), 3);
 }
 
 }  // namespace

@@ -193,6 +193,44 @@ TEST(SceneEditor, ControlsStoreIntoTheCurrentScene) {
   EXPECT_EQ(room.scene(1), untouched);
 }
 
+TEST(DurationList, PositionsAndDurationsMapBothWays) {
+  struct Case {
+    int tenths;
+    int index;
+  };
+  const Case cases[] = {{5, 0}, {20, 3}, {30, 5}, {40, 6}, {90, 11}, {35, -1}, {0, -1}, {255, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DurationChoiceIndex(c.tenths), c.index) << c.tenths;
+    if (c.index >= 0) {
+      EXPECT_EQ(DurationAtChoice(c.index), c.tenths) << c.index;
+    }
+  }
+  EXPECT_EQ(DurationAtChoice(-1), std::nullopt);
+  EXPECT_EQ(DurationAtChoice(12), std::nullopt);
+}
+
+TEST(SceneEditor, DurationAndDimmerListsFollowTheCurrentScene) {
+  Room room;
+  room.editor.Enter();
+  room.editor.SelectScene(4);
+  EXPECT_EQ(room.editor.VoiceDurationChoice(), 3);  // 20, set when the scene was shown
+  room.editor.ChooseVoiceDuration(6);
+  EXPECT_EQ(room.scene(4).voiceControlDuration, 40);
+  EXPECT_EQ(room.editor.VoiceDurationChoice(), 6);
+  for (int outside : {-1, 12}) room.editor.ChooseVoiceDuration(outside);
+  EXPECT_EQ(room.scene(4).voiceControlDuration, 40);
+  room.scene(4).voiceControlDuration = 35;  // a file may hold a duration the list lacks
+  EXPECT_EQ(room.editor.VoiceDurationChoice(), -1);
+
+  room.editor.SetDimmer(1, 7);
+  EXPECT_EQ(room.scene(4).relayLevels[13], 7);
+  EXPECT_EQ(room.editor.DimmerLevel(1), 7);
+  EXPECT_EQ(room.editor.DimmerLevel(2), 0);
+  EXPECT_EQ(room.editor.DimmerLevel(3), 0);
+  room.editor.SelectScene(5);
+  EXPECT_EQ(room.editor.DimmerLevel(1), 0);
+}
+
 TEST(SceneEditor, RightClickOpensTheProgramEditorWithTheDemoOwningTheOutput) {
   Room room;
   room.editor.Enter();

@@ -17,7 +17,7 @@ struct Room {
   ScriptedDialogs dialogs;
   Console console{clock, dialogs, dir.path()};
   SceneEditor scenes{console};
-  SettingsEditor editor{console, scenes};
+  SettingsEditor editor{console};
 
   GlobalSettings& settings() { return console.project.settings; }
   std::string LastCommand() const { return console.link.Queue().empty() ? "" : console.link.Queue().back(); }
@@ -123,6 +123,15 @@ TEST(SettingsEditor, ListsAndTextsStoreOnlyWhatTheyOffer) {
   room.editor.SetVoiceDuration(90);
   room.editor.SetVoiceDuration(35);
   room.editor.SetClimaxDuration(5);
+  EXPECT_EQ(room.editor.ClimaxDurationChoice(), 0);
+  room.editor.ChooseClimaxDuration(5);
+  room.editor.ChooseClimaxDuration(12);
+  EXPECT_EQ(s.climaxDuration, 30);
+  EXPECT_EQ(room.editor.ClimaxDurationChoice(), 5);
+  room.editor.ChooseVoiceDuration(11);
+  room.editor.ChooseVoiceDuration(-1);
+  EXPECT_EQ(room.editor.VoiceDurationChoice(), 11);
+  room.editor.SetClimaxDuration(5);
   room.editor.SetValve860T(2);
   room.editor.SetValve860T(3);
   room.editor.SetAirConSelection(100);
@@ -161,6 +170,24 @@ TEST(SettingsEditor, ListsAndTextsStoreOnlyWhatTheyOffer) {
   EXPECT_TRUE(room.editor.ExhaustFan2PowerOnShown());
   room.editor.SetSceneIndependentTime(true);
   EXPECT_FALSE(room.editor.GlobalVoiceDurationShown());
+  EXPECT_TRUE(room.scenes.PerSceneDurationShown());
+}
+
+TEST(SettingsEditor, TellsTheConsoleWhatOtherEditorsShowOfIt) {
+  Room room;
+  int told = 0;
+  room.console.onRoomSettingsChanged.push_back([&] { ++told; });
+  room.editor.Enter();  // the first opening may write the remarks file
+  EXPECT_EQ(told, 1);
+  room.editor.Enter();
+  room.editor.SetClimaxDuration(30);
+  room.editor.SetSmokeMachine(3);
+  EXPECT_EQ(told, 1);
+  room.editor.SetSceneIndependentTime(true);
+  EXPECT_EQ(told, 2);
+  room.editor.SetFastBeatEnabled(true);
+  EXPECT_EQ(told, 3);
+  EXPECT_TRUE(room.scenes.FastBeatShown());
   EXPECT_TRUE(room.scenes.PerSceneDurationShown());
 }
 
@@ -223,7 +250,7 @@ TEST(WallPanelMapping, FirstStartWritesTheRemarksFile) {
   }
   EXPECT_EQ(room.editor.WallPanelCaption(1), u"[1]动感");
   EXPECT_EQ(room.editor.WallPanelCaption(13), u"[13]");
-  EXPECT_EQ(room.scenes.Captions()[4], u"[4]抒情");
+  EXPECT_EQ(room.editor.SceneButtonCaptions()[4], u"[4]抒情");
   const std::string firstFile = room.dir.Read("场景备注.txt");
   EXPECT_NE(firstFile.find("墙板场景13="), std::string::npos);
 
@@ -244,8 +271,8 @@ TEST(WallPanelMapping, NamedScenesKeepTheirNamesWhenTheWallPanelKeysAreMissing) 
   EXPECT_EQ(room.Remark("墙板场景01"), "动感");
   EXPECT_EQ(room.Remark("墙板场景05"), "派对");
   EXPECT_EQ(room.editor.WallPanelCaption(5), u"[5]派对");
-  EXPECT_EQ(room.scenes.Captions()[1], u"[1]迎宾");
-  EXPECT_EQ(room.scenes.Captions()[3], u"[3]明亮");
+  EXPECT_EQ(room.editor.SceneButtonCaptions()[1], u"[1]迎宾");
+  EXPECT_EQ(room.editor.SceneButtonCaptions()[3], u"[3]明亮");
 }
 
 TEST(WallPanelMapping, SelectingAndChoosingTheVodScene) {

@@ -2,8 +2,7 @@
 // every Create before any Connect.
 //
 //   CreateX   builds the subsystem's windows and objects into app.owned, hidden, and nothing
-//             else. The one exception: the settings window is built over the scene window's
-//             model, so CreateSettings requires the scene window (CreateScenes runs first).
+//             else.
 //   ConnectX  wires menu entries, console hooks, reply handlers, scheduler work and other
 //             windows. A window it needs is taken with Require<T>(app, name), which stops
 //             start-up naming a missing one instead of leaving a feature silently dead.

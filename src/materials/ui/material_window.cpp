@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/main_window.h"
+#include "app/ui/typed_key.h"
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 
@@ -38,11 +39,6 @@ using ui::ShowChoice;
 
 void SetTextIfChanged(QLineEdit* box, const QString& text) {
   if (box->text() != text) box->setText(text);
-}
-
-bool IsLetter(const QKeyEvent* key, char lower) {
-  const QString t = key->text();
-  return t.size() == 1 && (t[0] == QChar(lower) || t[0] == QChar(lower - 'a' + 'A'));
 }
 
 constexpr int kRowsPerColumn = 20;
@@ -198,7 +194,7 @@ QWidget* MaterialWindow::BuildTop() {
     model_.SetTime(value);
     ShowTime();
   });
-  connect(timeBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+  connect(timeBox_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (refreshing_) return;
     const bool taken = model_.TimeTyped(text.toStdString());
     ui::MarkRefused(timeBox_, !taken, Q(kTimeRefusedTip));
@@ -299,12 +295,13 @@ QWidget* MaterialWindow::BuildRows() {
     fades_[c] = fade;
     remarks_[c] = remark;
 
-    connect(value, &QLineEdit::textChanged, this, [this, c](const QString& text) {
-      if (!refreshing_) {
-        const bool taken = model_.EnterValue(c, text.toStdString());
-        ui::MarkRefused(values_[c], !taken, Q(kValueRefusedTip));
-        if (taken) ValueStored(c);
-      }
+    // What the user types; whole values from keys, the wheel and the fader go through
+    // ValueEntered.
+    connect(value, &QLineEdit::textEdited, this, [this, c](const QString& text) {
+      if (refreshing_) return;
+      const bool taken = model_.EnterValue(c, text.toStdString());
+      ui::MarkRefused(values_[c], !taken, Q(kValueRefusedTip));
+      if (taken) ValueStored(c);
       XyValueChanged(c);
     });
     // Enter ends the entry; the box keeps the focus for the next one.
@@ -634,8 +631,23 @@ void MaterialWindow::FinishValueEntry(int c) {
   }
   // A refused entry: the value from before it is stored and shown, the box stays marked.
   ui::MarkRefused(values_[c], !taken, Q(kValueRefusedTip));
-  if (!taken) ValueStored(c);
+  if (!taken) {
+    ValueStored(c);
+    XyValueChanged(c);
+  }
 }
+
+void MaterialWindow::ValueEntered(int c, int value, bool taken) {
+  {
+    RefreshGuard guard(refreshing_);
+    SetTextIfChanged(values_[c], QString::number(value));
+  }
+  ui::MarkRefused(values_[c], !taken, Q(kValueRefusedTip));
+  if (taken) ValueStored(c);
+  XyValueChanged(c);
+}
+
+void MaterialWindow::ReplaceValue(int c, int value) { ValueEntered(c, value, model_.ReplaceValueEntry(c, value)); }
 
 void MaterialWindow::FinishTimeEntry() {
   const bool taken = model_.FinishTimeEntry(timeBox_->text().toStdString());
@@ -644,8 +656,7 @@ void MaterialWindow::FinishTimeEntry() {
 }
 
 void MaterialWindow::fun_灯具推杆数据赋值(int unit) {
-  if (unit >= 1 && unit <= kUnits) console_.selection.unit = unit;
-  model_.Redraw();
+  model_.RedrawUnit(unit);
   ShowStep();
 }
 
@@ -730,82 +741,83 @@ void MaterialWindow::RemarkFocused(int c) {
 
 // ---- keys and mouse
 
-bool MaterialWindow::NavigationKey(QObject* watched, QKeyEvent* key) {
+bool MaterialWindow::NavigationKey(QObject* watched, char32_t typed) {
   // Free-text boxes keep their commas and full stops.
   if (watched == name_ || watched == remarkEdit_) return false;
-  if (key->text() == QStringLiteral(",")) {
+  const int direction = StepKey(typed);
+  if (direction == 0) return false;
+  if (direction < 0)
     model_.PreviousStep();
-    ShowStep();
-    return true;
-  }
-  if (key->text() == QStringLiteral(".")) {
+  else
     model_.NextStep();
-    ShowStep();
-    return true;
-  }
-  return false;
+  ShowStep();
+  return true;
 }
 
-bool MaterialWindow::ValueKey(int c, QKeyEvent* key) {
-  const bool ctrl = key->modifiers() & Qt::ControlModifier;
-  if ((ctrl && key->key() == Qt::Key_C) || IsLetter(key, 'c')) {
-    model_.CopyValue(c);
-    return true;
+bool MaterialWindow::ValueKey(int c, char32_t typed) {
+  switch (ValueBoxKey(typed)) {
+    case BoxKey::kCopy:
+      model_.CopyValue(c);
+      return true;
+    case BoxKey::kPaste:
+      ReplaceValue(c, model_.ValueClipboard());
+      return true;
+    case BoxKey::kDown:
+      ReplaceValue(c, model_.NudgedValue(c, -1));
+      return true;
+    case BoxKey::kUp:
+      ReplaceValue(c, model_.NudgedValue(c, 1));
+      return true;
+    case BoxKey::kDrop:
+      return true;
+    default:
+      return false;
   }
-  // The keys that put a whole value into the box end the entry with it; a new one begins.
-  if ((ctrl && key->key() == Qt::Key_V) || IsLetter(key, 'v')) {
-    values_[c]->setText(QString::number(model_.ValueClipboard()));
-    model_.BeginValueEntry(c);
-    return true;
-  }
-  if (key->text() == QStringLiteral("-")) {
-    values_[c]->setText(QString::number(model_.NudgedValue(c, -1)));
-    model_.BeginValueEntry(c);
-    return true;
-  }
-  if (key->text() == QStringLiteral("=") || key->text() == QStringLiteral("+")) {
-    values_[c]->setText(QString::number(model_.NudgedValue(c, 1)));
-    model_.BeginValueEntry(c);
-    return true;
-  }
-  return ui::DropsNonDigitKey(key);
 }
 
-bool MaterialWindow::TimeKey(QKeyEvent* key) {
-  const bool ctrl = key->modifiers() & Qt::ControlModifier;
-  if (IsLetter(key, 'a')) {
-    model_.TimeToAllSteps(timeBox_->text().toStdString());
-    // What the box shows is taken (or refused) now; a new entry begins.
-    FinishTimeEntry();
-    model_.BeginTimeEntry();
-    return true;
+bool MaterialWindow::TimeKey(char32_t typed) {
+  switch (TimeBoxKey(typed)) {
+    case BoxKey::kAllSteps:
+      model_.TimeToAllSteps(timeBox_->text().toStdString());
+      // What the box shows is taken (or refused) now; a new entry begins.
+      FinishTimeEntry();
+      model_.BeginTimeEntry();
+      return true;
+    case BoxKey::kCopy:
+      model_.CopyTime(timeBox_->text().toStdString());
+      return true;
+    case BoxKey::kPaste: {
+      const int t = model_.TimeClipboard();
+      const bool taken = model_.ReplaceTimeEntry(t);
+      {
+        RefreshGuard guard(refreshing_);
+        SetTextIfChanged(timeBox_, QString::number(t));
+      }
+      ui::MarkRefused(timeBox_, !taken, Q(kTimeRefusedTip));
+      if (taken) ShowTime();
+      return true;
+    }
+    case BoxKey::kDrop:
+      return true;
+    default:
+      return false;
   }
-  if ((ctrl && key->key() == Qt::Key_C) || IsLetter(key, 'c')) {
-    model_.CopyTime(timeBox_->text().toStdString());
-    return true;
-  }
-  if ((ctrl && key->key() == Qt::Key_V) || IsLetter(key, 'v')) {
-    timeBox_->setText(QString::number(model_.TimeClipboard()));
-    model_.BeginTimeEntry();
-    return true;
-  }
-  return ui::DropsNonDigitKey(key);
 }
 
 bool MaterialWindow::eventFilter(QObject* watched, QEvent* event) {
   if (LiveEvent(watched, event)) return true;
   const QEvent::Type type = event->type();
   if (type == QEvent::KeyPress && !refreshing_) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (NavigationKey(watched, key)) return true;
-    if (watched == timeBox_) return TimeKey(key);
-    if (watched == separator_ && IsLetter(key, 'a')) {
+    const char32_t typed = ui::TypedCharacter(static_cast<QKeyEvent*>(event));
+    if (NavigationKey(watched, typed)) return true;
+    if (watched == timeBox_) return TimeKey(typed);
+    if (watched == separator_ && AllStepsKey(typed)) {
       model_.SeparatorToAllSteps(separator_->isChecked());
       return true;
     }
     for (int c = 1; c <= kChannels; ++c) {
-      if (watched == values_[c]) return ValueKey(c, key);
-      if (watched == fades_[c] && IsLetter(key, 'a')) {
+      if (watched == values_[c]) return ValueKey(c, typed);
+      if (watched == fades_[c] && AllStepsKey(typed)) {
         model_.FadeToAllSteps(c, fades_[c]->isChecked());
         return true;
       }
@@ -813,7 +825,8 @@ bool MaterialWindow::eventFilter(QObject* watched, QEvent* event) {
   } else if (type == QEvent::MouseButtonDblClick) {
     for (int c = 1; c <= kChannels; ++c) {
       if (watched == values_[c]) {
-        values_[c]->setText(QString::number(model_.ValueClipboard()));
+        const int value = model_.ValueClipboard();
+        ValueEntered(c, value, model_.EnterValue(c, value));
         return true;
       }
       if (watched == remarks_[c]) {

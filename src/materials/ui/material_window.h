@@ -1,7 +1,6 @@
-// Form素材: the material editor window over MaterialEditor. Most handlers call the model and
-// redraw what changed, but some editor rules still live here rather than in the model: value
-// and time entry are stored as the text changes, the key rules of those boxes, the unit
-// selection, and the live side's x/y remark rule (material_window_live.cpp).
+// Form素材: the material editor window, a view over MaterialEditor and, for its live side
+// (faders, wheel, XY pad, colour picker, demo, relay and learning; material_window_live.cpp),
+// MaterialLiveSide. Handlers reduce an event to a model operation and redraw what changed.
 #pragma once
 
 #include <QWidget>
@@ -10,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "materials/live_side.h"
 #include "materials/material_editor.h"
 
 class QButtonGroup;
@@ -39,6 +39,7 @@ class MaterialWindow : public QWidget {
   MaterialWindow(Console& console, MainWindow& mainWindow);
 
   MaterialEditor& model() { return model_; }
+  MaterialLiveSide& liveSide() { return liveSide_; }
 
   // Window creation: settings read, quick-remark captions.
   void Form_Load();
@@ -67,6 +68,19 @@ class MaterialWindow : public QWidget {
   // 返回: shows the fixture window.
   std::function<void()> openFixtureWindow;
 
+  // ---- the live side
+  // The console's live output, demo window and relay (null in a window made alone).
+  void AttachLive(LiveHost* host);
+  Fader* FaderAt(int channel) const { return faders_[static_cast<std::size_t>(channel)]; }
+  XyPad* xyPad() const { return xyPad_; }
+  // Form1_color, once 色盘 opened it.
+  Form1_color* ColourPicker() const { return picker_; }
+  // 播放: the demo of the edited material; its 停止 comes back through Fun_演示后返回.
+  void Command播放_Click();
+  void Fun_演示后返回();
+  // Find the X and Y channels and redraw the pad.
+  void fun_xy选择();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -89,14 +103,16 @@ class MaterialWindow : public QWidget {
   void FinishTimeEntry();
   void ShowRemarkPanel(bool shown);
   void RemarkFocused(int channel);
-  bool ValueKey(int channel, QKeyEvent* key);
-  bool TimeKey(QKeyEvent* key);
-  // "," and "." anywhere in the window: previous and next step.
-  bool NavigationKey(QObject* watched, QKeyEvent* key);
+  // The box rules of the model for a key in value box c / the time box; true when swallowed.
+  bool ValueKey(int channel, char32_t typed);
+  bool TimeKey(char32_t typed);
+  // "," and "." anywhere in the window but the free-text boxes: previous and next step.
+  bool NavigationKey(QObject* watched, char32_t typed);
 
   Console& console_;
   MainWindow& mainWindow_;
   MaterialEditor model_;
+  MaterialLiveSide liveSide_{model_};
   bool loaded_ = false;
   // Set while the window fills its controls from the model: handlers store nothing.
   bool refreshing_ = false;
@@ -133,28 +149,18 @@ class MaterialWindow : public QWidget {
   std::array<QPushButton*, kRemarkPresets + 1> presets_{};
   std::optional<Rgb> shownBlink_;
 
-  // ---- the live side: faders, wheel, XY pad, colour picker, demo, relay and learning
-  // (material_window_live.cpp)
- public:
-  // The console's live output, demo window and relay (null in a window made alone).
-  void AttachLive(LiveHost* host);
-  Fader* FaderAt(int channel) const { return faders_[static_cast<std::size_t>(channel)]; }
-  XyPad* xyPad() const { return xyPad_; }
-  // Form1_color, once 色盘 opened it.
-  Form1_color* ColourPicker() const { return picker_; }
-  // 播放: the demo of the edited material; its 停止 comes back through Fun_演示后返回.
-  void Command播放_Click();
-  void Fun_演示后返回();
-  // Find the X and Y channels and redraw the pad.
-  void fun_xy选择();
-
- private:
+  // ---- the live side (material_window_live.cpp)
   QWidget* BuildLive();
   void BuildFaders();
   void ShowFader(int channel);
   // Value entry stored box c: its fader follows, and a live frame waiting for a slow line
   // takes the edit.
   void ValueStored(int channel);
+  // Box c after a whole value went in (a key, the wheel, its fader): the number shown,
+  // marked when refused, the fader, the pad and a waiting live frame following it.
+  void ValueEntered(int channel, int value, bool taken);
+  // A key put a whole value into box c: it replaces the typed entry.
+  void ReplaceValue(int channel, int value);
   void RefreshLiveFrame();
   // Relay box, learning caption and the model's recording flag from the live output.
   void ShowLive();
@@ -167,6 +173,7 @@ class MaterialWindow : public QWidget {
   void WheelTurned(bool up);
   void XyPadMoved(double x, double y);
   void XyPadDoubleClicked();
+  // Box c changed: the pad follows when c is one of its channels.
   void XyValueChanged(int channel);
   void OpenColourPicker();
   void ColourPicked(Rgb colour);

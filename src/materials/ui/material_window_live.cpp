@@ -1,6 +1,6 @@
 // Form素材, its live side: the faders beside the value rows, the mouse wheel, the XY pad, the
-// colour picker, 播放 with the DMX512 demo, the console relay and console learning. Every
-// value they produce is stored through the model as value entry stores it.
+// colour picker, 播放 with the DMX512 demo, the console relay and console learning. The rules
+// are MaterialLiveSide's; every value is stored through the editor as value entry stores it.
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -30,7 +30,6 @@ using ui::RefreshGuard;
 
 constexpr char kPlayTip[] = "点击可以在线演示素材效果";
 
-bool IsXyRemark(const Text& remark) { return remark == u"x" || remark == u"X" || remark == u"y" || remark == u"Y"; }
 
 }  // namespace
 
@@ -76,11 +75,16 @@ void MaterialWindow::BuildFaders() {
     slot->layout()->addWidget(fader);
     faders_[static_cast<std::size_t>(c)] = fader;
     // Fun推杆change: the fader's value goes into the value box, which stores it.
-    fader->onValue = [this](int channel, int value) { values_[channel]->setText(QString::number(value)); };
-    fader->onPaste = [this](int channel) { values_[channel]->setText(QString::number(model_.ValueClipboard())); };
+    fader->onValue = [this](int channel, int value) {
+      ValueEntered(channel, value, model_.EnterValue(channel, value));
+    };
+    fader->onPaste = [this](int channel) {
+      const int value = model_.ValueClipboard();
+      ValueEntered(channel, value, model_.EnterValue(channel, value));
+    };
     fader->onReleased = [this](int channel) {
       values_[channel]->setFocus();
-      model_.SetWheelTarget(channel);
+      liveSide_.SetWheelTarget(channel);
     };
   }
 }
@@ -152,7 +156,7 @@ bool MaterialWindow::LiveEvent(QObject* watched, QEvent* event) {
   int target = 0;
   QWidget* box = nullptr;
   if (watched == timeBox_) {
-    target = MaterialEditor::kWheelTimeBox;
+    target = MaterialLiveSide::kTimeBox;
     box = timeBox_;
   } else {
     // A fader's wheel belongs to its value box.
@@ -164,13 +168,13 @@ bool MaterialWindow::LiveEvent(QObject* watched, QEvent* event) {
   }
   if (target == 0) return false;
   if (type == QEvent::FocusIn) {
-    model_.SetWheelTarget(target);
+    liveSide_.SetWheelTarget(target);
     return false;
   }
   // The wheel changes the box under the pointer only while that box has the focus (a click
   // on it, or the release of its fader); otherwise it scrolls the page.
   if (!box->hasFocus()) return false;
-  model_.SetWheelTarget(target);
+  liveSide_.SetWheelTarget(target);
   // One notch without keys or buttons acts; every other wheel message of the box is
   // swallowed, so it neither scrolls the page nor reaches the box.
   const auto* wheel = static_cast<QWheelEvent*>(event);
@@ -183,19 +187,13 @@ bool MaterialWindow::LiveEvent(QObject* watched, QEvent* event) {
 }
 
 void MaterialWindow::WheelTurned(bool up) {
-  const std::optional<int> number = model_.WheelNumber(up);
-  if (!number) return;
-  const int target = model_.WheelTarget();
   // A whole value from the wheel ends the typed entry; a new one begins with it.
-  if (target == MaterialEditor::kWheelTimeBox) {
-    model_.SetTime(*number);
+  const int target = liveSide_.TurnWheel(up);
+  if (target == MaterialLiveSide::kTimeBox) {
     ShowTime();
     ui::MarkRefused(timeBox_, false, {});
-    model_.BeginTimeEntry();
-  } else {
-    // Into the box: value entry stores it and moves the fader.
-    values_[target]->setText(QString::number(*number));
-    model_.BeginValueEntry(target);
+  } else if (target != 0) {
+    ValueEntered(target, model_.ValueShown(target), true);
   }
 }
 
@@ -207,7 +205,7 @@ void MaterialWindow::fun_xy选择() {
     xyPad_->Clear();
     return;
   }
-  xy_ = model_.XyPadChannels();
+  xy_ = liveSide_.XyPadChannels();
   if (!xy_.Both()) {
     xyPad_->Clear();
     return;
@@ -233,14 +231,14 @@ void MaterialWindow::XyPadMoved(double x, double y) {
   const int xValue = XyValueForPointer(x, xyPad_->ExtentX());
   const int yValue = XyValueForPointer(y, xyPad_->ExtentY());
   xyPad_->fun_画坐标(xValue, yValue, x, y);
-  const std::vector<std::pair<int, int>> writes{{xy_.x, xValue}, {xy_.y, yValue}};
   RefreshGuard writing(xyWriting_);
-  if (model_.SetValues(writes, "XY")) ShowWritten(writes);
+  const std::vector<std::pair<int, int>> writes = liveSide_.DragXyPad(xValue, yValue);
+  if (!writes.empty()) ShowWritten(writes);
 }
 
 void MaterialWindow::XyValueChanged(int c) {
   if (xyWriting_ || !xyPad_ || !xyPad_->IsOpen()) return;
-  if (IsXyRemark(model_.fixture().channelDescription[static_cast<std::size_t>(c)])) fun_xy选择();
+  if (liveSide_.MovesXyPad(c)) fun_xy选择();
 }
 
 // ---- colour picker
@@ -263,8 +261,8 @@ void MaterialWindow::ColourPicked(Rgb colour) {
   // The picker stays open beside the console; it writes only into the shown editor.
   if (mainWindow_.LastShown() != this || !model_.CanEdit()) return;
   colourButton_->setStyleSheet(ui::BackgroundStyle(colour));
-  const std::vector<std::pair<int, int>> writes = model_.ColourPickWrites(colour);
-  if (model_.SetValues(writes, "颜色")) ShowWritten(writes);
+  const std::vector<std::pair<int, int>> writes = liveSide_.PickColour(colour);
+  if (!writes.empty()) ShowWritten(writes);
 }
 
 // ---- demo

@@ -76,10 +76,8 @@ QuickCallWindow::QuickCallWindow(Console& console, MaterialWindow& materials, QW
   }
   grid->setRowStretch(kQuickRows, 1);
   right->addWidget(rowFrame, 1);
-  auto* effect = Button(this, ControlName("Command效果", 0), "蓝色0.5秒闪烁(无低音)");
   auto* write = Button(this, Q("Command写入素材"), "写入素材");
   auto* exit = Button(this, Q("Command退出"), "退出");
-  right->addWidget(effect);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(write);
   buttons->addWidget(exit);

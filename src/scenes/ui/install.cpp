@@ -24,6 +24,10 @@ void ConnectScenes(ConsoleApp& app) {
   console.onProjectReplaced.push_back([w = QPointer<SceneWindow>(scenes)] {
     if (w && w->isVisible()) w->Fun_场景窗体载入();
   });
+  // The global settings decide what this window shows and the remarks name its buttons.
+  console.onRoomSettingsChanged.push_back([w = QPointer<SceneWindow>(scenes)] {
+    if (w) w->RoomSettingsChanged();
+  });
 }
 
 }  // namespace v860

@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
@@ -158,8 +157,8 @@ void SceneWindow::BuildControls() {
   soundGrid->addWidget(voiceDuration_, 0, 1);
   soundGrid->addWidget(voiceSeconds_, 0, 2);
   connect(voiceDuration_, &QComboBox::activated, this, [this](int index) {
-    if (refreshing_ || index < 0 || index >= static_cast<int>(kDurationChoices.size())) return;
-    model_.SetVoiceDuration(kDurationChoices[static_cast<std::size_t>(index)]);
+    if (refreshing_) return;
+    model_.ChooseVoiceDuration(index);
     ShowDurationLabel();
   });
   holdBass_ = Check(soundFrame, Q("Check低音程序时间到达前保持"), Q("低音程序时间到达前保持"));
@@ -242,6 +241,16 @@ void SceneWindow::ShowSceneCaptions() {
     if (sceneButtons_[static_cast<std::size_t>(n)]->text() != text)
       sceneButtons_[static_cast<std::size_t>(n)]->setText(text);
   }
+}
+
+void SceneWindow::RoomSettingsChanged() {
+  // Before the first opening the captions are read when the window is shown.
+  if (model_.Loaded()) {
+    model_.ReadRemarks();
+    ShowSceneCaptions();
+  }
+  Fun_场景独立时间显示();
+  Fun_开启快拍程序显示();
 }
 
 void SceneWindow::Fun_进入界面() {
@@ -328,15 +337,13 @@ void SceneWindow::ShowControls() {
   for (int d = 1; d <= kDimmers; ++d) {
     QComboBox* box = dimmers_[static_cast<std::size_t>(d)];
     box->setVisible(!dmx);
-    const int level = s.relayLevels[static_cast<std::size_t>(12 + d)];
+    const int level = model_.DimmerLevel(d);
     ShowChoice(box, level, QString::number(level));
   }
   for (int n = 1; n <= kMicEffects; ++n) mic_[static_cast<std::size_t>(n)]->setChecked(s.micEffect == n);
   for (int n = 1; n <= kAudioSources; ++n) music_[static_cast<std::size_t>(n)]->setChecked(s.audioSource == n);
   for (int n = 1; n <= kVideoSources; ++n) video_[static_cast<std::size_t>(n)]->setChecked(s.videoSource == n);
-  const auto at = std::find(kDurationChoices.begin(), kDurationChoices.end(), s.voiceControlDuration);
-  ShowChoice(voiceDuration_, at == kDurationChoices.end() ? -1 : static_cast<int>(at - kDurationChoices.begin()),
-             QString::number(s.voiceControlDuration));
+  ShowChoice(voiceDuration_, model_.VoiceDurationChoice(), QString::number(s.voiceControlDuration));
   ShowDurationLabel();
   holdBass_->setChecked(s.holdBassProgram != 0);
   // Radio buttons of one parent exclude each other: a mode outside 0..2 shows none ticked.

@@ -44,8 +44,8 @@ class SceneWindow : public QWidget {
   void Fun_场景独立时间显示();
   // The fast-beat frame and the bass frame's caption follow the room settings.
   void Fun_开启快拍程序显示();
-  // Scene captions as the model holds them (after the remarks file was read).
-  void ShowSceneCaptions();
+  // The room settings or the remarks file changed: captions read again, visibility redrawn.
+  void RoomSettingsChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +58,7 @@ class SceneWindow : public QWidget {
   void ShowSceneButtons();
   void ShowControls();
   void ShowDurationLabel();
+  void ShowSceneCaptions();
 
   Console& console_;
   MainWindow& mainWindow_;

@@ -4,15 +4,12 @@
 
 #include "app/ui/startup.h"
 #include "project/project_files.h"
-#include "scenes/ui/scene_window.h"
 #include "settings/ui/settings_window.h"
 
 namespace v860 {
 
 void CreateSettings(ConsoleApp& app) {
-  // Built over the scene window's model: its captions and program names.
-  SceneWindow& scenes = Require<SceneWindow>(app, "场景窗口");
-  auto window = std::make_unique<SettingsWindow>(*app.console, *app.window, scenes);
+  auto window = std::make_unique<SettingsWindow>(*app.console, *app.window);
   window->hide();
   app.owned.push_back(std::move(window));
 }

@@ -19,8 +19,8 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "app/ui/typed_key.h"
 #include "app/ui/window_helpers.h"
-#include "scenes/ui/scene_window.h"
 
 namespace v860 {
 
@@ -32,14 +32,10 @@ using ui::PlainCaption;
 using ui::Q;
 using ui::RefreshGuard;
 using ui::ShowChoice;
+using ui::TypedCharacter;
 
 constexpr Rgb kLearnedColour{0, 192, 0};
 constexpr Rgb kSelectedLabelColour{0, 0, 255};
-
-int DurationIndex(int tenths) {
-  const auto at = std::find(kDurationChoices.begin(), kDurationChoices.end(), tenths);
-  return at == kDurationChoices.end() ? -1 : static_cast<int>(at - kDurationChoices.begin());
-}
 
 QComboBox* Combo(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
   auto* box = new QComboBox(parent);
@@ -69,25 +65,10 @@ QLabel* Label(QWidget* parent, const char* name, const char* caption) {
   return label;
 }
 
-// The character a key types, as the infrared key filter sees it; 0 for keys that type none.
-char32_t TypedCharacter(const QKeyEvent* key) {
-  const int code = key->key();
-  if (key->modifiers() & Qt::ControlModifier) {
-    if (code >= Qt::Key_A && code <= Qt::Key_Z) return static_cast<char32_t>(code - Qt::Key_A + 1);
-    return 0;
-  }
-  if (code == Qt::Key_Backspace) return 8;
-  if (code == Qt::Key_Return || code == Qt::Key_Enter) return 13;
-  if (code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Delete || code == Qt::Key_Escape) return 0;
-  const QString text = key->text();
-  if (text.isEmpty()) return 0;
-  return static_cast<char32_t>(text.toUcs4().value(0));
-}
-
 }  // namespace
 
-SettingsWindow::SettingsWindow(Console& console, MainWindow& mainWindow, SceneWindow& scenes)
-    : console_(console), mainWindow_(mainWindow), sceneWindow_(scenes), model_(console, scenes.model()) {
+SettingsWindow::SettingsWindow(Console& console, MainWindow& mainWindow)
+    : console_(console), mainWindow_(mainWindow), model_(console) {
   setObjectName(QStringLiteral("Form全局设置"));
   BuildControls();
   // The green of a learned code goes after its time, without holding up the window.
@@ -158,19 +139,18 @@ void SettingsWindow::BuildControls() {
   durationBox("Frame高潮持续时间", "高潮持续时间", "Combo高潮持续时间", "Label高潮持续时间", climaxDuration_,
               climaxSeconds_);
   connect(voiceDuration_, &QComboBox::activated, this, [this](int i) {
-    if (refreshing_ || i < 0 || i >= static_cast<int>(kDurationChoices.size())) return;
-    model_.SetVoiceDuration(kDurationChoices[static_cast<std::size_t>(i)]);
+    if (refreshing_) return;
+    model_.ChooseVoiceDuration(i);
     Fun_显示声控持续时间lab();
   });
   connect(climaxDuration_, &QComboBox::activated, this, [this](int i) {
-    if (refreshing_ || i < 0 || i >= static_cast<int>(kDurationChoices.size())) return;
-    model_.SetClimaxDuration(kDurationChoices[static_cast<std::size_t>(i)]);
+    if (refreshing_) return;
+    model_.ChooseClimaxDuration(i);
     Fun_显示高潮持续时间lab();
   });
   connect(sceneIndependent_, &QCheckBox::clicked, this, [this](bool on) {
     if (refreshing_) return;
     model_.SetSceneIndependentTime(on);
-    sceneWindow_.Fun_场景独立时间显示();
     Fun_显示声控持续时间lab();
   });
 
@@ -246,13 +226,7 @@ void SettingsWindow::BuildControls() {
   }
   oldModel_ = Check(irFrame, Q("Check1"), Q("V-860老款"));
   connect(oldModel_, &QCheckBox::clicked, this, [this](bool on) { model_.SetOldModel(on); });
-  auto* read = new QPushButton(Q("读取"), irFrame);
-  read->setObjectName(Q("Command读取"));
-  auto* save = new QPushButton(Q("保存"), irFrame);
-  save->setObjectName(Q("Command保存"));
   irGrid->addWidget(oldModel_, 7, 0, 1, 2);
-  irGrid->addWidget(read, 7, 2);
-  irGrid->addWidget(save, 7, 3);
   second->addWidget(irFrame);
 
   auto* keptFrame = Frame(content, "Frame继电器常开", "调试时继电器常开(如调试时打开照明灯)");
@@ -394,7 +368,6 @@ void SettingsWindow::BuildControls() {
 
 void SettingsWindow::Form_Load() {
   model_.Load();
-  sceneWindow_.ShowSceneCaptions();
   FillLists();
 }
 
@@ -405,7 +378,7 @@ void SettingsWindow::FillLists() {
   micShakeTime_->clear();
   micShakeTime_->addItems(times);
   micShakeTime_->setCurrentIndex(0);
-  const SceneCaptions& captions = model_.scenes().Captions();
+  const SceneCaptions& captions = model_.SceneButtonCaptions();
   powerOnScene_->clear();
   for (int n = 1; n <= kNamedScenes; ++n)
     powerOnScene_->addItem(QString::fromStdU16String(captions[static_cast<std::size_t>(n)]));
@@ -437,8 +410,8 @@ void SettingsWindow::Refresh() {
   ShowChoice(micShakeTime_, s.micShakeTime, QString::number(s.micShakeTime));
   ShowChoice(micShakeMode_, s.micShakeMode, QString::number(s.micShakeMode));
   ShowChoice(powerOnScene_, s.powerOnScene, QString::number(s.powerOnScene));
-  ShowChoice(voiceDuration_, DurationIndex(s.voiceDuration), QString::number(s.voiceDuration));
-  ShowChoice(climaxDuration_, DurationIndex(s.climaxDuration), QString::number(s.climaxDuration));
+  ShowChoice(voiceDuration_, model_.VoiceDurationChoice(), QString::number(s.voiceDuration));
+  ShowChoice(climaxDuration_, model_.ClimaxDurationChoice(), QString::number(s.climaxDuration));
   sceneIndependent_->setChecked(s.sceneIndependentTime == 1);
   for (int i = 1; i <= kInfraredCodes; ++i) {
     const QString text = Q(s.infraredCode[static_cast<std::size_t>(i)]);
@@ -496,7 +469,6 @@ void SettingsWindow::Fun_开启快拍程序显示() {
   const bool shown = model_.FastBeatShown();
   for (QWidget* w : std::initializer_list<QWidget*>{enterLevel_, exitLevel_, enterLabel_, exitLabel_, fastBeatWarning_})
     w->setVisible(shown);
-  sceneWindow_.Fun_开启快拍程序显示();
 }
 
 void SettingsWindow::Fun_红外接收(const Reply& reply) {

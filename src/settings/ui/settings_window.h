@@ -16,15 +16,13 @@ class QPushButton;
 namespace v860 {
 
 class MainWindow;
-class SceneWindow;
 struct ConsoleApp;
 
 class SettingsWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // `scenes` is the scene window whose captions and visibility this window follows.
-  SettingsWindow(Console& console, MainWindow& mainWindow, SceneWindow& scenes);
+  SettingsWindow(Console& console, MainWindow& mainWindow);
 
   SettingsEditor& model() { return model_; }
 
@@ -54,7 +52,6 @@ class SettingsWindow : public QWidget {
 
   Console& console_;
   MainWindow& mainWindow_;
-  SceneWindow& sceneWindow_;
   SettingsEditor model_;
   // Set while the window refills its controls from the project: handlers store nothing.
   bool refreshing_ = false;

@@ -91,7 +91,7 @@ TEST(MaterialLive, FaderDragPasteAndRelease) {
   ASSERT_GT(h, 2 * kKnobHeight);
 
   // The knob follows what the box stores.
-  room.Box(3)->setText(Q("200"));
+  test::TypeOver(room.Box(3), Q("200"));
   EXPECT_EQ(fader->Value(), 200);
   EXPECT_DOUBLE_EQ(fader->KnobTop(), KnobTopForValue(200, h));
 
@@ -115,10 +115,10 @@ TEST(MaterialLive, FaderDragPasteAndRelease) {
     EXPECT_EQ(fader->Value(), d.value);
   }
   // Release: box 3 becomes the wheel target.
-  EXPECT_EQ(room.window->model().WheelTarget(), 3);
+  EXPECT_EQ(room.window->liveSide().WheelTarget(), 3);
 
   // Right button: the value clipboard into box 5.
-  room.Box(1)->setText(Q("77"));
+  test::TypeOver(room.Box(1), Q("77"));
   QTest::keyClick(room.Box(1), Qt::Key_C);
   QTest::mouseClick(Find<Fader>(room.window, ControlName("Picture推杆", 5)), Qt::RightButton);
   EXPECT_EQ(room.Value(5), 77);
@@ -201,7 +201,7 @@ TEST(MaterialLive, XyPadWritesBothChannelsOnlyWithBothRemarks) {
     EXPECT_EQ(room.Box(c.x)->text(), QString::number(xValue));
     EXPECT_EQ(Find<Fader>(room.window, ControlName("Picture推杆", c.y))->Value(), yValue);
     // A value typed into the x box moves the marker; a move without the button writes nothing.
-    room.Box(c.x)->setText(Q("9"));
+    test::TypeOver(room.Box(c.x), Q("9"));
     EXPECT_EQ(pad->ShownX(), 9);
     QMouseEvent hover(QEvent::MouseMove, QPointF(10, 10), pad->mapToGlobal(QPointF(10, 10)), Qt::NoButton, Qt::NoButton,
                       {});
@@ -309,8 +309,8 @@ TEST(MaterialLive, RelayBoxAndLearning) {
 TEST(MaterialLive, PlayShowsTheDemoAndComesBackWithTheConstants) {
   LiveRoom room;
   Console& console = *room.app->console;
-  room.Box(9)->setText(Q("66"));  // channel 9 is not selected: a constant
-  room.Box(1)->setText(Q("5"));
+  test::TypeOver(room.Box(9), Q("66"));  // channel 9 is not selected: a constant
+  test::TypeOver(room.Box(1), Q("5"));
   EXPECT_EQ(room.material().Value(1, 3, 9), 66);
   EXPECT_EQ(room.Button("Command播放")->toolTip(), Q("点击可以在线演示素材效果"));
   QTest::mouseClick(room.Button("Command播放"), Qt::LeftButton);

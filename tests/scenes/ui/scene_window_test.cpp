@@ -91,6 +91,12 @@ TEST(SceneWindow, ControlsCaptionsAndTheRemarksFile) {
   // A fresh project: fast beat off, no scene-independent time.
   EXPECT_FALSE(Find<QGroupBox>(w, Q("Frame快拍程序"))->isVisible());
   EXPECT_FALSE(Find<QComboBox>(w, Q("Combo声控持续时间"))->isVisible());
+
+  // The settings window's first opening names the unnamed scenes in the remarks file: the
+  // scene buttons follow without the scene window being opened again.
+  room.app->window->MenuAction(Q("全局设置"))->trigger();
+  EXPECT_EQ(room.SceneButton(1)->text(), Q("[1]动感"));
+  EXPECT_EQ(room.SceneButton(3)->text(), Q("[3]明亮"));
 }
 
 TEST(SceneWindow, ClickingProgramsAndScenes) {

@@ -91,8 +91,8 @@ TEST(SettingsWindow, OpensNormalisedWithEveryControl) {
                             "Frame排风1", "Frame排风2", "Frame860T", "Frame墙板场景", "Frame参数文件自动备份"})
     EXPECT_NE(w->findChild<QGroupBox*>(Q(frame)), nullptr) << frame;
   EXPECT_EQ(Find<QGroupBox>(w, Q("Frame继电器常开"))->title(), Q("调试时继电器常开(如调试时打开照明灯)"));
-  for (const char* name : {"Command读取", "Command保存", "Command空调测试", "Check清除手动设置继电器",
-                           "Check开启快拍程序", "Check开启场景独立时间", "Combo关联VOD场景"})
+  for (const char* name :
+       {"Command空调测试", "Check清除手动设置继电器", "Check开启快拍程序", "Check开启场景独立时间", "Combo关联VOD场景"})
     EXPECT_NE(w->findChild<QWidget*>(Q(name)), nullptr) << name;
   // Fast beat off: its thresholds and warning are hidden.
   EXPECT_FALSE(Find<QLineEdit>(w, Q("Text进入快拍"))->isVisible());
