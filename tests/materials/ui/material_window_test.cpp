@@ -35,11 +35,7 @@ using ui::ControlName;
 using test::Find;
 using test::Q;
 
-void Retype(QLineEdit* edit, const QString& text) {
-  edit->setFocus();
-  edit->selectAll();
-  edit->insert(text);
-}
+using test::TypeOver;
 
 void Click(QWidget* w, const char* name) { QTest::mouseClick(Find<QPushButton>(w, name), Qt::LeftButton); }
 
@@ -58,6 +54,8 @@ struct Room {
     app = test::StartTicked(dir.path(), dialogs);
     app->window->resize(1366, 768);
     app->window->show();
+    // Clicks give the boxes focus, and entries begin and end with it, only in an active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->window.get()));
     Project& p = project();
     p.fixtures[2].name = u"摇头";
     p.fixtures[2].channelCount = channels;
@@ -89,7 +87,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   // First start wrote the quick-remark presets.
   EXPECT_EQ(ReadKeyValue(room.dir / "set.ini", "通道备注3"), "X微调");
 
-  Retype(Find<QLineEdit>(w, "Text素材名称"), Q("跑马"));
+  TypeOver(Find<QLineEdit>(w, "Text素材名称"), Q("跑马"));
   EXPECT_EQ(room.material().name, u"跑马");
 
   // Rows and the channel list follow the 12 channels.
@@ -113,24 +111,27 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(Find<QLineEdit>(w, ControlName("Text数值", 3))->palette().color(QPalette::Base), QColor(192, 192, 192));
 
   // Value entry and its keys.
-  Retype(value1, Q("120"));
+  TypeOver(value1, Q("120"));
   EXPECT_EQ(room.material().Value(1, 1, 1), 120);
   QTest::keyClick(value1, Qt::Key_Minus);
   EXPECT_EQ(room.material().Value(1, 1, 1), 119);
   QTest::keyClick(value1, Qt::Key_Plus);
   QTest::keyClick(value1, Qt::Key_C);
+  test::ClickToFocus(value2);
   QTest::keyClick(value2, Qt::Key_V);
   EXPECT_EQ(value2->text(), Q("120"));
   EXPECT_EQ(room.material().Value(1, 1, 2), 120);
+  test::ClickToFocus(value1);
   QTest::keyClick(value1, Qt::Key_X);
   QTest::keyClick(value1, Qt::Key_Backspace);
   EXPECT_EQ(value1->text(), Q("120"));
-  Retype(value1, Q("300"));
-  EXPECT_EQ(room.material().Value(1, 1, 1), 120);
+  // Refused when the entry ends: the value from before it (not the typed 30) stays.
+  TypeOver(value1, Q("300"));
   QTest::keyClick(value1, Qt::Key_Return);
+  EXPECT_EQ(room.material().Value(1, 1, 1), 120);
   EXPECT_EQ(value1->text(), Q("120"));
   // A channel not selected: the same value in every unit.
-  Retype(Find<QLineEdit>(w, ControlName("Text数值", 3)), Q("7"));
+  TypeOver(Find<QLineEdit>(w, ControlName("Text数值", 3)), Q("7"));
   EXPECT_EQ(room.material().Value(1, 20, 3), 7);
   ClickBox(Find<QCheckBox>(w, ControlName("Check渐变", 1)));
   EXPECT_EQ(room.material().Fade(1, 1, 1), 1);
@@ -170,7 +171,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(Find<QLabel>(w, "Label时长显示")->text(), Q("5.5秒"));
   auto* time = Find<QLineEdit>(w, "Text时长");
   EXPECT_EQ(time->text(), Q("55"));
-  Retype(time, Q("0"));
+  TypeOver(time, Q("0"));
   EXPECT_EQ(room.material().StepTime(2), 10);
   EXPECT_EQ(time->text(), Q("10"));
   room.dialogs.answers = {true};
@@ -200,7 +201,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(4, 4), unit2->mapToGlobal(QPoint(4, 4)));
   QApplication::sendEvent(unit2, &right);
   EXPECT_TRUE(unit2->styleSheet().contains("128, 255, 255"));
-  Retype(value1, Q("33"));
+  TypeOver(value1, Q("33"));
   EXPECT_EQ(room.material().Value(2, 2, 1), 33);
   ClickBox(Find<QCheckBox>(w, "Check联动时完全同步"));
   EXPECT_EQ(ReadKeyValue(room.dir / "set.ini", "联动时完全同步"), "1");
@@ -239,7 +240,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(remark3->text(), Q("G"));
   EXPECT_EQ(room.project().fixtures[2].channelDescription[3], u"G");
   QTest::mouseDClick(remark3, Qt::LeftButton);
-  Retype(Find<QLineEdit>(w, "Text通道备注快捷编辑"), Q("绿"));
+  TypeOver(Find<QLineEdit>(w, "Text通道备注快捷编辑"), Q("绿"));
   EXPECT_EQ(room.project().fixtures[2].channelDescription[3], u"绿");
   EXPECT_EQ(list->item(2)->text(), Q("3  绿"));
   Click(w, "Command便捷通道备注");

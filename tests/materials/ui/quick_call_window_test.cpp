@@ -17,6 +17,7 @@
 #include "materials/ui/material_window.h"
 #include "support/console_ticks.h"
 #include "support/find_widget.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -134,8 +135,7 @@ TEST(QuickCallWindow, PickAFileAndWriteItIntoTheMaterial) {
 
   // The user sends G to 频闪 instead.
   auto* combo2 = Find<QComboBox>(w, ControlName("Combo通道", 2));
-  combo2->setCurrentIndex(6);
-  emit combo2->activated(6);
+  test::Pick(combo2, 6);
   Click(w, "Command写入素材");
 
   EXPECT_FALSE(w->isVisible());
