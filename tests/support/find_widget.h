@@ -24,6 +24,14 @@ T* Find(QWidget* window, const char* name) {
   return Find<T>(window, Q(name));
 }
 
+// Press and release the named button, as a person clicks it.
+inline void ClickButton(QWidget* window, const QString& name) {
+  auto* button = Find<QAbstractButton>(window, name);
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+inline void ClickButton(QWidget* window, const char* name) { ClickButton(window, Q(name)); }
+
 // The name of element `index` of a control array, e.g. "Check通道(3)".
 inline QString Name(const char* base, int index) { return Q(base) + QStringLiteral("(%1)").arg(index); }
 

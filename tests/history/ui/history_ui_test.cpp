@@ -19,6 +19,7 @@
 #include "programs/ui/program_window.h"
 #include "scenes/ui/scene_window.h"
 #include "support/console_ticks.h"
+#include "support/find_widget.h"
 #include "support/input.h"
 #include "support/temp_folder.h"
 
@@ -84,7 +85,6 @@ struct Room : ::testing::Test {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Action("撤销")).center());
     EXPECT_FALSE(menu->isVisible());
   }
-  void ClickButton(QWidget* window, const QString& name) { test::Click(Find<QPushButton>(window, name)); }
 };
 
 TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
@@ -151,9 +151,9 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
   EXPECT_EQ(programs->model().RunTime(), 30);
 
   app->window->MenuAction(Q("场景"))->trigger();
-  ClickButton(scenes, ui::ControlName("Command普通场景", 4));
+  test::ClickButton(scenes, ui::ControlName("Command普通场景", 4));
   test::Pick(Find<QComboBox>(scenes, ui::ControlName("Combo调光", 1)), 7);
-  ClickButton(scenes, ui::ControlName("Command普通场景", 1));
+  test::ClickButton(scenes, ui::ControlName("Command普通场景", 1));
   app->window->MenuAction(Q("灯具"))->trigger();
   UndoInMenu();
   EXPECT_EQ(app->window->LastShown(), scenes);
@@ -163,7 +163,7 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
   app->console->selection.fixture = 2;
   app->window->MenuAction(Q("灯具"))->trigger();
   test::TypeOver(Find<QLineEdit>(fixtures, Q("Text灯具名称")), Q("换名"));
-  ClickButton(fixtures, ui::ControlName("Command灯具", 1));
+  test::ClickButton(fixtures, ui::ControlName("Command灯具", 1));
   app->window->MenuAction(Q("场景"))->trigger();
   UndoInMenu();
   EXPECT_EQ(app->window->LastShown(), fixtures);

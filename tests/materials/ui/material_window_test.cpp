@@ -37,7 +37,7 @@ using test::Q;
 
 using test::TypeOver;
 
-void Click(QWidget* w, const char* name) { QTest::mouseClick(Find<QPushButton>(w, name), Qt::LeftButton); }
+using test::ClickButton;
 
 // Check and option boxes take clicks on their box and caption, at the left.
 void ClickBox(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
@@ -67,7 +67,7 @@ struct Room {
     QTest::mouseClick(Find<QPushButton>(fixtures, ControlName("Command灯具", 2)), Qt::LeftButton);
     auto* list = Find<QListWidget>(fixtures, "List素材");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-    Click(fixtures, "Command编辑素材");
+    ClickButton(fixtures, "Command编辑素材");
     window = app->window->findChild<MaterialWindow*>(Q("Form素材"));
   }
   Project& project() { return app->console->project; }
@@ -99,7 +99,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_FALSE(Find<QCheckBox>(w, ControlName("Check渐变", 13))->isVisible());
   EXPECT_EQ(Find<QLineEdit>(w, ControlName("Text通道备注", 5))->text(), Q("ch5"));
 
-  Click(w, "Command加一步");
+  ClickButton(w, "Command加一步");
   EXPECT_EQ(room.material().stepCount, 1);
   EXPECT_EQ(Find<QLabel>(w, "Label总步数")->text(), Q("共1步"));
   test::ClickCheckIndicator(list, list->item(0));
@@ -137,8 +137,8 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(room.material().Fade(1, 1, 1), 1);
 
   // Steps: copy-and-add, navigation buttons, the "," and "." keys, the step list.
-  Click(w, "Command复制并加一步");
-  Click(w, "Command加一步");
+  ClickButton(w, "Command复制并加一步");
+  ClickButton(w, "Command加一步");
   EXPECT_EQ(room.material().stepCount, 3);
   EXPECT_EQ(console.selection.step, 3);
   EXPECT_EQ(value1->text(), Q("0"));
@@ -151,16 +151,16 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_TRUE(Find<QCheckBox>(w, ControlName("Check渐变", 1))->isChecked());
   QTest::keyClick(Find<QPushButton>(w, "Command加一步"), Qt::Key_Period);
   EXPECT_EQ(console.selection.step, 3);
-  Click(w, "Command上一步");
+  ClickButton(w, "Command上一步");
   EXPECT_EQ(steps->currentIndex(), 1);
-  Click(w, "Command下一步");
+  ClickButton(w, "Command下一步");
   EXPECT_EQ(steps->currentText(), Q("3"));
-  Click(w, "Command删除一步");
+  ClickButton(w, "Command删除一步");
   EXPECT_EQ(room.material().stepCount, 2);
-  Click(w, "Command上一步");
-  Click(w, "Command复制步");
-  Click(w, "Command下一步");
-  Click(w, "Command粘贴步");
+  ClickButton(w, "Command上一步");
+  ClickButton(w, "Command复制步");
+  ClickButton(w, "Command下一步");
+  ClickButton(w, "Command粘贴步");
   EXPECT_EQ(room.material().Value(2, 1, 1), 120);
 
   // Time: scroll bar, box, label, A to all steps.
@@ -205,25 +205,25 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(room.material().Value(2, 2, 1), 33);
   ClickBox(Find<QCheckBox>(w, "Check联动时完全同步"));
   EXPECT_EQ(ReadKeyValue(room.dir / "set.ini", "联动时完全同步"), "1");
-  Click(w, "Command双数");
+  ClickButton(w, "Command双数");
   EXPECT_EQ(console.selection.unit, 2);
   EXPECT_TRUE(unit2->styleSheet().contains("0, 255, 0"));
-  Click(w, "Command单数");
-  Click(w, "Command全选");
+  ClickButton(w, "Command单数");
+  ClickButton(w, "Command全选");
   QTest::mouseClick(Find<QPushButton>(w, ControlName("Command灯具个数", 3)), Qt::LeftButton);
   EXPECT_EQ(console.selection.unit, 3);
   EXPECT_TRUE(unit2->styleSheet().contains("255, 255, 192"));
 
   // ↑255 / ↓0, copy and paste the rows, select-all.
-  Click(w, "Command变255");
+  ClickButton(w, "Command变255");
   EXPECT_EQ(value1->text(), Q("255"));
   EXPECT_EQ(room.material().Value(2, 3, 12), 255);
-  Click(w, "Command复制当前通道");
-  Click(w, "Command当前通道归0");
+  ClickButton(w, "Command复制当前通道");
+  ClickButton(w, "Command当前通道归0");
   EXPECT_EQ(room.material().Value(2, 3, 1), 0);
-  Click(w, "Command粘贴当前通道");
+  ClickButton(w, "Command粘贴当前通道");
   EXPECT_EQ(room.material().Value(2, 3, 1), 255);
-  Click(w, "check_全选通道");
+  ClickButton(w, "check_全选通道");
   EXPECT_EQ(list->item(11)->checkState(), Qt::Checked);
   EXPECT_EQ(room.material().channelUsed[12], 1);
 
@@ -235,7 +235,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(Find<QLineEdit>(w, "Text通道备注快捷编辑")->text(), Q("ch3"));
   EXPECT_EQ(Find<QPushButton>(w, ControlName("Command通道备注", 14))->text(), Q("G"));
-  Click(w, "Command通道备注(14)");
+  ClickButton(w, "Command通道备注(14)");
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(remark3->text(), Q("G"));
   EXPECT_EQ(room.project().fixtures[2].channelDescription[3], u"G");
@@ -243,23 +243,23 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   TypeOver(Find<QLineEdit>(w, "Text通道备注快捷编辑"), Q("绿"));
   EXPECT_EQ(room.project().fixtures[2].channelDescription[3], u"绿");
   EXPECT_EQ(list->item(2)->text(), Q("3  绿"));
-  Click(w, "Command便捷通道备注");
+  ClickButton(w, "Command便捷通道备注");
   EXPECT_FALSE(panel->isVisible());
 
   // Files: save, then a refused open leaves everything as it was.
   room.dialogs.files = {(room.dir / "m").string()};
-  Click(w, "Command保存");
+  ClickButton(w, "Command保存");
   EXPECT_TRUE(std::filesystem::exists(room.dir / "m.sc10"));
   room.dir.Write("bad.sc10", "\x17\x03\x31");
   const Material before = room.material();
   room.dialogs.files = {(room.dir / "bad.sc10").string()};
-  Click(w, "Command打开");
+  ClickButton(w, "Command打开");
   EXPECT_EQ(room.dialogs.informed.back(), "文件版本不符！！！");
   EXPECT_TRUE(room.material() == before);
 
   // Delete the material, then the blink of the empty step count.
   room.dialogs.answers = {true};
-  Click(w, "Command删除素材");
+  ClickButton(w, "Command删除素材");
   EXPECT_EQ(room.material().stepCount, 0);
   EXPECT_EQ(Find<QLineEdit>(w, "Text素材名称")->text(), QString());
   w->Fun_总步数为0闪烁();
@@ -276,7 +276,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(Find<QLineEdit>(w, "Text素材名称")->text(), Q("跑马"));
   EXPECT_FALSE(console.loadMaterialFromFile(room.dir / "bad.sc10"));
 
-  Click(w, "Command返回");
+  ClickButton(w, "Command返回");
   EXPECT_EQ(room.app->window->LastShown(), room.fixtures);
   EXPECT_EQ(console.activeEditor, ActiveEditor::kNone);
   EXPECT_EQ(Find<QListWidget>(room.fixtures, "List素材")->item(2)->text(), Q("03 -   < 跑马 >"));
@@ -290,16 +290,16 @@ TEST(MaterialWindow, LegacyRowsAndTheProjectReplaced) {
   EXPECT_TRUE(Find<QLineEdit>(w, ControlName("Text数值", 40))->isVisible());
   // 打开老文件, cancelled: 20 rows.
   room.dialogs.files = {std::nullopt};
-  Click(w, "Command打开老文件");
+  ClickButton(w, "Command打开老文件");
   EXPECT_TRUE(Find<QLineEdit>(w, ControlName("Text数值", 20))->isVisible());
   EXPECT_FALSE(Find<QLineEdit>(w, ControlName("Text数值", 21))->isVisible());
   EXPECT_EQ(Find<QListWidget>(w, "List通道选择")->count(), 20);
   // Whole-row edits say, once, that channels 21..40 are left as they are.
-  Click(w, "Command变255");
-  Click(w, "Command粘贴当前通道");
+  ClickButton(w, "Command变255");
+  ClickButton(w, "Command粘贴当前通道");
   EXPECT_EQ(std::count(room.dialogs.informed.begin(), room.dialogs.informed.end(), std::string(kLegacyRowsKept)), 1);
   room.dialogs.files = {std::nullopt};
-  Click(w, "Command打开");
+  ClickButton(w, "Command打开");
   EXPECT_TRUE(Find<QLineEdit>(w, ControlName("Text数值", 21))->isVisible());
   EXPECT_EQ(Find<QListWidget>(w, "List通道选择")->count(), 40);
 

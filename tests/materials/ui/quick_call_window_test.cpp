@@ -28,7 +28,7 @@ using ui::ControlName;
 using test::Find;
 using test::Q;
 
-void Click(QWidget* w, const char* name) { QTest::mouseClick(Find<QPushButton>(w, name), Qt::LeftButton); }
+using test::ClickButton;
 
 void ClickItem(QListWidget* list, int row) {
   ASSERT_LT(row, list->count());
@@ -83,7 +83,7 @@ struct Room {
     FixtureWindow* fixtures = FindFixtureWindow(*app);
     QTest::mouseClick(Find<QPushButton>(fixtures, ControlName("Command灯具", 2)), Qt::LeftButton);
     ClickItem(Find<QListWidget>(fixtures, "List素材"), 2);
-    Click(fixtures, "Command编辑素材");
+    ClickButton(fixtures, "Command编辑素材");
     materials = app->window->findChild<MaterialWindow*>(Q("Form素材"));
   }
   QuickCallWindow* quick() const { return FindOwned<QuickCallWindow>(*app); }
@@ -98,7 +98,7 @@ TEST(QuickCallWindow, PickAFileAndWriteItIntoTheMaterial) {
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->isVisible());
 
-  Click(room.materials, "Command素材模板");
+  ClickButton(room.materials, "Command素材模板");
   ASSERT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), Q("快速调用素材"));
   EXPECT_EQ(room.app->window->LastShown(), room.materials);
@@ -112,7 +112,7 @@ TEST(QuickCallWindow, PickAFileAndWriteItIntoTheMaterial) {
   EXPECT_EQ(combo1->itemText(6), Q("[6]频闪"));
 
   // Nothing chosen yet.
-  Click(w, "Command写入素材");
+  ClickButton(w, "Command写入素材");
   EXPECT_EQ(room.dialogs.informed.back(), "请选择效果！！");
   EXPECT_TRUE(w->isVisible());
 
@@ -136,7 +136,7 @@ TEST(QuickCallWindow, PickAFileAndWriteItIntoTheMaterial) {
   // The user sends G to 频闪 instead.
   auto* combo2 = Find<QComboBox>(w, ControlName("Combo通道", 2));
   test::Pick(combo2, 6);
-  Click(w, "Command写入素材");
+  ClickButton(w, "Command写入素材");
 
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(room.app->window->LastShown(), room.materials);
@@ -164,14 +164,14 @@ TEST(QuickCallWindow, HiddenOnAWindowSwitchAndLegacyRows) {
 
   // 老素材: the editor shows 20 rows at most; the window opens the same way.
   room.app->console->project.fixtures[2].channelCount = 30;
-  Click(room.materials, "Command素材老模板");
+  ClickButton(room.materials, "Command素材老模板");
   EXPECT_TRUE(room.materials->model().Legacy20());
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(Find<QComboBox>(w, ControlName("Combo通道", 1))->count(), 21);
-  Click(w, "Command退出");
+  ClickButton(w, "Command退出");
   EXPECT_FALSE(w->isVisible());
 
-  Click(room.materials, "Command素材模板");
+  ClickButton(room.materials, "Command素材模板");
   EXPECT_FALSE(room.materials->model().Legacy20());
   EXPECT_EQ(Find<QComboBox>(w, ControlName("Combo通道", 1))->count(), 31);
   ASSERT_TRUE(w->isVisible());
