@@ -5,6 +5,7 @@
 //
 //   v860-stalls [--backups N] [--folders N] [--files-per-folder N] [--limit MS] [--verbose]
 //
+// 0. The fixture window is prepared while hidden, shortly after start-up.
 // 1. The fixture window is opened for the first time over a library of folders x files.
 // 2. Automatic backups of a near-limit project are made N times through the backup tick.
 // Exit status 1 when a gap in which the window thread worked exceeds --limit (16 ms).
@@ -128,7 +129,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--verbose") probe.verbose = true;
   probe.Start();
-  RunUntil([] { return false; }, 300);  // start-up settles
+  RunUntil([] { return false; }, 100);  // start-up settles
+
+  // 0. The fixture window is filled and drawn while hidden, 200 ms after start-up, in turns.
+  probe.Reset();
+  RunUntil([] { return false; }, 250);
+  const double prepareWall = probe.LongestWallMs(), prepareBusy = probe.LongestBusyMs();
+  std::printf("fixture window, drawn while hidden after start-up: longest event-loop gap %.1f ms (window thread busy %.1f ms of it)\n",
+              prepareWall, prepareBusy);
 
   // 1. The first opening of the fixture window, until its library tree is complete.
   QAction* menu = app->window->MenuAction(QStringLiteral("灯具"));
@@ -189,6 +197,7 @@ int main(int argc, char** argv) {
       image.image.size(), written, backups, backupWall, backupBusy, imageMs, fingerprintMs);
 
   app.reset();
-  const bool within = opened && written == backups && openBusy <= limit && backupBusy <= limit;
+  const bool within =
+      opened && written == backups && prepareBusy <= limit && openBusy <= limit && backupBusy <= limit;
   return within ? 0 : 1;
 }

@@ -179,16 +179,28 @@ void MainWindow::Fun_菜单enable(bool shown) {
     if (QAction* a = MenuAction(QString::fromUtf8(name))) a->setVisible(shown);
 }
 
-void MainWindow::PrepareWhenIdle(QWidget* window) {
+void MainWindow::PrepareWhenIdle(QWidget* window, std::function<void()> fill) {
   if (manualTicks_ || !window) return;
   // Well after the main window's own first drawing, and before a person reaches a menu.
-  QTimer::singleShot(kPrepareAfterMs, window, [this, window] {
+  QTimer::singleShot(kPrepareAfterMs, window, [this, window, fill = std::move(fill)] {
     if (window == lastShown_ || window->isVisible()) return;
+    if (fill) fill();
     window->setParent(client_);
     window->setGeometry(client_->rect());
-    QPixmap drawn(window->size());
-    window->render(&drawn);
+    QTimer::singleShot(kPrepareBandGapMs, window, [this, window] { PrepareBand(window, 0); });
   });
+}
+
+void MainWindow::PrepareBand(QWidget* window, int band) {
+  // One band of the window per turn of the event loop: a person's click waits for one band
+  // at most, never for the whole window's first drawing.
+  if (band >= kPrepareBands || window == lastShown_ || window->isVisible()) return;
+  const int height = (window->height() + kPrepareBands - 1) / kPrepareBands;
+  // The first turn draws one pixel: what drawing first needs (the layouts) is done then.
+  const QRect part = band == 0 ? QRect(0, 0, 1, 1) : QRect(0, (band - 1) * height, window->width(), height);
+  QPixmap drawn(part.size());
+  window->render(&drawn, QPoint(), QRegion(part));
+  QTimer::singleShot(kPrepareBandGapMs, window, [this, window, band] { PrepareBand(window, band + 1); });
 }
 
 void MainWindow::ShowInMainWindow(QWidget* window) {

@@ -33,9 +33,12 @@ class MainWindow : public QMainWindow {
   void ShowInMainWindow(QWidget* window);
   // Lays out and draws `window` once, hidden, when the event loop is first idle after
   // start-up, so that its first opening does not hold the window thread for the style's and
-  // the fonts' first use. Not with manual ticks: widget tests see windows as they were made.
-  void PrepareWhenIdle(QWidget* window);
+  // the fonts' first use; `fill` first puts in what the opening will show. Not with manual
+  // ticks: widget tests see windows as they were made.
+  void PrepareWhenIdle(QWidget* window, std::function<void()> fill = {});
   static constexpr int kPrepareAfterMs = 200;
+  static constexpr int kPrepareBands = 5;
+  static constexpr int kPrepareBandGapMs = 5;
   // Show or hide the eight entries a download hides.
   void Fun_菜单enable(bool shown);
   void CD重启设备_Click();
@@ -71,6 +74,8 @@ class MainWindow : public QMainWindow {
   Console& console_;
   QTimer mainTimer_;
   std::int64_t armedForMs_ = 0;
+  void PrepareBand(QWidget* window, int band);
+
   bool manualTicks_ = false;
   QTimer closeTimer_;
   QWidget* client_ = nullptr;
