@@ -246,9 +246,7 @@ RoomPreviewWindow::RoomPreviewWindow(Console& console, QWidget* parent) : QWidge
   board_ = new LampBoard(*this, nullptr);
   scroll_ = ui::ScrollPage(this, board_);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  TakeFixtures();
-  LampColours(layout_, frame_, colours_);
-  board_->Relayout(console_.project);
+  // The picture is built when the window opens: start-up does not draw what nobody sees.
 }
 
 bool RoomPreviewWindow::TakeFixtures() {
