@@ -37,7 +37,7 @@ class MainWindow : public QMainWindow {
   // ticks: widget tests see windows as they were made.
   void PrepareWhenIdle(QWidget* window, std::function<void()> fill = {});
   static constexpr int kPrepareAfterMs = 200;
-  static constexpr int kPrepareBands = 5;
+  static constexpr int kPrepareBands = 9;
   static constexpr int kPrepareBandGapMs = 5;
   // Show or hide the eight entries a download hides.
   void Fun_菜单enable(bool shown);
