@@ -1,5 +1,6 @@
-// v860-screenshots OUTDIR: the main editors over the demo room, each in the main window,
-// rendered offscreen into OUTDIR/<name>.png. Run by scripts/screenshots.sh.
+// v860-screenshots OUTDIR: the main editors over the demo room, each in the main window, and
+// the room preview beside them, rendered offscreen into OUTDIR/<name>.png. Run by
+// scripts/screenshots.sh.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "app/user_dialogs.h"
 #include "demo_project.h"
 #include "fixtures/ui/fixture_window.h"
+#include "preview/ui/room_preview_window.h"
 
 namespace {
 
@@ -26,10 +28,24 @@ using v860::ConsoleApp;
 struct Shot {
   const char* name;  // the file's name and the window's role, as in the README
   std::function<void(ConsoleApp&)> open;
+  // A window of its own to take instead of the main window.
+  std::function<QWidget*(ConsoleApp&)> own = nullptr;
 };
 
 void Menu(ConsoleApp& app, const char* entry) {
-  if (QAction* action = app.window->MenuAction(QString::fromUtf8(entry))) action->trigger();
+  const QString name = QString::fromUtf8(entry);
+  // Entries a subsystem added to a menu are found by their object name.
+  QAction* action = app.window->MenuAction(name);
+  if (!action) action = app.window->findChild<QAction*>(name);
+  if (action) action->trigger();
+}
+
+void OpenMaterial(ConsoleApp& app, int material) {
+  Menu(app, "灯具");
+  v860::FixtureWindow* fixtures = v860::FindFixtureWindow(app);
+  fixtures->Command灯具_Click(1);
+  fixtures->model().SelectMaterial(material);
+  fixtures->Command编辑素材_Click();
 }
 
 // The editors in the order the README shows them. A new window is one more row.
@@ -42,18 +58,17 @@ const Shot kShots[] = {
        while (!fixtures->PollLibrary()) QCoreApplication::processEvents();
        if (auto* tree = fixtures->findChild<QTreeWidget*>(QStringLiteral("TreeView1"))) tree->expandAll();
      }},
-    {"material",
-     [](ConsoleApp& app) {
-       Menu(app, "灯具");
-       v860::FixtureWindow* fixtures = v860::FindFixtureWindow(app);
-       fixtures->Command灯具_Click(1);
-       fixtures->model().SelectMaterial(2);
-       fixtures->Command编辑素材_Click();
-     }},
+    {"material", [](ConsoleApp& app) { OpenMaterial(app, 2); }},
     {"program", [](ConsoleApp& app) { app.console->openProgramEditor(51, "低音程序 - 1"); }},
     {"scene", [](ConsoleApp& app) { Menu(app, "场景"); }},
     {"settings", [](ConsoleApp& app) { Menu(app, "全局设置"); }},
-    // The room preview joins here once its window exists: {"room", [](ConsoleApp& app) { ... }},
+    // The lamps as the edited material drives them: the live pass feeds the preview.
+    {"room",
+     [](ConsoleApp& app) {
+       OpenMaterial(app, 2);
+       Menu(app, "房间预览");
+     },
+     [](ConsoleApp& app) -> QWidget* { return v860::FindOwned<v860::RoomPreviewWindow>(app); }},
 };
 
 // Lets timers, the library scan and layouts settle (the console's own timers run).
@@ -95,26 +110,30 @@ int main(int argc, char** argv) {
   for (const Shot& shot : kShots) {
     shot.open(*app);
     Settle(300);
-    // The console's starting size, grown until no scroll bar hides part of the editor.
-    app->window->resize(1024, 720);
-    Settle(50);
-    QSize size = app->window->size();
-    if (QWidget* shown = app->window->LastShown()) {
-      for (const QScrollArea* area : shown->findChildren<QScrollArea*>()) {
-        if (!area->widget()) continue;
-        const QSize hidden = area->widget()->sizeHint() - area->viewport()->size();
-        size += QSize(std::max(0, hidden.width()), std::max(0, hidden.height()));
+    QWidget* target = shot.own ? shot.own(*app) : app->window.get();
+    if (!shot.own) {
+      // The console's starting size, grown until no scroll bar hides part of the editor.
+      app->window->resize(1024, 720);
+      Settle(50);
+      QSize size = app->window->size();
+      if (QWidget* shown = app->window->LastShown()) {
+        for (const QScrollArea* area : shown->findChildren<QScrollArea*>()) {
+          if (!area->widget()) continue;
+          const QSize hidden = area->widget()->sizeHint() - area->viewport()->size();
+          size += QSize(std::max(0, hidden.width()), std::max(0, hidden.height()));
+        }
       }
+      app->window->resize(size.boundedTo(QSize(1920, 1200)));
+      Settle(100);
     }
-    app->window->resize(size.boundedTo(QSize(1920, 1200)));
-    Settle(100);
     const QString file = QDir(outDir).filePath(QString::fromUtf8(shot.name) + QStringLiteral(".png"));
-    if (!app->window->grab().save(file)) {
+    if (!target || !target->grab().save(file)) {
       std::fprintf(stderr, "v860-screenshots: cannot write %s\n", qPrintable(file));
       ++failed;
     } else {
       std::printf("%s\n", qPrintable(file));
     }
+    if (shot.own && target) target->hide();
   }
   app.reset();
   return failed ? 1 : 0;

@@ -73,6 +73,11 @@ class LampBoard : public QWidget {
     return {LampsLeft() + std::max(widest, 1) * kPitch + kMargin, height_};
   }
   QSize minimumSizeHint() const override { return {LampsLeft() + kPitch + kMargin, height_}; }
+  // The size at which every fixture's lamps fit in one row, whatever the width is now.
+  QSize WholeSize() const {
+    const int rows = static_cast<int>(labels_.size());
+    return {sizeHint().width(), rows == 0 ? 2 * kMargin : 2 * kMargin + (rows - 1) * kPitch + kLampSize};
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override { Place(); }
@@ -295,7 +300,8 @@ void RoomPreviewWindow::Open() {
     LampColours(layout_, frame_, colours_);
     board_->Relayout(console_.project);
     // Large enough for every lamp, within the screen.
-    const QSize want = board_->sizeHint() + QSize(24, 8);
+    // Not the height of the present width: a board never shown is narrow, one lamp a row.
+    const QSize want = board_->WholeSize() + QSize(24, 8);
     const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
     resize(std::min(want.width(), avail.width() * 9 / 10), std::min(want.height(), avail.height() * 9 / 10));
   }

@@ -123,6 +123,9 @@ TEST(RoomPreview, OpensBesideTheEditorsAndFollowsALiveEdit) {
   EXPECT_EQ(room.app->console->activeEditor, ActiveEditor::kMaterial);
   // Lamps: fixture 2 units 1..3, fixture 4 unit 1.
   ASSERT_EQ(room.preview->Layout().lamps.size(), 4u);
+  // Opened at the size of its lamps, a row for each fixture: not as tall as one lamp a row.
+  EXPECT_GT(room.preview->LampPoint(1).x(), room.preview->LampPoint(0).x());
+  EXPECT_LE(room.preview->height(), room.preview->LampPoint(3).y() + 30);
 
   room.Run(110);
   EXPECT_EQ(room.Painted(), (std::vector<QColor>{kRed, kRed, kRed, kDark}));
