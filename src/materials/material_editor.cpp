@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/numbers.h"
 #include "project/project_files.h"
 
 namespace v860 {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/console.h"
-#include "app/numbers.h"
 #include "fixtures/fixture_editor.h"
 #include "materials/fader_math.h"
 #include "materials/material_file.h"

@@ -149,7 +149,7 @@ std::string DemoFrameCommand(const DemoFrame& frame) {
   return kDemoFrameCode + BytesToHex(Bytes(frame.begin(), frame.end()));
 }
 
-// Under the live frame's key: a newer demo frame replaces one the link has not sent yet.
+// Under the room frame's key: a newer demo frame replaces one the link has not sent yet.
 bool QueueDemoFrame(Link& link, const DemoFrame& frame) { return link.QueueFrame(kRoomFrameKey, DemoFrameCommand(frame)); }
 
 }  // namespace v860

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/console.h"
-#include "app/numbers.h"
 #include "fixtures/fixture_editor.h"
 #include "programs/program_demo.h"
 

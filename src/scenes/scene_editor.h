@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/console.h"
-#include "app/numbers.h"
 #include "scenes/scene_remarks.h"
 
 namespace v860 {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/numbers.h"
 #include "support/offline_console.h"
 #include "support/temp_folder.h"
 

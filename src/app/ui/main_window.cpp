@@ -41,8 +41,6 @@ const Entry kEntries[] = {
     {"读取古老文件", " 读取古老文件", nullptr},
 };
 
-// Yes/No with No as the default button, for a Yes that cannot be taken back. Scripted
-// answers (tests) are taken as they are.
 const char* const kHiddenDuringDownload[] = {"设备",       "全局设置",     "场景",       "灯具",
                                              "下载到设备", "读取电脑文件", "保存到电脑", "测试升级"};
 

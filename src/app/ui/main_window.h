@@ -70,12 +70,12 @@ class MainWindow : public QMainWindow {
   void RefreshCaption();
   // Sets the main timer for the scheduler's next due work, or stops it when none is busy.
   void ArmMainTimer();
+  // Draws one band of a hidden window, then schedules the next (PrepareWhenIdle).
+  void PrepareBand(QWidget* window, int band);
 
   Console& console_;
   QTimer mainTimer_;
   std::int64_t armedForMs_ = 0;
-  void PrepareBand(QWidget* window, int band);
-
   bool manualTicks_ = false;
   QTimer closeTimer_;
   QWidget* client_ = nullptr;

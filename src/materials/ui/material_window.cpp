@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/numbers.h"
 #include "app/ui/main_window.h"
 #include "app/ui/typed_key.h"
 #include "app/ui/window_helpers.h"
@@ -649,6 +650,15 @@ void MaterialWindow::ValueEntered(int c, int value, bool taken) {
 
 void MaterialWindow::ReplaceValue(int c, int value) { ValueEntered(c, value, model_.ReplaceValueEntry(c, value)); }
 
+void MaterialWindow::TimeEntered(int tenths, bool taken) {
+  {
+    RefreshGuard guard(refreshing_);
+    SetTextIfChanged(timeBox_, QString::number(tenths));
+  }
+  ui::MarkRefused(timeBox_, !taken, Q(kTimeRefusedTip));
+  if (taken) ShowTime();
+}
+
 void MaterialWindow::FinishTimeEntry() {
   const bool taken = model_.FinishTimeEntry(timeBox_->text().toStdString());
   ShowTime();
@@ -788,13 +798,7 @@ bool MaterialWindow::TimeKey(char32_t typed) {
       return true;
     case BoxKey::kPaste: {
       const int t = model_.TimeClipboard();
-      const bool taken = model_.ReplaceTimeEntry(t);
-      {
-        RefreshGuard guard(refreshing_);
-        SetTextIfChanged(timeBox_, QString::number(t));
-      }
-      ui::MarkRefused(timeBox_, !taken, Q(kTimeRefusedTip));
-      if (taken) ShowTime();
+      TimeEntered(t, model_.ReplaceTimeEntry(t));
       return true;
     }
     case BoxKey::kDrop:

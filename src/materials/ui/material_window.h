@@ -101,6 +101,9 @@ class MaterialWindow : public QWidget {
   // before it, stored again, and the box stays marked.
   void FinishValueEntry(int channel);
   void FinishTimeEntry();
+  // The time box after a whole time went in (a key, the wheel): the number shown, marked
+  // when refused, the step redrawn when taken.
+  void TimeEntered(int tenths, bool taken);
   void ShowRemarkPanel(bool shown);
   void RemarkFocused(int channel);
   // The box rules of the model for a key in value box c / the time box; true when swallowed.

@@ -30,7 +30,6 @@ using ui::RefreshGuard;
 
 constexpr char kPlayTip[] = "点击可以在线演示素材效果";
 
-
 }  // namespace
 
 QWidget* MaterialWindow::BuildLive() {
@@ -190,8 +189,7 @@ void MaterialWindow::WheelTurned(bool up) {
   // A whole value from the wheel ends the typed entry; a new one begins with it.
   const int target = liveSide_.TurnWheel(up);
   if (target == MaterialLiveSide::kTimeBox) {
-    ShowTime();
-    ui::MarkRefused(timeBox_, false, {});
+    TimeEntered(model_.StepTimeShown(), true);
   } else if (target != 0) {
     ValueEntered(target, model_.ValueShown(target), true);
   }

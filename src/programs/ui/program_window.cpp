@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/numbers.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"

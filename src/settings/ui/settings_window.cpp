@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/numbers.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
 #include "app/ui/typed_key.h"
