@@ -45,6 +45,12 @@ Console::Console(const Clock& c, UserDialogs& d, std::filesystem::path folder)
       command.Finish();
   });
   pendingLoad.SetBody([this](DeferredCommand& command) {
+    // The controller would keep the old project while the console shows another.
+    if (RefusedDuringTransfer()) {
+      project.identity.oldFormatRead = false;
+      command.Finish();
+      return;
+    }
     LoadPasswords();
     if (loadProjectFile) loadProjectFile();
     command.Finish();
@@ -120,6 +126,13 @@ void Console::ProjectReplaced() {
   const auto hooks = onProjectReplaced;
   for (const auto& hook : hooks)
     if (hook) hook();
+}
+
+bool Console::RefusedDuringTransfer() {
+  const std::string running = transferUnderWay ? transferUnderWay() : std::string();
+  if (running.empty()) return false;
+  dialogs.Inform(running + "，请等它完成后再修改工程。");
+  return true;
 }
 
 void Console::RoomSettingsChanged() {

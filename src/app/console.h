@@ -73,6 +73,9 @@ class Console {
   void RestartController();
   // Tells every editor that the project was replaced (runs onProjectReplaced).
   void ProjectReplaced();
+  // While a download, upload or firmware upgrade runs, a command that would replace or edit
+  // the project is refused: says which transfer runs and returns true.
+  bool RefusedDuringTransfer();
   // Tells every editor that the room settings others show, or the scene remarks file,
   // changed (runs onRoomSettingsChanged).
   void RoomSettingsChanged();
@@ -122,6 +125,8 @@ class Console {
   // The work behind the deferred commands, installed by the parts that own it.
   std::function<void(DeferredCommand&)> startDownload;
   std::function<void()> loadProjectFile;
+  // Installed by the device windows: what runs ("正在下载到设备", ...), empty when nothing does.
+  std::function<std::string()> transferUnderWay;
   std::function<void()> saveProjectFile;
   // Every change the editors make to the project, for undo and redo.
   History history{project, clock};

@@ -1,8 +1,8 @@
 #include "device/upgrade.h"
 
-#include <fstream>
 #include <system_error>
 
+#include "app/key_value.h"
 #include "device/transfer_text.h"
 #include "project/image_buffer.h"
 #include "project/project_files.h"
@@ -26,28 +26,27 @@ void Upgrade::PickFile() {
 
 bool Upgrade::StartFromFile(const std::filesystem::path& file) {
   if (Running()) return false;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec || size == 0) {
+  const std::u8string path = file.u8string();
+  const std::string shown(path.begin(), path.end());
+  // The firmware is held like an image: larger files cannot be the controller's. One byte
+  // more tells such a file apart; a file that cannot be read says why.
+  std::string content, why;
+  if (!ReadFilePrefix(file, content, ImageBuffer::kCapacity + 1, &why)) {
+    console_.dialogs.Inform("读取失败！" + why + "：" + shown);
+    return false;
+  }
+  if (content.empty()) {
     console_.dialogs.Inform("文件为空！");
     return false;
   }
-  // The firmware is held like an image: larger files cannot be the controller's.
-  if (size > ImageBuffer::kCapacity) {
+  if (content.size() > ImageBuffer::kCapacity) {
     console_.dialogs.Inform("文件过大！");
     return false;
   }
   if (view.clear) view.clear();
   Arrow("读取文件");
-  const std::u8string path = file.u8string();
-  Arrow("文件路径=" + std::string(path.begin(), path.end()));
-  Bytes bytes(static_cast<std::size_t>(size));
-  std::ifstream in(file, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-    Line("-> 文件读取失败！");
-    return false;
-  }
+  Arrow("文件路径=" + shown);
+  Bytes bytes(content.begin(), content.end());
   const FirmwareCheck check = CheckFirmware(bytes, console_.link.controllerVariant, ImageBuffer::kCapacity);
   Arrow(FirmwareSummary(check));
   if (check.result != FirmwareCheck::Result::kOk) {

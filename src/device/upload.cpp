@@ -184,6 +184,8 @@ void Upload::Complete() {
   const bool written =
       WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(image_.data()), image_.size()));
   if (!written) Line("上传文件保存失败！");
+  // The project is kept in that file: nothing of it is unsaved work.
+  if (accepted && written) console_.history.MarkSaved();
   if (onFinished) onFinished(accepted, written ? file : std::filesystem::path());
 }
 

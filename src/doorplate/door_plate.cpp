@@ -67,8 +67,10 @@ int OptionFor(int state, std::uint8_t colour) {
 }
 
 std::optional<DoorPlateRecord> ParseDoorPlateFile(std::string_view bytes, std::string* reason) {
-  if (bytes.size() != kDoorPlateStates) {
-    if (reason) *reason = "门牌灯文件无效：文件应为5个字节。";
+  // The record is the first five bytes; whatever follows (a copy tool's padding, a newer
+  // controller's extra bytes) is no reason to refuse it.
+  if (bytes.size() < kDoorPlateStates) {
+    if (reason) *reason = "门牌灯文件无效：文件不足5个字节。";
     return std::nullopt;
   }
   DoorPlateRecord record{};
@@ -86,10 +88,9 @@ std::optional<DoorPlateRecord> ParseDoorPlateFile(std::string_view bytes, std::s
 }
 
 std::optional<DoorPlateRecord> ReadDoorPlateFile(const std::filesystem::path& file, std::string* reason) {
-  // One byte more than a door-plate file tells a longer file apart. The reader never
-  // waits on a pipe or a device and refuses a folder.
+  // The reader never waits on a pipe or a device and refuses a folder.
   std::string bytes, why;
-  if (!ReadFilePrefix(file, bytes, kDoorPlateStates + 1, &why)) {
+  if (!ReadFilePrefix(file, bytes, kDoorPlateStates, &why)) {
     if (reason) *reason = "读取失败！" + why + "：" + file.string();
     return std::nullopt;
   }

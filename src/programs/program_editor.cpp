@@ -150,10 +150,9 @@ void ProgramEditor::Enter() {
 }
 
 void ProgramEditor::ProjectReplaced() {
-  const auto change = Normalise(console_, program_);
+  // Only where the editor stands: the new project is shown as it was read.
   const int steps = StepCount();
   if (step_ > steps) step_ = steps == 0 ? 1 : steps;
-  PrepareShow();
 }
 
 const Program& ProgramEditor::program() const { return console_.project.programs[static_cast<std::size_t>(program_)]; }

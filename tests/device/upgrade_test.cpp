@@ -124,6 +124,21 @@ TEST(Upgrade, RefusedFilesSendNothing) {
   EXPECT_EQ(bench->outcome, true);
 }
 
+// A file that cannot be read is named with its cause, not called empty.
+TEST(Upgrade, UnreadableFilesSayWhy) {
+  auto bench = std::make_unique<UpgradeBench>();
+  std::filesystem::create_directory(bench->folder / "folder.bin");
+  for (const auto& [name, reason] : {std::pair{"none.bin", "文件或文件夹不存在"}, std::pair{"folder.bin", "不是普通文件"}}) {
+    bench->dialogs.informed.clear();
+    bench->dialogs.files = {(bench->folder / name).string()};
+    bench->upgrade.PickFile();
+    EXPECT_FALSE(bench->upgrade.Running());
+    EXPECT_EQ(bench->dialogs.informed,
+              std::vector<std::string>{std::string("读取失败！") + reason + "：" + (bench->folder / name).string()});
+  }
+  EXPECT_TRUE(bench->wire.sent.empty());
+}
+
 TEST(Upgrade, CancelledDialogDoesNothing) {
   auto bench = std::make_unique<UpgradeBench>();
   bench->upgrade.PickFile();

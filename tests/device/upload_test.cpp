@@ -83,12 +83,14 @@ TEST(Upload, WholeImageBecomesTheProjectAndAFile) {
   EXPECT_EQ(run.outcome, true);
   EXPECT_EQ(run.console.project.fixtures[1], SampleProject().fixtures[1]);
   EXPECT_EQ(run.console.project.scenes[3].smokeProgram, 12);
-  // The replaced project is one undo away; the upload is not saved anywhere.
+  // The replaced project is one undo away; kept in the upload file, it is saved work.
   EXPECT_EQ(run.console.history.UndoDescription(), "从设备上传");
-  EXPECT_TRUE(run.console.history.Dirty());
+  EXPECT_FALSE(run.console.history.Dirty());
   run.console.history.Undo();
   EXPECT_TRUE(run.console.project == *before);
+  EXPECT_TRUE(run.console.history.Dirty());
   run.console.history.Redo();
+  EXPECT_FALSE(run.console.history.Dirty());
   EXPECT_EQ(run.console.project.scenes[3].smokeProgram, 12);
   // The file keeps every byte received: whole blocks of 255.
   const std::u8string name = run.written.filename().u8string();

@@ -84,11 +84,24 @@ TEST(DoorPlate, FileRoundTripSelectsTheSameButtons) {
   EXPECT_EQ(other.Queued(), (std::vector<std::string>{"F0AD", "F0AF", "F0A8", "F080", "F0A8"}));
 }
 
+// The record is the file's first five bytes: bytes after them are no reason to refuse it.
+TEST(DoorPlate, LongerFilesAreReadByTheirFirstFiveBytes) {
+  for (std::size_t length : {6u, 4096u}) {
+    Bench b;
+    std::string bytes(length, '\x07');
+    bytes.replace(0, 5, std::string("\x01\x02\x03\x00\x05", 5));
+    b.dir.Write("long.bin", bytes);
+    b.dialogs.files = {(b.dir / "long.bin").string()};
+    EXPECT_EQ(b.editor.Read_File(), FileOutcome::kDone) << length;
+    EXPECT_TRUE(b.dialogs.informed.empty()) << length;
+    EXPECT_EQ(b.editor.Record(), (DoorPlateRecord{1, 2, 3, 0, 5})) << length;
+  }
+}
+
 TEST(DoorPlate, BadFilesAreRefusedAndChangeNothing) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"four bytes", std::string("\x01\x02\x03\x04", 4)},
-      {"six bytes", std::string("\x01\x02\x03\x04\x05\x06", 6)},
       {"open colour 0", std::string("\x00\x02\x03\x04\x05", 5)},
       {"open colour 9", std::string("\x09\x02\x03\x04\x05", 5)},
       {"power-on colour 0", std::string("\x01\x02\x03\x04\x00", 5)},

@@ -175,6 +175,10 @@ void MainWindow::SetMenuHandler(const QString& name, std::function<void()> handl
 void MainWindow::Fun_菜单enable(bool shown) {
   for (const char* name : kHiddenDuringDownload)
     if (QAction* a = MenuAction(QString::fromUtf8(name))) a->setVisible(shown);
+  // Nothing else takes the download's window out of view or changes the project under it
+  // (the old-file load, the door plate, the edit menu): the controller would end up with one
+  // project while the console shows another, and "下载成功！" would go unseen.
+  for (QAction* a : menuBar()->actions()) a->setVisible(shown);
 }
 
 void MainWindow::PrepareWhenIdle(QWidget* window, std::function<void()> fill) {
@@ -254,16 +258,32 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  const std::string unsaved = console_.history.Dirty() ? "\n工程有修改尚未保存。" : "";
   // The exit restarts the controller: in the middle of a transfer that leaves it half
-  // written. Said so, with staying as the default; staying lets the transfer go on.
+  // written. Said so first, with staying as the default; staying lets the transfer go on.
   const auto& underWay = ExitQuestion::Of(*this).transferUnderWay;
   const std::string transfer = underWay ? underWay() : std::string();
-  if (!transfer.empty() && !console_.dialogs.AskYesNoDefaultNo(transfer + "\n要关闭程序吗？" + unsaved)) return;
+  if (!transfer.empty() && !console_.dialogs.AskYesNoDefaultNo(transfer + "\n要关闭程序吗？")) return;
   if (reconnectForExit) reconnectForExit();
   for (auto& hook : onExitQuestion) hook();
-  // Unsaved changes are named; the answers mean what they always did, and Enter stays.
-  if (!transfer.empty() || console_.dialogs.AskYesNoDefaultNo("要关闭程序吗？" + unsaved)) {
+  bool quit = false;
+  if (console_.history.Dirty()) {
+    // Unsaved work is saved, given up or kept knowingly, as before a load.
+    switch (console_.dialogs.AskSaveChanges(kExitUnsavedQuestion)) {
+      case SaveAnswer::kSave:
+        if (console_.saveProjectFile) console_.saveProjectFile();
+        quit = !console_.history.Dirty();  // a cancelled or failed save keeps the console open
+        break;
+      case SaveAnswer::kDiscard:
+        quit = true;
+        break;
+      case SaveAnswer::kCancel:
+        break;
+    }
+  } else {
+    // The answers mean what they always did, and Enter stays.
+    quit = !transfer.empty() || console_.dialogs.AskYesNoDefaultNo("要关闭程序吗？");
+  }
+  if (quit) {
     console_.RestartController();
     hide();
     closeTimer_.start(644);

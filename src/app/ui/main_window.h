@@ -18,6 +18,9 @@ class QMenu;
 
 namespace v860 {
 
+// Asked at exit with 保存 / 不保存 / 取消 when the project has unsaved changes.
+inline constexpr char kExitUnsavedQuestion[] = "工程有修改尚未保存。关闭前要保存到电脑吗？";
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
 

@@ -15,7 +15,13 @@ using ui::Q;
 
 QString QtDialogs::Caption(const QString& title) const {
   if (!title.isEmpty() || !parent_) return title;
-  return parent_->window()->windowTitle();
+  // The program's name and version only: the link status and the unsaved mark change while
+  // a box is open, and a box left open would show them stale.
+  const QString caption = parent_->window()->windowTitle();
+  const qsizetype status = caption.indexOf(QLatin1Char('['));
+  QString name = status >= 0 ? caption.left(status) : caption;
+  if (name.endsWith(QStringLiteral(" *"))) name.chop(2);
+  return name.trimmed();
 }
 
 bool QtDialogs::AskYesNo(const std::string& text) {

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "app/ui/main_window.h"
@@ -63,7 +62,8 @@ void Form演示DMX512::ShowTexts() {
   Text数值->setPlainText(Q(demo_.ValuesText()));
 }
 
-Form测试::Form测试(DeviceTest& test, MainWindow& mainWindow) : test_(test), mainWindow_(mainWindow) {
+Form测试::Form测试(DeviceTest& test, MainWindow& mainWindow, UserDialogs& dialogs)
+    : test_(test), mainWindow_(mainWindow), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Form测试"));
   setMinimumSize(480, 360);
   Text发送 = Named(new QLineEdit(this), "Text发送");
@@ -99,7 +99,7 @@ void Form测试::Fun_切换到当前窗体() {
 
 void Form测试::Command发送_Click() {
   if (!test_.Send(Text发送->text().toStdString()))
-    QMessageBox::information(this, QString(), QStringLiteral("发送的数据不是十六进制数！"));
+    dialogs_.Inform("发送的数据不是十六进制数！");
 }
 
 void Form测试::Command退出_Click() {
@@ -118,7 +118,7 @@ void Form测试::LeftWindow() {
 LiveHost::LiveHost(Console& console, MainWindow& mainWindow) : live(console), demo(console), test(console) {
   setObjectName(QStringLiteral("liveHost"));
   demoWindow = std::make_unique<Form演示DMX512>(demo, mainWindow);
-  testWindow = std::make_unique<Form测试>(test, mainWindow);
+  testWindow = std::make_unique<Form测试>(test, mainWindow, console.dialogs);
   demoWindow->hide();
   testWindow->hide();
 }

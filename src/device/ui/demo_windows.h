@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/user_dialogs.h"
 #include "device/device_test.h"
 #include "device/dmx_demo.h"
 #include "materials/live_output.h"
@@ -47,7 +48,7 @@ class Form演示DMX512 : public QWidget {
 
 class Form测试 : public QWidget {
  public:
-  Form测试(DeviceTest& test, MainWindow& mainWindow);
+  Form测试(DeviceTest& test, MainWindow& mainWindow, UserDialogs& dialogs);
 
   void Fun_切换到当前窗体();
   void Command发送_Click();
@@ -65,6 +66,7 @@ class Form测试 : public QWidget {
  private:
   DeviceTest& test_;
   MainWindow& mainWindow_;
+  UserDialogs& dialogs_;
   bool open_ = false;
 };
 

@@ -13,8 +13,6 @@ struct ConsoleApp;
 
 inline constexpr char kUndoCaption[] = "撤销";
 inline constexpr char kRedoCaption[] = "重做";
-// The line the exit question adds while the project has changes not saved.
-inline constexpr char kUnsavedLine[] = "工程有修改尚未保存。";
 
 // "撤销 删除一步", or "撤销" when there is nothing to undo.
 QString UndoMenuText(const History& history);

@@ -120,12 +120,14 @@ void ShowRestored(ConsoleApp& app, const Restored& restored) {
 }
 
 bool UndoAndShow(ConsoleApp& app) {
+  if (app.console->RefusedDuringTransfer()) return false;
   const std::optional<Restored> restored = app.console->history.Undo();
   if (restored) ShowRestored(app, *restored);
   return restored.has_value();
 }
 
 bool RedoAndShow(ConsoleApp& app) {
+  if (app.console->RefusedDuringTransfer()) return false;
   const std::optional<Restored> restored = app.console->history.Redo();
   if (restored) ShowRestored(app, *restored);
   return restored.has_value();

@@ -14,7 +14,7 @@ void ConnectLink(ConsoleApp& app) {
   LinkWindows* l = &Require<LinkWindows>(app, "连接窗口");
 
   window.SetMenuHandler(QStringLiteral("串口连接"), [l, &window] {
-    l->serialWindow->EnsureLoaded();
+    l->serialWindow->Open();
     window.ShowInMainWindow(l->serialWindow.get());
     l->serialWindow->Frame串口->show();
     l->serialWindow->Command串口连接_Click();

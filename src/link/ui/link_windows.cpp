@@ -21,8 +21,11 @@ using ui::Q;
 
 const char* const kBaudList[] = {"1200", "2400", "4800", "9600", "19200", "38400", "115200"};
 constexpr int kReconnectBaud = 115200;
-// How long after the second handshake the controller has to answer before the log says so.
+// How long after the (second) handshake the controller has to answer before the log says so;
+// a network's round trip through the controller's Wi-Fi module takes longer than a line's.
 constexpr std::int64_t kSerialAnswerMs = 1000;
+constexpr std::int64_t kNetworkAnswerMs = 2000;
+const char* const kNoAnswer = "设备无应答\n";
 constexpr std::int64_t kHangUpCheckMs = 500;
 
 QPlainTextEdit* MakeLog(QWidget* parent) {
@@ -105,6 +108,17 @@ Form串口::Form串口(Console& console, LinkWindows& links) : steps(console.clo
 void Form串口::EnsureLoaded() {
   if (loaded_) return;
   loaded_ = true;
+  ListPorts();
+  Combo串口->setEditText(Q(console_.Setting("串口")));
+  Combo波特率->clear();
+  for (const char* baud : kBaudList) Combo波特率->addItem(Q(baud));
+  Combo波特率->setEditText(Q(console_.Setting("波特率")));
+  if (Combo波特率->currentText().isEmpty()) Combo波特率->setEditText(QStringLiteral("9600"));
+}
+
+void Form串口::ListPorts() {
+  // The choice shown stays whether or not its device is there now.
+  const QString shown = Combo串口->currentText();
   const auto configured = [this](int n) { return Q(console_.Setting("COM" + std::to_string(n))); };
   const QStringList ports = links_.serial.ListPorts(configured);
   Combo串口->clear();
@@ -112,11 +126,15 @@ void Form串口::EnsureLoaded() {
   for (const QString& port : ports)
     Combo串口->addItem(port + QStringLiteral(" (") + DeviceForPort(port, configured, &machine) + QStringLiteral(")"),
                        port);
-  Combo串口->setEditText(Q(console_.Setting("串口")));
-  Combo波特率->clear();
-  for (const char* baud : kBaudList) Combo波特率->addItem(Q(baud));
-  Combo波特率->setEditText(Q(console_.Setting("波特率")));
-  if (Combo波特率->currentText().isEmpty()) Combo波特率->setEditText(QStringLiteral("9600"));
+  Combo串口->setEditText(shown);
+}
+
+void Form串口::Open() {
+  // A port plugged in since the last opening is listed.
+  if (loaded_)
+    ListPorts();
+  else
+    EnsureLoaded();
 }
 
 QString Form串口::ShownDevice() const {
@@ -151,7 +169,7 @@ void Form串口::Command串口连接_Click() {
        [this] {
          // The caption, not the flag: a link connected before this one leaves the flag set.
          if (console_.linkStatus != ConnectedStatus(kLinkSerial) && console_.activeLink == kLinkSerial)
-           AppendLog(Text串口显示, links_.serial.HasHandle() ? Q("设备无应答\n") : Q("串口无法打开\n"));
+           AppendLog(Text串口显示, links_.serial.HasHandle() ? Q(kNoAnswer) : Q("串口无法打开\n"));
        }},
   });
 }
@@ -211,7 +229,14 @@ void FormSocket::Commandtcp连接_Click() {
          links_.client.Connect(address, port);
        }},
       {100, [this] { console_.link.QueueCommand("CC C2 C0"); }},
-      {200, nullptr},
+      // A peer that takes the connection but never answers says so, as the serial line does;
+      // a refused connection has said so already.
+      {kNetworkAnswerMs,
+       [this] {
+         if (console_.linkStatus != ConnectedStatus(kLinkWifi) && console_.activeLink == kLinkWifi &&
+             links_.connectRequested)
+           AppendLog(Text串口显示, Q(kNoAnswer));
+       }},
   });
 }
 
@@ -308,7 +333,11 @@ void FormUDP_Link::Commandtcp连接_Click() {
   console_.SetLinkStatus(kNotConnected);
   steps.Start({
       {100, [this] { console_.link.QueueCommand("CC C2 C0"); }},
-      {200, nullptr},
+      {kNetworkAnswerMs,
+       [this] {
+         if (console_.linkStatus != ConnectedStatus(kLinkTcpip) && console_.activeLink == kLinkTcpip)
+           AppendLog(Text串口显示, Q(kNoAnswer));
+       }},
   });
 }
 

@@ -29,6 +29,9 @@ class Form串口 : public QWidget {
   Form串口(Console& console, LinkWindows& links);
   // Window load, the first time only: the port list and both drop-down texts.
   void EnsureLoaded();
+  // Each opening of the window: loads it the first time, lists the ports again after that.
+  void Open();
+  void ListPorts();
   void Command串口连接_Click();
   void fun_重新连接();
   void Fun_串口连接返回(const Reply& reply);

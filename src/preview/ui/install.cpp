@@ -28,7 +28,7 @@ void ConnectRoomPreview(ConsoleApp& app) {
   open->setObjectName(QStringLiteral("房间预览"));
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   open->setShortcutContext(Qt::ApplicationShortcut);
-  QObject::connect(open, &QAction::triggered, preview, [preview] { preview->Open(); });
+  QObject::connect(open, &QAction::triggered, preview, [preview] { preview->Toggle(); });
 }
 
 }  // namespace v860

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -304,10 +306,44 @@ void RoomPreviewWindow::Open() {
     const QSize want = board_->WholeSize() + QSize(24, 8);
     const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
     resize(std::min(want.width(), avail.width() * 9 / 10), std::min(want.height(), avail.height() * 9 / 10));
+    if (!placed_) PlaceBesideEditors(avail);
   }
   show();
   raise();
   activateWindow();
+}
+
+void RoomPreviewWindow::PlaceBesideEditors(const QRect& avail) {
+  placed_ = true;
+  QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!main) return;
+  // The editors' area starts below the main window's menu bar: the preview's top is there,
+  // to the right of the main window when the screen has room, else over its right edge.
+  QWidget* client = nullptr;
+  if (auto* mw = qobject_cast<QMainWindow*>(main)) client = mw->centralWidget();
+  const QPoint clientTop = client ? client->mapToGlobal(QPoint(0, 0)) : main->geometry().topLeft();
+  const QRect frame = main->frameGeometry();
+  int x = frame.right() + 1;
+  if (x + width() > avail.right() + 1) x = frame.right() + 1 - width() - 8;
+  int y = clientTop.y();
+  x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - width()));
+  y = std::clamp(y, avail.top(), std::max(avail.top(), avail.bottom() + 1 - height()));
+  move(x, y);
+}
+
+void RoomPreviewWindow::Toggle() {
+  if (isVisible())
+    close();
+  else
+    Open();
+}
+
+void RoomPreviewWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QPoint RoomPreviewWindow::LampPoint(int index) const {

@@ -23,8 +23,10 @@ class RoomPreviewWindow : public QWidget {
   void ShowFrame(const RoomFrame& frame);
   // Takes fixture changes (names, units, addresses, descriptions) into the open window.
   void Refresh();
-  // Open, in front, activated.
+  // Open, in front, activated; the first time beside the editors, below the menu bar.
   void Open();
+  // What the shortcut does: opens a closed window, closes an open one.
+  void Toggle();
 
   const RoomLayout& Layout() const { return layout_; }
   const std::vector<LampColour>& Colours() const { return colours_; }
@@ -34,8 +36,11 @@ class RoomPreviewWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The first opening's place: beside the editors, never over the menu bar or off the screen.
+  void PlaceBesideEditors(const QRect& avail);
   // The layout of the project's fixtures; true when they changed since last taken.
   bool TakeFixtures();
 
@@ -43,6 +48,7 @@ class RoomPreviewWindow : public QWidget {
   RoomLayout layout_;
   std::array<Fixture, kFixtures + 1> fixtures_{};
   bool taken_ = false;
+  bool placed_ = false;  // the installer's own place is kept after the first opening
   RoomFrame frame_{};
   std::vector<LampColour> colours_, next_;
   LampBoard* board_ = nullptr;

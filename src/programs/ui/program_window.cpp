@@ -321,6 +321,11 @@ void ProgramWindow::SelectRows(QListWidget* list, const std::vector<int>& rows) 
 }
 
 void ProgramWindow::Fun_当前步数据赋值(bool keepStepList) {
+  model_.PrepareShow();
+  ShowStep(keepStepList);
+}
+
+void ProgramWindow::ShowStep(bool keepStepList) {
   {
     RefreshGuard guard(refreshing_);
     if (!keepStepList) {
@@ -328,7 +333,6 @@ void ProgramWindow::Fun_当前步数据赋值(bool keepStepList) {
       for (int s = 1; s <= model_.StepCount(); ++s) stepBox_->addItem(QString::number(s));
     }
     SetComboText(stepBox_, Q(model_.StepBoxText()));
-    model_.PrepareShow();
     SetComboText(runTime_, QString::number(model_.RunTime()));
     ui::MarkRefused(runTime_, false, {});
     SetComboText(backCount_, QString::number(model_.BackCount()));
@@ -400,8 +404,16 @@ void ProgramWindow::PaintBlink(std::optional<Rgb> colour) {
 
 void ProgramWindow::ProjectReplaced() {
   if (mainWindow_.LastShown() != this) return;
+  // A redraw of the program as read: nothing is stored until the installer acts.
   model_.ProjectReplaced();
-  Fun_单个程序进入界面();
+  {
+    RefreshGuard guard(refreshing_);
+    bassSimulation_->setChecked(model_.BassSimulation());
+  }
+  description_->setText(Q(model_.Description()));
+  bassStep_->setVisible(model_.BassStepShown());
+  Fun_灯对应素材库();
+  ShowStep(false);
 }
 
 bool ProgramWindow::eventFilter(QObject* watched, QEvent* event) {

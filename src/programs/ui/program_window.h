@@ -31,6 +31,8 @@ class ProgramWindow : public QWidget {
   void Open(int program, const Text& description);
   void Fun_单个程序进入界面();
   void Fun_当前步数据赋值(bool keepStepList);
+  // The edited step as stored, with no normalisation.
+  void ShowStep(bool keepStepList);
   void Fun_使用灯具();
   void Fun_灯对应素材库();
   void Fun_显示时间lab();

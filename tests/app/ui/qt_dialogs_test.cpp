@@ -49,11 +49,14 @@ struct Parent {
   QtDialogs dialogs;
 };
 
-TEST(QtDialogs, BoxesCarryTheMainWindowCaption) {
+// Boxes are titled with the program's name and version: the link status and the unsaved
+// mark of the caption change while a box stays open.
+TEST(QtDialogs, BoxesCarryTheProgramsName) {
   Parent p;
+  p.window.setWindowTitle(Q("V-860 A29[已连接-Wifi] *"));
   p.dialogs.Inform("保存完成!!!");
   ASSERT_EQ(p.dialogs.OpenBoxes().size(), 1u);
-  EXPECT_EQ(p.dialogs.OpenBoxes()[0]->windowTitle(), p.window.windowTitle());
+  EXPECT_EQ(p.dialogs.OpenBoxes()[0]->windowTitle(), Q("V-860 A29"));
   // The same text is still not stacked twice.
   p.dialogs.Inform("保存完成!!!");
   EXPECT_EQ(p.dialogs.OpenBoxes().size(), 1u);
@@ -68,7 +71,7 @@ TEST(QtDialogs, BoxesCarryTheMainWindowCaption) {
     QTest::keyClick(box, Qt::Key_Escape);
   });
   p.dialogs.AskYesNo("要删除吗？");
-  EXPECT_EQ(asked, p.window.windowTitle());
+  EXPECT_EQ(asked, Q("V-860 A29"));
 }
 
 // Enter takes the default answer, Escape the cancelling one, a click the button clicked.

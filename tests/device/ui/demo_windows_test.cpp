@@ -76,6 +76,13 @@ TEST(DemoWindows, TestWindowFromTheDeviceMenu) {
   EXPECT_EQ(rig.app->window->LastShown(), &w);
   EXPECT_FALSE(w.isHidden());
   EXPECT_EQ(c.link.Queue().back(), "F1");
+  // Not hex: the console's own message box says so, and nothing is sent.
+  const std::size_t queued = c.link.Queue().size();
+  QTest::keyClicks(w.Text发送, "0x");
+  QTest::mouseClick(w.Command发送, Qt::LeftButton);
+  EXPECT_EQ(rig.dialogs.informed, std::vector<std::string>{"发送的数据不是十六进制数！"});
+  EXPECT_EQ(c.link.Queue().size(), queued);
+  QTest::keyClick(w.Text发送, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(w.Text发送, "01 02");
   QTest::mouseClick(w.Command发送, Qt::LeftButton);
   EXPECT_EQ(c.link.Queue().back(), "510102");

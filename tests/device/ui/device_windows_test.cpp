@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
@@ -117,6 +118,78 @@ TEST(DownloadWindow, WaitsWhileAFirmwareUpgradeRuns) {
   ASSERT_TRUE(test::TickUntil(
       *rig->app, [&] { return rig->download->download.Running(); }, 5000));
   EXPECT_FALSE(rig->upgrade->upgrade.Running());
+}
+
+// While a download, an upload or a firmware upgrade runs, nothing replaces or edits the
+// project under it: the download's window stays in view with every menu hidden, and a load or
+// an undo asked for meanwhile is refused with the transfer's name.
+TEST(Transfers, NothingReplacesOrEditsTheProjectWhileOneRuns) {
+  enum class Kind { kDownload, kUpload, kUpgrade };
+  struct Case {
+    Kind kind;
+    const char* refusal;
+  };
+  for (const Case& c : {Case{Kind::kDownload, "正在下载到设备，请等它完成后再修改工程。"},
+                        Case{Kind::kUpload, "正在从设备上传参数，请等它完成后再修改工程。"},
+                        Case{Kind::kUpgrade, "正在升级设备程序，请等它完成后再修改工程。"}}) {
+    SCOPED_TRACE(c.refusal);
+    auto rig = std::make_unique<Rig>();
+    rig->Connect();
+    rig->dir.Write("other.V01", "whatever");
+    {
+      auto change = rig->console().history.Change("改名", Touch::Fixture(1));
+      rig->console().project.fixtures[1].name = u"改过";
+    }
+    rig->dialogs.saveAnswers = {SaveAnswer::kDiscard};
+    const auto running = [&] {
+      switch (c.kind) {
+        case Kind::kDownload: return rig->download->download.Running();
+        case Kind::kUpload: return rig->upgrade->upload.Running();
+        case Kind::kUpgrade: return rig->upgrade->upgrade.Running();
+      }
+      return false;
+    };
+    if (c.kind == Kind::kDownload) {
+      rig->wire->hold = true;  // a slow controller: the download stays under way
+      rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
+      rig->Trigger("下载到设备");
+    } else {
+      rig->Trigger("测试升级");
+      if (c.kind == Kind::kUpload)
+        test::Click(rig->upgrade->Command上传参数);
+      else
+        ASSERT_TRUE(rig->upgrade->upgrade.Start(Bytes(600, 1), 600));
+    }
+    ASSERT_TRUE(test::TickUntil(*rig->app, running, 2000));
+    QWidget* transferWindow = rig->app->window->LastShown();
+
+    if (c.kind == Kind::kDownload) {
+      for (QAction* a : rig->app->window->menuBar()->actions())
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    } else {
+      rig->dialogs.files = {(rig->dir / "other.V01").string()};
+      for (const char* entry : {"读取电脑文件", "读取古老文件"}) {
+        rig->dialogs.informed.clear();
+        rig->Trigger(entry);
+        test::TickFor(*rig->app, 60);
+        EXPECT_EQ(rig->dialogs.informed, std::vector<std::string>{c.refusal}) << entry;
+      }
+      EXPECT_TRUE(rig->dialogs.fileRequests.empty());
+      EXPECT_FALSE(rig->console().project.identity.oldFormatRead);
+    }
+    rig->dialogs.informed.clear();
+    QTest::keyClick(rig->app->window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rig->dialogs.informed, std::vector<std::string>{c.refusal});
+    EXPECT_EQ(rig->console().project.fixtures[1].name, u"改过");
+    EXPECT_EQ(rig->app->window->LastShown(), transferWindow);
+    EXPECT_TRUE(running());
+    if (c.kind == Kind::kDownload) {
+      rig->wire->hold = false;
+      ASSERT_TRUE(test::TickUntil(*rig->app, [&] { return !running(); }, 5000));
+      EXPECT_EQ(rig->download->Label显示->text(), Q("下载成功！100%"));
+      for (QAction* a : rig->app->window->menuBar()->actions()) EXPECT_TRUE(a->isVisible());
+    }
+  }
 }
 
 TEST(DownloadWindow, NotConnectedSaysSo) {

@@ -189,14 +189,35 @@ TEST_F(Room, UndoKeysActInAValueBoxOnTheHistory) {
   EXPECT_EQ(box->text(), Q("77"));
 }
 
-TEST_F(Room, TheExitQuestionSaysWhenChangesAreUnsaved) {
-  for (const bool changed : {false, true}) {
-    if (changed) test::TypeOver(Find<QLineEdit>(materials, Q("Text素材名称")), Q("新名字"));
+// Unsaved work at exit is saved, given up or kept: 保存 whose file dialog is cancelled and
+// 取消 stay, 保存 to a file and 不保存 end the console.
+TEST_F(Room, TheExitAsksToSaveUnsavedChanges) {
+  dialogs.answers = {false};  // No: the console goes on
+  app->window->close();
+  EXPECT_EQ(dialogs.asked, std::vector<std::string>{"要关闭程序吗？"});
+  EXPECT_TRUE(dialogs.askedSave.empty());
+
+  test::TypeOver(Find<QLineEdit>(materials, Q("Text素材名称")), Q("新名字"));
+  struct Case {
+    SaveAnswer answer;
+    std::optional<std::string> file;
+    bool quits;
+  };
+  // 保存 to a file comes last: the work is saved then.
+  for (const Case& c : {Case{SaveAnswer::kCancel, {}, false}, Case{SaveAnswer::kSave, std::nullopt, false},
+                        Case{SaveAnswer::kDiscard, {}, true}, Case{SaveAnswer::kSave, "room", true}}) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
     dialogs.asked.clear();
-    dialogs.answers = {false};  // No: the console goes on
+    dialogs.askedSave.clear();
+    dialogs.saveAnswers = {c.answer};
+    dialogs.files.clear();
+    if (c.answer == SaveAnswer::kSave) dialogs.files = {c.file ? std::optional((dir / *c.file).string()) : c.file};
+    const std::size_t restarts = app->console->link.Queue().size();
     app->window->close();
-    ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0], changed ? std::string("要关闭程序吗？\n") + kUnsavedLine : "要关闭程序吗？");
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.askedSave, std::vector<std::string>{kExitUnsavedQuestion});
+    EXPECT_EQ(std::filesystem::exists(dir / "room.V01"), c.file.has_value());
+    EXPECT_EQ(app->console->link.Queue().size() > restarts, c.quits);  // the exit restarts the controller
   }
 }
 

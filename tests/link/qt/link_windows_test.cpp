@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 #include <filesystem>
@@ -158,6 +160,26 @@ TEST_F(LinkWindowsTest, SerialConnectTriesTheDeviceAgain) {
   EXPECT_FALSE(logSays("串口无法打开"));
 }
 
+// A port plugged in after the window was first shown is listed when it opens again.
+TEST_F(LinkWindowsTest, EveryOpeningListsThePortsAgain) {
+  PseudoTerminal pty;
+  ASSERT_FALSE(pty.path.empty());
+  const std::filesystem::path late = dir.path() / "ttyLATE";
+  Start("串口=1\r\n波特率=115200\r\nCOM1=" + late.string() + "\r\n");
+  Form串口& serial = *links->serialWindow;
+  const auto listed = [&] {
+    QStringList items;
+    for (int i = 0; i < serial.Combo串口->count(); ++i) items << serial.Combo串口->itemText(i);
+    return items.join(QLatin1Char('|'));
+  };
+  app->window->MenuAction(Q("串口连接"))->trigger();
+  EXPECT_FALSE(listed().contains(QString::fromStdString(late.string()))) << listed().toStdString();
+  std::filesystem::create_symlink(pty.path, late);
+  app->window->MenuAction(Q("串口连接"))->trigger();
+  EXPECT_TRUE(listed().contains(Q("1 (") + QString::fromStdString(late.string()) + Q(")"))) << listed().toStdString();
+  EXPECT_EQ(serial.Combo串口->currentText(), Q("1"));
+}
+
 TEST_F(LinkWindowsTest, HandshakeCountsOnlyForTheActiveLink) {
   Start("");
   console().activeLink = "Wifi";
@@ -280,6 +302,36 @@ TEST_F(LinkWindowsTest, OnlyTheActiveLinksBytesAreParsed) {
   EXPECT_EQ(offered, 0);
   EXPECT_FALSE(console().link.connected);
   EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
+}
+
+// A controller that never answers the handshake is reported on every link, once: a serial
+// line with nothing behind it, a Wi-Fi peer that takes the connection and stays silent, a
+// broadcast nobody answers.
+TEST_F(LinkWindowsTest, EveryLinkReportsAControllerThatNeverAnswers) {
+  struct Case {
+    const char* menu;
+    const char* kind;
+  };
+  for (const Case& c : {Case{"串口连接", "serial"}, Case{"Wifi连接", "wifi"}, Case{"TCP/IP连接", "tcpip"}}) {
+    SCOPED_TRACE(c.kind);
+    PseudoTerminal pty;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QUdpSocket nobody;  // takes the broadcast, answers nothing
+    ASSERT_TRUE(nobody.bind(QHostAddress::AnyIPv4, 0));
+    Start("串口=1\r\n波特率=115200\r\nCOM1=" + pty.path + "\r\nIP=127.0.0.1\r\n端口=" +
+          std::to_string(silent.serverPort()) + "\r\n广播地址=127.255.255.255\r\n广播端口=" +
+          std::to_string(nobody.localPort()) + "\r\n本机端口=0\r\n");
+    app->window->MenuAction(Q(c.menu))->trigger();
+    auto* log = app->window->LastShown()->findChild<QPlainTextEdit*>(QStringLiteral("Text串口显示"));
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return log->toPlainText().contains(Q("设备无应答")); }, 8000)) << log->toPlainText().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(log->toPlainText().count(Q("设备无应答")), 1) << log->toPlainText().toStdString();
+    EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
+    app.reset();
+    links = nullptr;
+  }
 }
 
 // The far end of the serial line goes away: the link is lost at once (log, flag, caption),

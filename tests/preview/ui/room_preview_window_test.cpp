@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "app/ui/startup.h"
@@ -150,6 +151,19 @@ TEST(RoomPreview, ShortcutOpensItAndTheProgramDemoPlaysOnIt) {
   Room room;
   room.app->window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(room.app->window.get()));
+  QTest::keyClick(room.app->window.get(), Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(room.preview->isVisible());
+  // Beside the editors: below the main window's menu bar, on the screen.
+  const QWidget* client = room.app->window->centralWidget();
+  EXPECT_GE(room.preview->geometry().top(), client->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_TRUE(room.preview->screen()->availableGeometry().contains(room.preview->geometry()));
+  // Escape closes it, the shortcut opens and closes it.
+  QTest::keyClick(room.preview, Qt::Key_Escape);
+  EXPECT_FALSE(room.preview->isVisible());
+  QTest::keyClick(room.app->window.get(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(room.preview->isVisible());
+  QTest::keyClick(room.preview, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_FALSE(room.preview->isVisible());
   QTest::keyClick(room.app->window.get(), Qt::Key_P, Qt::ControlModifier);
   ASSERT_TRUE(room.preview->isVisible());
 

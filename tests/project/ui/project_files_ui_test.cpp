@@ -8,6 +8,8 @@
 #include "project/image_reader.h"
 #include "project/project_files.h"
 #include "support/console_ticks.h"
+#include "support/find_widget.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -16,9 +18,10 @@ namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
 struct Rig {
-  Rig() {
+  // `realSettings`: a load opens the global settings window, as in the program.
+  explicit Rig(bool realSettings = false) {
     app = test::StartTicked(dir.path(), dialogs);
-    app->window->openGlobalSettings = [this] { ++settingsOpened; };
+    if (!realSettings) app->window->openGlobalSettings = [this] { ++settingsOpened; };
   }
   void Trigger(const char* entry) {
     QAction* a = app->window->MenuAction(Q(entry));
@@ -97,6 +100,86 @@ TEST(ProjectFileMenus, UnsavedWorkIsSavedOrGivenUpKnowinglyBeforeAFileReplacesIt
   rig.dialogs.files = {std::nullopt};
   rig.Trigger("读取电脑文件");
   EXPECT_TRUE(rig.dialogs.askedSave.empty());
+}
+
+// A project whose stored data the windows could be tempted to tidy: descriptions beyond the
+// channel count, a program step without a run time.
+Project TemptingProject() {
+  Project p;
+  for (int f : {1, 3}) {
+    Fixture& fx = p.fixtures[f];
+    fx.name = f == 1 ? u"帕灯" : u"摇头";
+    fx.channelCount = 8;
+    fx.unitCount = 2;
+    fx.unitAddress[1] = 1 + 20 * f;
+    fx.unitAddress[2] = 9 + 20 * f;
+    for (int c = 1; c <= kChannels; ++c) fx.channelDescription[c] = u"通道" + Utf16(std::to_string(c));
+    Material& m = p.MaterialAt(f, 1);
+    m.name = u"跑马";
+    m.stepCount = 2;
+    m.SetStepTime(1, 20);
+    m.SetStepTime(2, 30);
+  }
+  p.programs[1].stepCount = 2;
+  p.programs[1].SetStepMaterialSlot(1, 1, 1, 1);
+  p.programs[1].SetRunTime(2, 40);
+  p.scenes[1].noBassPrograms[1] = 1;
+  return p;
+}
+
+// Loading a project stores nothing, whatever windows were shown before it: saved at once, the
+// project is the file that was read, byte for byte, and the console has nothing unsaved.
+TEST(ProjectFileMenus, ALoadedProjectSavesBackByteForByteWhateverWindowsWereShown) {
+  const LocalTime when{2023, 3, 4, 5, 6, 7};
+  const std::vector<std::vector<const char*>> cases = {
+      {"灯具"}, {"灯具", "门牌灯"}, {"素材"}, {"素材", "场景"},     {"场景"},      {"程序"},
+      {"程序", "门牌灯"}, {"全局设置"}, {"门牌灯"}, {"测试升级"}, {"灯具", "素材", "程序", "全局设置"},
+  };
+  for (const auto& windows : cases) {
+    std::string trace;
+    for (const char* w : windows) trace += std::string(w) + " ";
+    SCOPED_TRACE(trace);
+    Rig rig(true);
+    rig.app->window->resize(1366, 768);
+    rig.app->window->show();
+    // The windows see the project of the file before they see the file.
+    Project file = TemptingProject();
+    file.identity = rig.console().project.identity;
+    file.identity.fileNameText = u"-(room)";
+    const WriteResult written = WriteImage(file, ImageStamp{Utf16(rig.console().programFolder.string()), when});
+    ASSERT_TRUE(written.ok());
+    const std::string original(written.image.begin(), written.image.end());
+    rig.dir.Write("room.V01", original);
+    rig.console().project = file;
+    rig.console().selection.fixture = 1;
+    rig.console().selection.material = 1;
+
+    for (const char* w : windows) {
+      const std::string name = w;
+      if (name == "素材") {
+        rig.Trigger("灯具");
+        test::ClickButton(rig.app->window.get(), "Command编辑素材");
+      } else if (name == "程序") {
+        rig.Trigger("场景");
+        test::RightClick(test::Find<QWidget>(rig.app->window.get(), test::Name("Command程序", 1)));
+      } else {
+        rig.Trigger(w);
+      }
+      test::TickFor(*rig.app, 300);
+    }
+    rig.dialogs.files = {(rig.dir / "room.V01").string()};
+    rig.Trigger("读取电脑文件");
+    test::TickFor(*rig.app, 500);
+    EXPECT_FALSE(rig.console().history.Dirty());
+    // The stamp is to the second: the save must not cross one.
+    while (test::ClockOf(*rig.app).now % 1000 >= 500) test::TickOnce(*rig.app);
+    test::ClockOf(*rig.app).SetLocalTime(when);
+    rig.dialogs.files = {(rig.dir / "room.V01").string()};
+    rig.Trigger("保存到电脑");
+    const std::string saved = rig.dir.Read("room.V01");
+    ASSERT_EQ(saved.size(), original.size());
+    EXPECT_TRUE(saved == original);
+  }
 }
 
 TEST(ProjectFileMenus, OldFileEntryReadsTheOldLayoutAndRefusalsStillOpenSettings) {
