@@ -51,8 +51,10 @@ void XyPad::paintEvent(QPaintEvent*) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   if (!drawn_ || !open_) return;
   const double w = ExtentX() / kTwipsPerPixel, h = ExtentY() / kTwipsPerPixel;
+  const double margin = kMarginTwips / kTwipsPerPixel;
+  p.save();
+  p.translate(margin, margin);
   p.setPen(Qt::black);
-  p.drawText(QPointF(3, fontMetrics().ascent() + 2), QStringLiteral("X=%1  Y=%2").arg(xValue_).arg(yValue_));
   p.setRenderHint(QPainter::Antialiasing);
   p.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
   p.drawLine(QPointF(w / 2, 0), QPointF(w / 2, h));
@@ -60,8 +62,23 @@ void XyPad::paintEvent(QPaintEvent*) {
   p.drawEllipse(QPointF(w / 2, h / 2), 50 / kTwipsPerPixel, 50 / kTwipsPerPixel);
   p.setPen(QPen(Qt::red, 2));
   p.setBrush(Qt::NoBrush);
-  p.drawEllipse(QPointF(markerX_ / kTwipsPerPixel, markerY_ / kTwipsPerPixel), 100 / kTwipsPerPixel,
-                100 / kTwipsPerPixel);
+  p.drawEllipse(QPointF(markerX_ / kTwipsPerPixel, markerY_ / kTwipsPerPixel), kMarginTwips / kTwipsPerPixel,
+                kMarginTwips / kTwipsPerPixel);
+  p.restore();
+  // The values in the half the marker is not in, so that it never hides them.
+  p.setPen(Qt::black);
+  const QRect where = ValuesRect();
+  p.drawText(QPointF(where.left(), where.top() + fontMetrics().ascent()), ValuesText());
+}
+
+QString XyPad::ValuesText() const { return QStringLiteral("X=%1  Y=%2").arg(xValue_).arg(yValue_); }
+
+QRect XyPad::ValuesRect() const {
+  const QFontMetrics metrics = fontMetrics();
+  const QSize size(metrics.horizontalAdvance(ValuesText()), metrics.height());
+  const double markerY = (markerY_ + kMarginTwips) / kTwipsPerPixel;
+  const int top = markerY < height() / 2.0 ? height() - size.height() - 2 : 2;
+  return {QPoint(3, top), size};
 }
 
 void XyPad::mousePressEvent(QMouseEvent*) { held_ = true; }
@@ -69,7 +86,8 @@ void XyPad::mousePressEvent(QMouseEvent*) { held_ = true; }
 void XyPad::mouseReleaseEvent(QMouseEvent*) { held_ = false; }
 
 void XyPad::mouseMoveEvent(QMouseEvent* event) {
-  if (onMoved) onMoved(event->position().x() * kTwipsPerPixel, event->position().y() * kTwipsPerPixel);
+  if (onMoved)
+    onMoved(event->position().x() * kTwipsPerPixel - kMarginTwips, event->position().y() * kTwipsPerPixel - kMarginTwips);
 }
 
 void XyPad::mouseDoubleClickEvent(QMouseEvent*) {

@@ -29,11 +29,18 @@ class XyPad : public QWidget {
   // Nothing to show: no X and Y channels.
   void Clear();
   bool Drawn() const { return drawn_; }
+  // Where the values are written: in the half away from the marker.
+  QRect ValuesRect() const;
   int ShownX() const { return xValue_; }
   int ShownY() const { return yValue_; }
 
+  // The drawing sits this far inside the pad on each side, so that the marker (of this
+  // radius) is whole at the extent's corners.
+  static constexpr double kMarginTwips = 100;
   // A widget point for a pad position in twips (tests).
-  static QPointF PointForTwips(double x, double y) { return {x / kTwipsPerPixel, y / kTwipsPerPixel}; }
+  static QPointF PointForTwips(double x, double y) {
+    return {(x + kMarginTwips) / kTwipsPerPixel, (y + kMarginTwips) / kTwipsPerPixel};
+  }
 
   std::function<void()> onDoubleClicked;
   // Every move over the pad, pointer in twips; Held() says whether the button is down.
@@ -47,6 +54,7 @@ class XyPad : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  QString ValuesText() const;
   bool open_ = false;
   bool held_ = false;
   bool drawn_ = false;

@@ -246,7 +246,11 @@ void ProgramWindow::BuildControls() {
     if (refreshing_) return;
     const bool taken = model_.TypeRunTime(text.toStdString());
     ui::MarkRefused(runTime_, !taken, Q(kRunTimeRefusedTip));
-    if (taken) Fun_显示时间lab();
+    // The caption tells the time in the box: none for a refused text.
+    if (taken)
+      Fun_显示时间lab();
+    else
+      runTimeLabel_->clear();
   });
   connect(backCount_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;

@@ -21,8 +21,10 @@ void ConnectScenes(ConsoleApp& app) {
     ReadBackupPeriod(console);
     scenes->Fun_进入界面();
   });
+  // A redraw of the scenes as read: entering the window (which tidies the scene) waits for
+  // the installer.
   console.onProjectReplaced.push_back([w = QPointer<SceneWindow>(scenes)] {
-    if (w && w->isVisible()) w->Fun_场景窗体载入();
+    if (w && w->isVisible()) w->ShowReplaced();
   });
   // The global settings decide what this window shows and the remarks name its buttons.
   console.onRoomSettingsChanged.push_back([w = QPointer<SceneWindow>(scenes)] {

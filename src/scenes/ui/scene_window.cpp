@@ -268,6 +268,13 @@ void SceneWindow::Fun_场景窗体载入() {
   Fun_开启快拍程序显示();
 }
 
+void SceneWindow::ShowReplaced() {
+  RefreshGuard guard(refreshing_);
+  Redraw();
+  Fun_场景独立时间显示();
+  Fun_开启快拍程序显示();
+}
+
 void SceneWindow::Fun_选择场景() {
   model_.Render();
   Redraw();

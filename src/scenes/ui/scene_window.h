@@ -35,6 +35,8 @@ class SceneWindow : public QWidget {
   void Fun_进入界面();
   // Fun_场景窗体载入: render the scene and apply the room settings' visibility.
   void Fun_场景窗体载入();
+  // The project was replaced: shown as it was read, nothing stored or sent.
+  void ShowReplaced();
   // Fun_选择场景: render the current scene from the model (relay command queued).
   void Fun_选择场景();
   void Command普通场景_Click(int scene);

@@ -190,8 +190,8 @@ TEST(MaterialLive, XyPadWritesBothChannelsOnlyWithBothRemarks) {
     QTest::mousePress(pad, Qt::LeftButton, {}, at.toPoint());
     MoveHeld(pad, at);
     QTest::mouseRelease(pad, Qt::LeftButton, {}, at.toPoint());
-    const int xValue = XyValueForPointer(at.x() * XyPad::kTwipsPerPixel, pad->ExtentX());
-    const int yValue = XyValueForPointer(at.y() * XyPad::kTwipsPerPixel, pad->ExtentY());
+    const int xValue = XyValueForPointer(at.x() * XyPad::kTwipsPerPixel - XyPad::kMarginTwips, pad->ExtentX());
+    const int yValue = XyValueForPointer(at.y() * XyPad::kTwipsPerPixel - XyPad::kMarginTwips, pad->ExtentY());
     if (c.x == 0) {
       for (int ch = 1; ch <= 12; ++ch) EXPECT_EQ(room.Value(ch), 0) << ch;
       continue;
@@ -326,6 +326,40 @@ TEST(MaterialLive, PlayShowsTheDemoAndComesBackWithTheConstants) {
   EXPECT_EQ(room.Box(9)->text(), Q("66"));
   EXPECT_EQ(room.material().Value(1, 3, 9), 66);
   EXPECT_EQ(room.Value(1), 5);
+}
+
+// The marker at 0,0 is drawn whole, and the values stay readable over it.
+TEST(MaterialWindowLive, XyMarkerInTheCornerIsWholeAndLeavesTheValuesReadable) {
+  LiveRoom room({{2, u"x"}, {4, u"Y"}});
+  XyPad* pad = Find<XyPad>(room.window, Q("Framexy"));
+  ASSERT_NE(pad, nullptr);
+  QTest::mouseDClick(pad, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(pad->IsOpen());
+  test::TypeOver(room.Box(2), Q("0"));
+  test::TypeOver(room.Box(4), Q("0"));
+  ASSERT_EQ(pad->ShownX(), 0);
+  ASSERT_EQ(pad->ShownY(), 0);
+  const QImage shot = pad->grab().toImage();
+  const auto red = [&](int x, int y) {
+    const QColor c = shot.pixelColor(QPoint(x, y) * shot.devicePixelRatio());
+    return c.red() > 150 && c.green() < 120 && c.blue() < 120;
+  };
+  const int r = static_cast<int>(XyPad::kMarginTwips / XyPad::kTwipsPerPixel);
+  // The circle's right and lower edges at the corner are on the pad.
+  bool right = false, lower = false;
+  for (int d = -2; d <= 2; ++d) {
+    right = right || red(2 * r + d, r);
+    lower = lower || red(r, 2 * r + d);
+  }
+  EXPECT_TRUE(right);
+  EXPECT_TRUE(lower);
+  // The read-out's ground is not painted over by the marker.
+  const QRect text = pad->ValuesRect();
+  ASSERT_TRUE(pad->rect().contains(text));
+  int reds = 0;
+  for (int x = text.left(); x <= text.right(); ++x)
+    for (int y = text.top(); y <= text.bottom(); ++y) reds += red(x, y);
+  EXPECT_EQ(reds, 0);
 }
 
 }  // namespace

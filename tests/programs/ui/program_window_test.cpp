@@ -180,9 +180,11 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   // before the entry again, and the box stays marked until it shows a taken value.
   test::TypeOver(runTime, Q("300"));
   EXPECT_TRUE(runTime->property("refused").toBool());
+  EXPECT_EQ(room.Label("Label运行时间")->text(), QString());  // no caption beside a refused text
   test::Press(runTime, Qt::Key_Return);
   EXPECT_EQ(room.program(7).RunTime(2), 45);
   EXPECT_EQ(runTime->currentText(), Q("45"));
+  EXPECT_EQ(room.Label("Label运行时间")->text(), Q("4.5秒"));
   EXPECT_TRUE(runTime->property("refused").toBool());
   // "A" on a refused box: told why, nothing asked, the run time before the entry back.
   test::TypeOver(runTime, Q("300"));
