@@ -190,5 +190,47 @@ TEST(Ctl, UsageErrors) {
   EXPECT_NE(out.str().find("resave"), std::string::npos);
 }
 
+// The usage line of a command reads like its manual: optional parts in brackets, each value
+// named, and the parser takes exactly those options.
+TEST(Ctl, OptionsComeFromTheUsageLine) {
+  const ctl::Command* preview = nullptr;
+  for (const ctl::Command& c : ctl::Commands())
+    if (std::string(c.name) == "preview") preview = &c;
+  ASSERT_NE(preview, nullptr);
+  std::string shown;
+  for (const ctl::OptionSpec& o : ctl::OptionsOf(*preview)) shown += o.name + (o.value.empty() ? "" : "=" + o.value) + " ";
+  EXPECT_EQ(shown, "--program=P --step=S --bass --material=F:M --script=LETTERS --link=LINK --ola=UNIVERSE ");
+}
+
+// COMMAND --help: the usage line, one line per option, an example; a usage error shows that
+// command's usage line, not the whole help.
+TEST(Ctl, EachCommandExplainsItself) {
+  for (const ctl::Command& c : ctl::Commands()) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    ASSERT_EQ(ctl::Run({c.name, "--help"}, out, err), 0);
+    const std::string help = out.str();
+    EXPECT_EQ(help.rfind(std::string("usage: v860ctl ") + c.name + " " + c.synopsis + "\n", 0), 0u) << help;
+    for (const ctl::OptionSpec& o : ctl::OptionsOf(c)) {
+      EXPECT_FALSE(ctl::OptionHelp(o.name).empty()) << o.name;
+      EXPECT_NE(help.find("  " + o.name), std::string::npos) << o.name;
+    }
+    EXPECT_NE(help.find(std::string("example:\n  v860ctl ") + c.name + " "), std::string::npos) << help;
+    EXPECT_EQ(help.find("VALUE"), std::string::npos);
+
+    std::ostringstream out2, err2;
+    EXPECT_EQ(ctl::Run({c.name, "--no-such-option"}, out2, err2), 2);
+    EXPECT_NE(err2.str().find(std::string("usage: v860ctl ") + c.name + " "), std::string::npos) << err2.str();
+    EXPECT_EQ(err2.str().find("commands:"), std::string::npos) << err2.str();
+  }
+  // Missing values and operands name the command's usage too.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"preview", "a.V01", "--program"}, std::vector<std::string>{"resave", "a.V01"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(ctl::Run(args, out, err), 2);
+    EXPECT_NE(err.str().find("usage: v860ctl " + args[0] + " "), std::string::npos) << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace v860

@@ -77,7 +77,7 @@ while read -r line; do
     }
     offered=$(candidates "v860ctl $command --")
     for word in $line; do
-        option=${word//[\[\]]/}
+        option=${word//[\[\]()|]/}
         [[ $option == --* ]] || continue
         [[ "|$offered|" == *"|$option|"* ]] || {
             echo "FAIL: option '$option' of '$command' is not completed (offered: $offered)"

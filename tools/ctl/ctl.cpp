@@ -18,32 +18,61 @@ namespace v860::ctl {
 namespace {
 
 void Usage(std::ostream& os) {
-  os << "usage: v860ctl [--data-dir DIR] COMMAND [OPTIONS] ARGS...\n\ncommands:\n";
-  for (const Command& c : Commands()) {
-    os << "  " << c.name << " " << c.operands;
-    for (const std::string& o : c.valueOptions) os << " " << o << " VALUE";
-    for (const std::string& o : c.options) os << " [" << o << "]";
-    os << "\n      " << c.summary << "\n";
-  }
+  os << "usage: v860ctl [--data-dir DIR] COMMAND ...\n"
+        "       v860ctl COMMAND --help    that command's options and an example\n\ncommands:\n";
+  for (const Command& c : Commands()) os << "  " << c.name << " " << c.synopsis << "\n      " << c.summary << "\n";
   os << "\n--data-dir DIR  the program's folder (set.ini with the passwords); default: $V860_HOME,\n"
         "                the executable's folder when writable, else ~/.local/share/v860-console\n"
-        "--link LINK     for download, upload, upgrade, preview: serial:DEVICE, wifi:HOST:PORT or\n"
-        "                tcpip:ADDR:PORT:LOCALPORT (the connect handshake comes first)\n"
-        "--ola N         for preview: OLA universe 1..65535 (olad's port: V860_OLA_PORT, else 9010)\n"
+        "LINK            serial:DEVICE, wifi:HOST:PORT or tcpip:ADDR:PORT:LOCALPORT (the connect handshake\n"
+        "                comes first)\n"
         "exit status: 0 done, 1 input refused or not done (reason on stderr), 2 usage error\n";
 }
 
-// An option some command takes with a value ("--link serial:/dev/ttyUSB0").
+void CommandUsageLine(std::ostream& os, const Command& c) {
+  os << "usage: v860ctl " << c.name << " " << c.synopsis << "\n";
+}
+
+void CommandHelp(std::ostream& os, const Command& c) {
+  CommandUsageLine(os, c);
+  os << "\n" << c.summary << "\n";
+  const std::vector<OptionSpec> options = OptionsOf(c);
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::size_t width = 0;
+  for (const OptionSpec& o : options) {
+    std::string shown = o.name + (o.value.empty() ? "" : " " + o.value);
+    width = std::max(width, shown.size());
+    lines.emplace_back(std::move(shown), OptionHelp(o.name));
+  }
+  if (!lines.empty()) {
+    os << "\noptions:\n";
+    for (const auto& [shown, help] : lines) os << "  " << shown << std::string(width + 2 - shown.size(), ' ') << help << "\n";
+  }
+  os << "\nexample:\n  " << c.example << "\n";
+}
+
+// A value option of some command ("--link serial:/dev/ttyUSB0"); its next argument is its value.
 bool IsValueOption(const std::string& name) {
   for (const Command& c : Commands())
-    if (std::find(c.valueOptions.begin(), c.valueOptions.end(), name) != c.valueOptions.end()) return true;
+    for (const OptionSpec& o : OptionsOf(c))
+      if (o.name == name && !o.value.empty()) return true;
   return false;
 }
 
-int UsageError(std::ostream& err, const std::string& message) {
+int UsageError(std::ostream& err, const std::string& message, const Command* command = nullptr) {
   err << "v860ctl: " << message << "\n";
-  Usage(err);
+  if (command) {
+    CommandUsageLine(err, *command);
+    err << "(v860ctl " << command->name << " --help tells more)\n";
+  } else {
+    Usage(err);
+  }
   return kUsage;
+}
+
+const OptionSpec* FindOption(const std::vector<OptionSpec>& options, const std::string& name) {
+  for (const OptionSpec& o : options)
+    if (o.name == name) return &o;
+  return nullptr;
 }
 
 }  // namespace
@@ -109,9 +138,33 @@ bool WriteImageFile(Context& ctx, const std::string& file, Project& project) {
   return true;
 }
 
+std::vector<OptionSpec> OptionsOf(const Command& command) {
+  // Words of the synopsis, with brackets, parentheses and bars as words of their own.
+  std::vector<std::string> words;
+  std::string word;
+  for (const char ch : std::string(command.synopsis) + " ") {
+    if (ch == ' ' || ch == '[' || ch == ']' || ch == '(' || ch == ')' || ch == '|') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (ch != ' ') words.emplace_back(1, ch);
+    } else {
+      word += ch;
+    }
+  }
+  std::vector<OptionSpec> options;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i].rfind("--", 0) != 0) continue;
+    OptionSpec o{words[i], {}};
+    const std::string next = i + 1 < words.size() ? words[i + 1] : std::string();
+    if (!next.empty() && next[0] != '-' && std::string("[]()|").find(next[0]) == std::string::npos) o.value = next;
+    if (!FindOption(options, o.name)) options.push_back(std::move(o));
+  }
+  return options;
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::filesystem::path dataDir;
-  bool dataDirGiven = false;
+  bool dataDirGiven = false, help = false;
   const Command* command = nullptr;
   std::vector<std::string> operands;
   std::set<std::string> flags;
@@ -120,21 +173,20 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string& a = args[i];
     if (a == "--data-dir" || a.rfind("--data-dir=", 0) == 0) {
       if (a == "--data-dir") {
-        if (i + 1 >= args.size()) return UsageError(err, "--data-dir needs a folder");
+        if (i + 1 >= args.size()) return UsageError(err, "--data-dir needs a folder", command);
         dataDir = args[++i];
       } else {
         dataDir = a.substr(11);
       }
-      if (dataDir.empty()) return UsageError(err, "--data-dir needs a folder");
+      if (dataDir.empty()) return UsageError(err, "--data-dir needs a folder", command);
       dataDirGiven = true;
     } else if (a == "-h" || a == "--help" || (a == "help" && !command)) {
-      Usage(out);
-      return kSuccess;
+      help = true;
     } else if (const std::string name = a.substr(0, a.find('=')); IsValueOption(name)) {
       if (a.size() > name.size()) {
         values[name] = a.substr(name.size() + 1);
       } else {
-        if (i + 1 >= args.size()) return UsageError(err, name + " needs a value");
+        if (i + 1 >= args.size()) return UsageError(err, name + " needs a value", command);
         values[name] = args[++i];
       }
     } else if (a.size() > 1 && a[0] == '-' && a != "--") {
@@ -147,15 +199,24 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       operands.push_back(a);
     }
   }
+  if (help) {
+    if (command)
+      CommandHelp(out, *command);
+    else
+      Usage(out);
+    return kSuccess;
+  }
   if (!command) return UsageError(err, "no command given");
-  for (const std::string& f : flags)
-    if (std::find(command->options.begin(), command->options.end(), f) == command->options.end())
-      return UsageError(err, "unknown option '" + f + "' for " + command->name);
-  if (operands.size() < command->minArgs || operands.size() > command->maxArgs)
-    return UsageError(err, std::string(command->name) + " takes " + command->operands);
+  const std::vector<OptionSpec> options = OptionsOf(*command);
+  for (const std::string& f : flags) {
+    const OptionSpec* o = FindOption(options, f);
+    if (!o) return UsageError(err, "unknown option '" + f + "' for " + command->name, command);
+    if (!o->value.empty()) return UsageError(err, f + " needs a value", command);
+  }
   for (const auto& [name, value] : values)
-    if (std::find(command->valueOptions.begin(), command->valueOptions.end(), name) == command->valueOptions.end())
-      return UsageError(err, "unknown option '" + name + "' for " + command->name);
+    if (!FindOption(options, name)) return UsageError(err, "unknown option '" + name + "' for " + command->name, command);
+  if (operands.size() < command->minArgs || operands.size() > command->maxArgs)
+    return UsageError(err, std::string(command->name) + " takes " + command->synopsis, command);
   Context ctx{dataDirGiven ? dataDir : DefaultDataDir(), std::move(operands), std::move(flags), out, err};
   ctx.values = std::move(values);
   return command->run(ctx);

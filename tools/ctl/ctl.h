@@ -40,13 +40,23 @@ struct Context {
 
 struct Command {
   const char* name;
-  const char* operands;  // for the usage text, e.g. "IN.V01 OUT.V01"
+  // The operands and options as a manual page writes them: optional parts in brackets,
+  // alternatives with |, groups in parentheses, each option that takes a value followed by
+  // its placeholder ("--link LINK"). The parser takes the options from here.
+  const char* synopsis;
   const char* summary;
   std::size_t minArgs, maxArgs;
-  std::vector<std::string> options;  // accepted flags
   int (*run)(Context&);
-  std::vector<std::string> valueOptions = {};  // options that take the next argument, e.g. "--link"
+  const char* example;
 };
+
+// An option of a command's synopsis; `value` is its placeholder, empty for a flag.
+struct OptionSpec {
+  std::string name, value;
+};
+std::vector<OptionSpec> OptionsOf(const Command& command);
+// One line on what an option does (options mean the same for every command that takes them).
+std::string OptionHelp(const std::string& name);
 
 std::span<const Command> Commands();
 

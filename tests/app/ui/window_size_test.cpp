@@ -58,7 +58,9 @@ TEST(WindowSize, MaximisedComesBackMaximisedAndEveryWindowOnTheScreen) {
     ASSERT_TRUE(RestoreWindowSize(again, settings));
     EXPECT_EQ(again.windowState().testFlag(Qt::WindowMaximized), c.maximised);
     EXPECT_TRUE(area.contains(again.frameGeometry())) << again.frameGeometry().x() << "," << again.frameGeometry().y();
-    if (area.contains(c.left)) EXPECT_EQ(again.geometry(), c.left);
+    if (area.contains(c.left)) {
+      EXPECT_EQ(again.geometry(), c.left);
+    }
   }
 }
 
