@@ -306,9 +306,10 @@ void RoomPreviewWindow::Open() {
     const QSize want = board_->WholeSize() + QSize(24, 8);
     const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
     resize(std::min(want.width(), avail.width() * 9 / 10), std::min(want.height(), avail.height() * 9 / 10));
-    if (!placed_) PlaceBesideEditors(avail);
   }
   show();
+  // Placed at the size it took when shown.
+  if (!placed_) PlaceBesideEditors(screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768));
   raise();
   activateWindow();
 }
@@ -323,11 +324,13 @@ void RoomPreviewWindow::PlaceBesideEditors(const QRect& avail) {
   if (auto* mw = qobject_cast<QMainWindow*>(main)) client = mw->centralWidget();
   const QPoint clientTop = client ? client->mapToGlobal(QPoint(0, 0)) : main->geometry().topLeft();
   const QRect frame = main->frameGeometry();
+  // move() places the frame: the window manager's border counts.
+  const QSize outer = frameGeometry().size();
   int x = frame.right() + 1;
-  if (x + width() > avail.right() + 1) x = frame.right() + 1 - width() - 8;
+  if (x + outer.width() > avail.right() + 1) x = frame.right() + 1 - outer.width() - 8;
   int y = clientTop.y();
-  x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - width()));
-  y = std::clamp(y, avail.top(), std::max(avail.top(), avail.bottom() + 1 - height()));
+  x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - outer.width()));
+  y = std::clamp(y, avail.top(), std::max(avail.top(), avail.bottom() + 1 - outer.height()));
   move(x, y);
 }
 

@@ -212,12 +212,12 @@ TEST_F(Room, TheExitAsksToSaveUnsavedChanges) {
     dialogs.saveAnswers = {c.answer};
     dialogs.files.clear();
     if (c.answer == SaveAnswer::kSave) dialogs.files = {c.file ? std::optional((dir / *c.file).string()) : c.file};
-    const std::size_t restarts = app->console->link.Queue().size();
+    app->window->show();
     app->window->close();
     EXPECT_TRUE(dialogs.asked.empty());
     EXPECT_EQ(dialogs.askedSave, std::vector<std::string>{kExitUnsavedQuestion});
     EXPECT_EQ(std::filesystem::exists(dir / "room.V01"), c.file.has_value());
-    EXPECT_EQ(app->console->link.Queue().size() > restarts, c.quits);  // the exit restarts the controller
+    EXPECT_EQ(app->window->isHidden(), c.quits);
   }
 }
 

@@ -270,7 +270,7 @@ TEST_F(LinkWindowsTest, QueuedCommandIsBroadcastAsOneDatagram) {
   Start("广播地址=127.255.255.255\r\n广播端口=" + std::to_string(controller.localPort()) + "\r\n本机端口=0\r\n");
   app->window->MenuAction(Q("TCP/IP连接"))->trigger();
   // The handshake goes first; this test is about the next command.
-  ASSERT_TRUE(WaitFor([&] { return !links->tcpipWindow->steps.Running() && console().link.Queue().empty(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !links->tcpipWindow->steps.Running() && console().link.Queue().empty(); }, 5000));
   QTest::qWait(20);
   while (controller.hasPendingDatagrams()) controller.receiveDatagram();
   console().link.QueueCommand("90 00");

@@ -156,7 +156,9 @@ TEST(RoomPreview, ShortcutOpensItAndTheProgramDemoPlaysOnIt) {
   // Beside the editors: below the main window's menu bar, on the screen.
   const QWidget* client = room.app->window->centralWidget();
   EXPECT_GE(room.preview->geometry().top(), client->mapToGlobal(QPoint(0, 0)).y());
-  EXPECT_TRUE(room.preview->screen()->availableGeometry().contains(room.preview->geometry()));
+  const QRect area = room.preview->screen()->availableGeometry(), at = room.preview->frameGeometry();
+  EXPECT_TRUE(area.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
+                                 << area.width() << "x" << area.height();
   // Escape closes it, the shortcut opens and closes it.
   QTest::keyClick(room.preview, Qt::Key_Escape);
   EXPECT_FALSE(room.preview->isVisible());
