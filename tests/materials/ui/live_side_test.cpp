@@ -362,5 +362,20 @@ TEST(MaterialWindowLive, XyMarkerInTheCornerIsWholeAndLeavesTheValuesReadable) {
   EXPECT_EQ(reds, 0);
 }
 
+// Undo in the material window keeps the room as it was: the console relay stays connected.
+TEST(MaterialWindowLive, UndoKeepsTheConsoleRelayConnected) {
+  LiveRoom room;
+  auto* relay = Find<QCheckBox>(room.window, Q("Check接通控台"));
+  test::ClickCheckIndicator(relay);
+  ASSERT_TRUE(relay->isChecked());
+  test::TypeOver(room.Box(3), Q("77"));
+  ASSERT_EQ(room.Value(3), 77);
+  QTest::keyClick(room.Box(3), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(room.Value(3), 0);
+  EXPECT_TRUE(relay->isChecked());
+  EXPECT_TRUE(room.host->live.RelayBox());
+  EXPECT_EQ(room.app->console->activeEditor, ActiveEditor::kMaterial);
+}
+
 }  // namespace
 }  // namespace v860
