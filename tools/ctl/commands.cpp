@@ -13,7 +13,8 @@ int DoorPlate(Context& ctx);        // doorplate_commands.cpp
 int MaterialCommand(Context& ctx);  // material_commands.cpp
 int ProgramCommand(Context& ctx);   // program_commands.cpp
 int Preview(Context& ctx);
-int Render(Context& ctx);  // render_command.cpp
+int Render(Context& ctx);       // render_command.cpp
+int Beats(Context& ctx);        // song_commands.cpp
 int VenueDeploy(Context& ctx);  // venue_commands.cpp
 int VenueBackup(Context& ctx);
 
@@ -72,21 +73,31 @@ std::span<const Command> Commands() {
        "PROJECT.V01",
        "the program demo from step S (default 1): one line per script letter, t a tick, b a beat, "
        "each with its 533 frame bytes in hex; with --link the frames go to the controller at the console's pace, "
-       "with --ola N to OLA universe N (both may be given)",
+       "with --ola N to OLA universe N (both may be given); --song SONG plays a tick every 110 ms of the song and a "
+       "beat at each of its beats (its bass hits with --bass) for --seconds N or the whole song",
        1,
        1,
        {"--bass"},
        Preview,
-       {"--program", "--step", "--script", "--link", "--material", "--ola"}},
+       {"--program", "--step", "--script", "--link", "--material", "--ola", "--song", "--seconds"}},
       {"render",
        "PROJECT.V01",
        "play what preview plays and draw it as a PNG: one column per script letter, one row per lamp, each "
-       "cell --cell N pixels square (default 8) in the lamp's colour; with --grid-only the grid alone",
+       "cell --cell N pixels square (default 8) in the lamp's colour; with --grid-only the grid alone; with --song "
+       "the song's beats are marked on the time axis",
        1,
        1,
        {"--bass", "--grid-only"},
        Render,
-       {"--out", "--program", "--step", "--script", "--material", "--cell"}},
+       {"--out", "--program", "--step", "--script", "--material", "--cell", "--song", "--seconds"}},
+      {"beats",
+       "SONG",
+       "the beats of a song (WAV, FLAC, OGG, MP3) as the program demo plays them: the tempo on the first line, "
+       "then one beat time in ms a line; with --bass its bass hits instead",
+       1,
+       1,
+       {"--bass"},
+       Beats},
       {"deploy",
        "VENUE.csv",
        "download every room's project into its controller, several rooms at a time",
