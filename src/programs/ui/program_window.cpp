@@ -117,7 +117,10 @@ void ProgramWindow::BuildSongControls(QWidget* page, QGridLayout* grid, int& r) 
   songProgress_->setObjectName(Q("Progress分析"));
   songProgress_->setRange(0, 100);
   cancelAnalysis_ = Button(page, "Command取消分析", "取消");
-  transport->addWidget(songName_, 0, 0, 1, 3);
+  mute_ = new QCheckBox(Q("静音"), page);
+  mute_->setObjectName(Q("Check静音"));
+  transport->addWidget(songName_, 0, 0, 1, 2);
+  transport->addWidget(mute_, 0, 2);
   transport->addWidget(playButton_, 1, 0);
   transport->addWidget(songPosition_, 1, 1);
   transport->addWidget(songTempo_, 1, 2);
@@ -130,12 +133,26 @@ void ProgramWindow::BuildSongControls(QWidget* page, QGridLayout* grid, int& r) 
 
   connect(songButton_, &QPushButton::clicked, this, [this] { Command歌曲_Click(); });
   connect(playButton_, &QPushButton::clicked, this, [this] {
-    if (model_.song().Playing())
+    if (model_.song().Playing()) {
       model_.PauseSong();
-    else
+    } else {
       model_.PlaySong();
+      if (sound_.Active()) sound_.Play(model_.SongPosition());
+    }
     ShowSong();
   });
+  connect(mute_, &QCheckBox::toggled, this, [this](bool muted) {
+    if (muted) {
+      sound_.Close();
+    } else {
+      OpenSound();
+      if (sound_.Active() && model_.song().Playing()) sound_.Play(model_.SongPosition());
+    }
+  });
+  // The beats follow what is heard; a player that gives up leaves the song to the clock.
+  sound_.onPosition = [this](std::int64_t ms) {
+    if (model_.song().Playing()) model_.FollowSong(ms);
+  };
   connect(songMode_, &QComboBox::activated, this, [this](int index) {
     if (!songFile_.empty()) StartAnalysis(songFile_, index == 1 ? SongMode::kBassHits : SongMode::kBeats);
   });
@@ -204,6 +221,7 @@ void ProgramWindow::PollAnalysis() {
   songFile_ = job->file;
   const std::u8string name = job->file.filename().u8string();
   model_.LoadSong(std::move(*job->result.beats), Utf16(std::string(name.begin(), name.end())));
+  OpenSound();
   {
     RefreshGuard guard(refreshing_);
     songMode_->setCurrentIndex(job->mode == SongMode::kBassHits ? 1 : 0);
@@ -211,8 +229,15 @@ void ProgramWindow::PollAnalysis() {
   ShowSong();
 }
 
+void ProgramWindow::OpenSound() {
+  sound_.Close();
+  if (!mute_->isChecked() && model_.song().Loaded() && !songFile_.empty()) sound_.Open(songFile_);
+}
+
 void ProgramWindow::ShowSong() {
   const SongClock& song = model_.song();
+  // Paused or ended by the model (the bass simulation, the end, the editor left).
+  if (!song.Playing() && sound_.Active()) sound_.Pause();
   const bool loaded = song.Loaded();
   const QString name = loaded ? Q(model_.SongName()) : Q("未选歌曲");
   if (songName_->text() != name) songName_->setText(name);

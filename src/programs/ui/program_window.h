@@ -12,6 +12,7 @@
 
 #include "platform/song_analysis.h"
 #include "programs/program_editor.h"
+#include "programs/ui/song_sound.h"
 
 class QCheckBox;
 class QGridLayout;
@@ -72,8 +73,9 @@ class ProgramWindow : public QWidget {
   // The scheduler's look at a running analysis: progress, then its result.
   void PollAnalysis();
   void CancelAnalysis();
-  // The transport and the bass box as the model has them.
+  // The transport and the bass box as the model has them; the sound follows.
   void ShowSong();
+  void OpenSound();
 
   Console& console_;
   MainWindow& mainWindow_;
@@ -118,6 +120,9 @@ class ProgramWindow : public QWidget {
   QLabel* songTempo_ = nullptr;
   QComboBox* songMode_ = nullptr;
   QProgressBar* songProgress_ = nullptr;
+  QCheckBox* mute_ = nullptr;
+  // The song heard while it plays; not open when muted or without a sound device.
+  SongSound sound_;
   // The scheduler's work stops when the window is gone.
   std::shared_ptr<ProgramWindow*> alive_;
 };

@@ -309,6 +309,8 @@ TEST(ProgramWindow, SongDrivesTheDemoBeats) {
   EXPECT_EQ(room.Label("Label歌曲")->text(), Q("未选歌曲"));
   EXPECT_FALSE(room.Button("Command播放")->isEnabled());
 
+  // Muted, the song runs on the console's clock whether this machine has sound or not.
+  test::ClickCheckIndicator(Find<QCheckBox>(w, Q("Check静音")));
   room.dialogs.files = {(room.dir / "舞曲.flac").string()};
   test::Click(room.Button("Command歌曲"));
   test::TickFor(*room.app, 60);
