@@ -67,7 +67,8 @@ bool WavCut(const std::filesystem::path& file) {
 
 #if V860_AUBIO
 
-constexpr uint_t kWindow = 1024, kHop = 512;
+// Read at 22.05 kHz: beats and the bass band need no more, and it halves the work.
+constexpr uint_t kRate = 22050, kWindow = 512, kHop = 256;
 // Beats move onto a bass onset this close to them: the tracker is only as exact as its hop.
 constexpr double kSnapMs = 70;
 constexpr double kBassCutHz = 150;
@@ -136,7 +137,7 @@ SongAnalysis AnalyseSong(const std::filesystem::path& file, SongMode mode, const
   }();
   (void)quiet;
   if (WavCut(file)) return {std::nullopt, kSongCut};
-  AubioPtr<aubio_source_t> source(new_aubio_source(file.string().c_str(), 0, kHop));
+  AubioPtr<aubio_source_t> source(new_aubio_source(file.string().c_str(), kRate, kHop));
   if (!source) return {std::nullopt, kSongNotAudio};
   const uint_t rate = aubio_source_get_samplerate(source.get());
   const uint_t expected = aubio_source_get_duration(source.get());  // frames, from the header

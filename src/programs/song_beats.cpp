@@ -42,14 +42,20 @@ double TempoOf(const std::vector<std::int64_t>& beats) {
   if (beats.size() < 2) return 0;
   std::vector<std::int64_t> gaps;
   for (std::size_t i = 1; i < beats.size(); ++i) gaps.push_back(beats[i] - beats[i - 1]);
-  // The middle half of the gaps, averaged: whole-millisecond beats still give the tempo to a
-  // tenth of a beat per minute.
-  std::sort(gaps.begin(), gaps.end());
-  const std::size_t from = gaps.size() / 4, to = gaps.size() - gaps.size() / 4;
-  double sum = 0;
-  for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(gaps[i]);
-  const double gap = sum / static_cast<double>(to - from);
-  return gap > 0 ? 60000.0 / gap : 0;
+  std::vector<std::int64_t> sorted = gaps;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  const double median = static_cast<double>(sorted[sorted.size() / 2]);
+  if (median <= 0) return 0;
+  // Whole gaps over the beats they span: a missed beat counts as two, and the rounding of each
+  // beat to a millisecond (or to the analysis' hop) evens out over the song.
+  double span = 0, count = 0;
+  for (const std::int64_t g : gaps) {
+    const double k = std::round(static_cast<double>(g) / median);
+    if (k < 1 || k > 4 || std::abs(static_cast<double>(g) - k * median) > 0.15 * median) continue;
+    span += static_cast<double>(g);
+    count += k;
+  }
+  return span > 0 ? 60000.0 * count / span : 0;
 }
 
 std::string TempoText(double bpm) {

@@ -27,7 +27,8 @@ struct SongBeats {
 // the first line, then the tempo, the length and the beats. Read back only under the same key.
 std::string SongCacheText(const std::string& key, const SongBeats& beats);
 std::optional<SongBeats> ParseSongCache(std::string_view text, const std::string& key);
-// The tempo of a beat list: 60000 over the median gap; 0 with fewer than two beats.
+// The tempo of a beat list: the beats per minute its regular gaps give (a gap of two beats
+// counts twice, odd gaps not at all); 0 with fewer than two beats.
 double TempoOf(const std::vector<std::int64_t>& beats);
 
 // "128 BPM": the tempo rounded to a whole number.

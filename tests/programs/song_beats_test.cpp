@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "programs/program_editor.h"
 #include "support/offline_console.h"
 
@@ -25,6 +27,23 @@ TEST(SongLetters, TicksEvery110AndBeatsAtTheirTimesInOrder) {
   for (const Case& c : cases) EXPECT_EQ(SongScript(c.beats, c.until), c.script) << c.until;
   const std::vector<SongLetter> letters = SongLetters({150}, 250);
   EXPECT_EQ(letters, (std::vector<SongLetter>{{'t', 0}, {'t', 110}, {'b', 150}, {'t', 220}}));
+}
+
+TEST(TempoOf, WholeGapsOverTheBeatsTheySpan) {
+  // 128 BPM rounded to whole milliseconds and to the analysis' 11.6 ms steps.
+  std::vector<std::int64_t> rounded, stepped;
+  for (int i = 0; i < 400; ++i) {
+    rounded.push_back(std::llround(250 + i * 468.75));
+    stepped.push_back(std::llround(std::round((250 + i * 468.75) / 11.61) * 11.61));
+  }
+  EXPECT_NEAR(TempoOf(rounded), 128, 0.01);
+  EXPECT_NEAR(TempoOf(stepped), 128, 0.05);
+  // A missed beat and a stray one between two beats do not move it.
+  std::vector<std::int64_t> uneven = rounded;
+  uneven.erase(uneven.begin() + 100);
+  uneven.insert(uneven.begin() + 200, uneven[199] + 100);
+  EXPECT_NEAR(TempoOf(uneven), 128, 0.05);
+  EXPECT_EQ(TempoOf({500}), 0);
 }
 
 TEST(SongTexts, TempoAndPosition) {
