@@ -11,6 +11,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
@@ -363,6 +366,39 @@ TEST(ProgramWindow, SongDrivesTheDemoBeats) {
   ASSERT_FALSE(room.dialogs.informed.empty());
   EXPECT_EQ(room.dialogs.informed.back(), std::string(kSongEmpty) + "：empty.mp3");
   EXPECT_EQ(room.Label("Label歌曲")->text(), Q("舞曲.flac"));
+}
+
+// The analysis runs beside the window: its progress shows, 取消 stops it and nothing changes.
+TEST(ProgramWindow, SongAnalysisShowsProgressAndCancels) {
+  Room room;
+  room.Start();
+  ProgramWindow* w = room.window;
+  auto halfway = std::make_shared<std::promise<void>>();
+  w->SetSongAnalysis(
+      [halfway](const std::filesystem::path&, SongMode, const SongProgress& progress,
+                const std::atomic<bool>* cancel) -> SongAnalysis {
+        progress(40);
+        halfway->set_value();
+        while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return {std::nullopt, kSongCancelled};
+      },
+      false);
+  room.app->console->openProgramEditor(7, "程序7");
+  room.dialogs.files = {(room.dir / "长歌.mp3").string()};
+  test::Click(room.Button("Command歌曲"));
+  halfway->get_future().wait();
+  test::TickFor(*room.app, 60);
+  QProgressBar* progress = room.Progress("Progress分析");
+  EXPECT_FALSE(progress->isHidden());
+  EXPECT_EQ(progress->value(), 40);
+  EXPECT_FALSE(room.Button("Command歌曲")->isEnabled());
+  test::Click(room.Button("Command取消分析"));
+  test::TickFor(*room.app, 60);
+  EXPECT_TRUE(progress->isHidden());
+  EXPECT_TRUE(room.Button("Command取消分析")->isHidden());
+  EXPECT_TRUE(room.Button("Command歌曲")->isEnabled());
+  EXPECT_TRUE(room.dialogs.informed.empty());
+  EXPECT_EQ(room.Label("Label歌曲")->text(), Q("未选歌曲"));
 }
 
 }  // namespace
