@@ -99,6 +99,16 @@ ProgramEditor::ProgramEditor(Console& console) : console_(console), alive_(std::
         if (auto self = weak.lock()) (*self)->BassTick();
       },
       busyWhile(&ProgramEditor::BassDue));
+  // Beats fall between the tiers' paces: the finest tier wakes at each beat's time.
+  console_.scheduler.Add(
+      Tier::k10ms,
+      [weak] {
+        if (auto self = weak.lock()) (*self)->SongTick();
+      },
+      [weak] {
+        const auto self = weak.lock();
+        return self ? (*self)->SongDue() : kDueNever;
+      });
 }
 
 ProgramEditor::~ProgramEditor() = default;
@@ -116,6 +126,7 @@ void ProgramEditor::Load() {
 }
 
 void ProgramEditor::SetBassSimulation(bool on) {
+  if (on) PauseSong();
   bassSimulation_ = on;
   console_.SetSetting(kBassSimulationKey, on ? "1" : "0");
 }
@@ -500,5 +511,43 @@ bool ProgramEditor::DemoBeat() {
 }
 
 bool ProgramEditor::BassTick() { return bassSimulation_ && DemoBeat(); }
+
+void ProgramEditor::LoadSong(SongBeats beats, Text name) {
+  song_.Load(std::move(beats));
+  songName_ = std::move(name);
+}
+
+void ProgramEditor::PlaySong() {
+  if (!song_.Loaded()) return;
+  if (bassSimulation_) SetBassSimulation(false);
+  song_.Play(console_.clock.NowMs());
+}
+
+void ProgramEditor::PauseSong() { song_.Pause(console_.clock.NowMs()); }
+
+void ProgramEditor::FollowSong(std::int64_t positionMs) { song_.Follow(positionMs, console_.clock.NowMs()); }
+
+bool ProgramEditor::SongTick() {
+  if (!song_.Playing()) return false;
+  const std::int64_t now = console_.clock.NowMs();
+  if (!Shown()) {
+    PauseSong();
+    if (view.song) view.song();
+    return false;
+  }
+  const int beats = song_.TakeBeats(now);
+  for (int i = 0; i < beats; ++i) DemoBeat();
+  if (!song_.Playing() && view.song) view.song();
+  return beats > 0;
+}
+
+std::int64_t ProgramEditor::SongDue() const {
+  if (!song_.Playing()) return kDueNever;
+  if (!Shown()) return kDueNow;
+  const std::int64_t now = console_.clock.NowMs();
+  std::int64_t due = *song_.EndAt();
+  if (const auto beat = song_.NextBeatAt(now)) due = std::min(due, *beat);
+  return due;
+}
 
 }  // namespace v860

@@ -13,6 +13,7 @@
 #include "app/console.h"
 #include "fixtures/fixture_editor.h"
 #include "programs/program_demo.h"
+#include "programs/song_beats.h"
 
 namespace v860 {
 
@@ -65,7 +66,7 @@ class ProgramEditor {
   bool DemoEnabled() const { return demoEnabled_; }
   void SetDemoEnabled(bool on) { demoEnabled_ = on; }
   bool BassSimulation() const { return bassSimulation_; }
-  // The check box: held in memory and stored under "模拟低音".
+  // The check box: held in memory and stored under "模拟低音". Ticking it pauses the song.
   void SetBassSimulation(bool on);
 
   // What the scene editor does on a right click: description and current program, entering,
@@ -165,10 +166,28 @@ class ProgramEditor {
   bool BlinkDue() const;
   bool BassDue() const;
 
+  // ---- a song driving the demo: each of its beats is a demo beat at the song's position
+  // A new song (its name as shown), stopped at its start.
+  void LoadSong(SongBeats beats, Text name);
+  const SongClock& song() const { return song_; }
+  const Text& SongName() const { return songName_; }
+  std::int64_t SongPosition() const { return song_.Position(console_.clock.NowMs()); }
+  // Playing unticks the bass simulation (stored); the two exclude each other.
+  void PlaySong();
+  void PauseSong();
+  // The position an audible player reports: the beats follow it.
+  void FollowSong(std::int64_t positionMs);
+  // One run of the song's work: a demo beat for each beat the position reached. The song
+  // pauses when the editor is left and stops at its end. True when it played a beat.
+  bool SongTick();
+  // When the song's work next has something to do (a beat, the end), as a scheduler due.
+  std::int64_t SongDue() const;
+
   // What the window redraws when the model changes on its own (scheduler work).
   struct View {
     std::function<void()> backJump;                 // after every beat
     std::function<void(std::optional<Rgb>)> blink;  // the step-count label's colour
+    std::function<void()> song;                     // the song paused or ended on its own
   } view;
 
  private:
@@ -195,6 +214,8 @@ class ProgramEditor {
   bool demoEnabled_ = true;
   bool bassSimulation_ = false;
   bool loaded_ = false;
+  SongClock song_;
+  Text songName_;
   // The scheduler's work stops when the editor is gone.
   std::shared_ptr<ProgramEditor*> alive_;
 };

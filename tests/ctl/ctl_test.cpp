@@ -199,7 +199,7 @@ TEST(Ctl, OptionsComeFromTheUsageLine) {
   ASSERT_NE(preview, nullptr);
   std::string shown;
   for (const ctl::OptionSpec& o : ctl::OptionsOf(*preview)) shown += o.name + (o.value.empty() ? "" : "=" + o.value) + " ";
-  EXPECT_EQ(shown, "--program=P --step=S --bass --material=F:M --script=LETTERS --link=LINK --ola=UNIVERSE ");
+  EXPECT_EQ(shown, "--program=P --step=S --bass --song=SONG --seconds=N --material=F:M --script=LETTERS --link=LINK --ola=UNIVERSE ");
 }
 
 // COMMAND --help: the usage line, one line per option, an example; a usage error shows that

@@ -10,7 +10,7 @@ ctl=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch a.V01 b.v01 c.sc10 d.cx10 e.json f.csv g.bin "上传文件 1.V01"
+touch a.V01 b.v01 c.sc10 d.cx10 e.json f.csv g.bin "上传文件 1.V01" h.wav i.FLAC j.ogg k.mp3 l.txt
 mkdir sub
 
 fails=0
@@ -56,7 +56,10 @@ expect "v860ctl backup f.csv " "sub"
 expect "v860ctl deploy " "f.csv|sub"
 expect "v860ctl deploy f.csv --report " "e.json|sub"
 expect "v860ctl preview a.V01 --program 12 --" \
-    "--bass|--data-dir|--help|--link|--material|--ola|--program|--script|--step"
+    "--bass|--data-dir|--help|--link|--material|--ola|--program|--script|--seconds|--song|--step"
+expect "v860ctl beats " "h.wav|i.FLAC|j.ogg|k.mp3|sub"
+expect "v860ctl preview a.V01 --program 3 --song " "h.wav|i.FLAC|j.ogg|k.mp3|sub"
+expect "v860ctl render a.V01 --song=h" "h.wav"
 
 # Serial devices after "serial:": what this machine has, without the part bash keeps.
 want=""

@@ -15,7 +15,8 @@ int DoorPlate(Context& ctx);        // doorplate_commands.cpp
 int MaterialCommand(Context& ctx);  // material_commands.cpp
 int ProgramCommand(Context& ctx);   // program_commands.cpp
 int Preview(Context& ctx);
-int Render(Context& ctx);  // render_command.cpp
+int Render(Context& ctx);       // render_command.cpp
+int Beats(Context& ctx);        // song_commands.cpp
 int VenueDeploy(Context& ctx);  // venue_commands.cpp
 int VenueBackup(Context& ctx);
 
@@ -47,16 +48,20 @@ std::span<const Command> Commands() {
        "write program P as a program file, or read a program file into program P and write the project", 4, 5,
        ProgramCommand, "v860ctl program put room.V01 12 run.cx10 new.V01"},
       {"preview",
-       "PROJECT.V01 (--program P [--step S] [--bass] | --material F:M) [--script LETTERS] [--link LINK] "
-       "[--ola UNIVERSE]",
+       "PROJECT.V01 (--program P [--step S] [--bass] [--song SONG [--seconds N]] | --material F:M) "
+       "[--script LETTERS] [--link LINK] [--ola UNIVERSE]",
        "play the program demo (or a material as the DMX512 demo does): one line per script letter with its 533 "
        "frame bytes in hex; with --link or --ola the frames go out at the console's pace",
        1, 1, Preview, "v860ctl preview room.V01 --program 12 --step 3 --script tttbtt"},
       {"render",
-       "PROJECT.V01 (--program P [--step S] [--bass] | --material F:M) [--script LETTERS] --out FILE.png "
-       "[--cell N] [--grid-only]",
+       "PROJECT.V01 (--program P [--step S] [--bass] [--song SONG [--seconds N]] | --material F:M) "
+       "[--script LETTERS] --out FILE.png [--cell N] [--grid-only]",
        "play what preview plays and draw it as a PNG: one column per script letter, one row per lamp", 1, 1,
        Render, "v860ctl render room.V01 --program 12 --script tttttttt --out run.png"},
+      {"beats", "SONG [--bass]",
+       "the beats of a song (WAV, FLAC, OGG, MP3) as the program demo plays them: the tempo on the first line, "
+       "then one beat time in ms a line",
+       1, 1, Beats, "v860ctl beats song.flac --bass"},
       {"deploy", "VENUE.csv [--jobs N] [--retries K] [--report OUT.json] [--compress] [--restart]",
        "download every room's project into its controller, several rooms at a time", 1, 1, VenueDeploy,
        "v860ctl deploy venue.csv --jobs 4 --report deploy.json"},
@@ -77,7 +82,10 @@ std::string OptionHelp(const std::string& name) {
       {"--legacy20", "read an old 20-channel material file (打开老文件)"},
       {"--program", "program P (1..200), played as the program demo"},
       {"--step", "start on step S (default 1)"},
-      {"--bass", "a beat every 500 ms between the letters, as 模拟0.5秒低音 adds one"},
+      {"--bass", "a beat every 500 ms between the letters, as 模拟0.5秒低音 adds one; with a song, its bass hits "
+                 "instead of its beats"},
+      {"--song", "a tick every 110 ms of the song (WAV, FLAC, OGG, MP3) and a beat at each of its beats"},
+      {"--seconds", "play the first N seconds of the song (default: all of it)"},
       {"--material", "material M of fixture F, played as the DMX512 demo window plays it"},
       {"--script",
        "one letter per line: t a tick, b a beat (program), n the next step (material); default 20 ticks"},

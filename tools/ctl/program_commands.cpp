@@ -10,6 +10,7 @@
 #include "app/scheduler.h"
 #include "ctl.h"
 #include "link_session.h"
+#include "platform/song_analysis.h"
 #include "preview_frames.h"
 #include "preview_pace.h"
 #include "programs/program_demo.h"
@@ -59,6 +60,8 @@ struct PreviewRequest {
   std::string script = std::string(20, 't');
   bool bass = false;
   bool onLink = false;
+  // --song: the script's letters with their song times; --bass then asks for bass hits.
+  std::optional<std::vector<SongLetter>> song;
 };
 
 std::optional<std::string> Value(const Context& ctx, const char* option) {
@@ -69,7 +72,9 @@ std::optional<std::string> Value(const Context& ctx, const char* option) {
 
 // Options of preview; a usage message on err and nothing when they do not fit together.
 // `paced`: the script is played at the console's pace even without a link (render).
-std::optional<PreviewRequest> ParsePreview(Context& ctx, bool paced = false) {
+// `refused`: the options fit, but the song they name was refused (the reason is on err).
+std::optional<PreviewRequest> ParsePreview(Context& ctx, bool& refused, bool paced = false) {
+  refused = false;
   PreviewRequest r;
   const auto program = Value(ctx, "--program");
   const auto material = Value(ctx, "--material");
@@ -121,6 +126,44 @@ std::optional<PreviewRequest> ParsePreview(Context& ctx, bool paced = false) {
   }
   r.onLink = PacedPreview(ctx);
   r.bass = ctx.flags.count("--bass") > 0;
+  if (ctx.values.count("--seconds") && !ctx.values.count("--song")) {
+    Usage(ctx, "--seconds goes with --song");
+    return std::nullopt;
+  }
+  if (const auto song = Value(ctx, "--song")) {
+    if (r.kind != PreviewRequest::Kind::kProgram || ctx.values.count("--script")) {
+      Usage(ctx, "--song goes with --program and plays instead of --script");
+      return std::nullopt;
+    }
+    std::optional<int> seconds;
+    if (const auto s = Value(ctx, "--seconds")) {
+      seconds = ParseWholeNumber(*s, 1, 3600);
+      if (!seconds) {
+        Usage(ctx, "--seconds takes 1..3600");
+        return std::nullopt;
+      }
+    }
+    if (!SongAnalysisAvailable()) {
+      Usage(ctx, kSongUnavailable);
+      return std::nullopt;
+    }
+    const auto beats = SongOf(ctx, *song, r.bass);
+    if (!beats) {
+      refused = true;
+      return std::nullopt;
+    }
+    const std::int64_t until = seconds ? std::min<std::int64_t>(*seconds * 1000LL, beats->lengthMs) : beats->lengthMs;
+    r.song = SongLetters(beats->beats, until);
+    r.script.clear();
+    for (const SongLetter& l : *r.song) r.script += l.letter;
+    if (r.script.empty()) {
+      ctx.err << "the song plays no letter\n";
+      refused = true;
+      return std::nullopt;
+    }
+    r.bass = false;
+    return r;
+  }
   if (r.bass && !r.onLink && !paced) {
     Usage(ctx, "--bass beats every 500 ms on --link or --ola; without them use b in --script");
     return std::nullopt;
@@ -143,6 +186,20 @@ void PrintFrame(Context& ctx, char letter, const DemoFrame& frame) {
 // 500 ms tier when asked; `sink` gets each letter and frame.
 void SchedulePaced(Scheduler& scheduler, FrameSource& source, const PreviewRequest& r, std::size_t& next,
                    std::function<void(char, const DemoFrame&)> sink) {
+  if (r.song) {
+    // Each letter at its song time, counted from the first run.
+    auto start = std::make_shared<std::optional<std::int64_t>>();
+    const Clock& clock = scheduler.clock();
+    scheduler.Add(Tier::k10ms, [&source, &r, &next, sink, start, &clock] {
+      if (!*start) *start = clock.NowMs();
+      const std::int64_t songMs = clock.NowMs() - **start;
+      while (next < r.song->size() && (*r.song)[next].ms <= songMs) {
+        const char letter = (*r.song)[next++].letter;
+        sink(letter, source.Next(letter == 'b'));
+      }
+    });
+    return;
+  }
   scheduler.Add(Tier::k110ms, [&source, &r, &next, sink] {
     if (next >= r.script.size()) return;
     const char letter = r.script[next++];
@@ -220,8 +277,9 @@ std::optional<ProgramFrames> ProgramSource(Context& ctx, const PreviewRequest& r
 }  // namespace
 
 int Preview(Context& ctx) {
-  const auto request = ParsePreview(ctx);
-  if (!request) return kUsage;
+  bool refused = false;
+  const auto request = ParsePreview(ctx, refused);
+  if (!request) return refused ? kRefused : kUsage;
   if (request->kind == PreviewRequest::Kind::kMaterial) return PreviewMaterial(ctx);
   auto source = ProgramSource(ctx, *request);
   if (!source) return kRefused;
@@ -232,11 +290,16 @@ int Preview(Context& ctx) {
 }
 
 int PreviewScriptFrames(Context& ctx, std::vector<ScriptFrame>& frames) {
-  const auto request = ParsePreview(ctx, true);
-  if (!request) return kUsage;
+  bool refused = false;
+  const auto request = ParsePreview(ctx, refused, true);
+  if (!request) return refused ? kRefused : kUsage;
   if (request->kind == PreviewRequest::Kind::kMaterial) return MaterialScriptFrames(ctx, frames);
   auto source = ProgramSource(ctx, *request);
   if (!source) return kRefused;
+  if (request->song) {
+    for (const SongLetter& l : *request->song) frames.push_back({l.letter, l.ms, source->Next(l.letter == 'b')});
+    return kSuccess;
+  }
   if (!request->bass) {
     std::int64_t ms = 0;
     for (const char letter : request->script) {
@@ -249,8 +312,9 @@ int PreviewScriptFrames(Context& ctx, std::vector<ScriptFrame>& frames) {
   FakeClock clock;
   Scheduler scheduler(clock);
   std::size_t next = 0;
-  SchedulePaced(scheduler, *source, *request, next,
-                [&](char letter, const DemoFrame& frame) { frames.push_back({letter, clock.NowMs(), frame}); });
+  SchedulePaced(scheduler, *source, *request, next, [&](char letter, const DemoFrame& frame) {
+    frames.push_back({letter, clock.NowMs(), frame});
+  });
   for (scheduler.Tick(); next < request->script.size(); scheduler.Tick()) clock.Advance(5);
   const std::int64_t first = frames.empty() ? 0 : frames.front().ms;
   for (ScriptFrame& f : frames) f.ms -= first;  // the first letter at 0

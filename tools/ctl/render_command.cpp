@@ -67,9 +67,10 @@ int AxisStep(double pixelsPerSecond) {
   return 1200;
 }
 
-// The grid with the fixture names and unit numbers on its left and a time axis below.
+// The grid with the fixture names and unit numbers on its left and a time axis below; with
+// `markBeats` a red mark on the axis under each beat's column.
 QImage Annotated(const Project& project, const RoomLayout& layout, const std::vector<ScriptFrame>& frames,
-                 const QImage& grid, int cell) {
+                 const QImage& grid, int cell, bool markBeats) {
   QFont font;
   font.setPixelSize(11);
   // Measured on an image like the one drawn on: no screen's metrics.
@@ -132,6 +133,14 @@ QImage Annotated(const Project& project, const RoomLayout& layout, const std::ve
     p.drawText(QRect(px - w / 2, axisY + 5, w, line), Qt::AlignCenter, label);
     while (nextMark <= frames[x].ms) nextMark += step * 1000;
   }
+  if (markBeats) {
+    p.setPen(QColor(220, 0, 0));
+    for (std::size_t x = 0; x < frames.size(); ++x)
+      if (frames[x].letter == 'b') {
+        const int px = left + static_cast<int>(x) * cell + cell / 2;
+        p.drawLine(px, axisY - 3, px, axisY + 2);
+      }
+  }
   return image;
 }
 
@@ -167,14 +176,16 @@ int Render(Context& ctx) {
   }
   if (static_cast<long long>(frames.size()) * cell > kMaxSide ||
       static_cast<long long>(layout.lamps.size()) * cell > kMaxSide) {
-    ctx.err << "the picture would be larger than " << kMaxSide << " pixels a side: use a shorter --script or a smaller --cell\n";
+    ctx.err << "the picture would be larger than " << kMaxSide
+            << " pixels a side: use a shorter --script or a smaller --cell\n";
     return kRefused;
   }
 
   std::unique_ptr<QGuiApplication> app;
   if (!ctx.flags.count("--grid-only")) app = EnsureGuiApplication();
   QImage image = Grid(layout, frames, cell);
-  if (!image.isNull() && !ctx.flags.count("--grid-only")) image = Annotated(*project, layout, frames, image, cell);
+  if (!image.isNull() && !ctx.flags.count("--grid-only"))
+    image = Annotated(*project, layout, frames, image, cell, ctx.values.count("--song") > 0);
   if (image.isNull()) {
     ctx.err << "not enough memory for the picture\n";
     return kRefused;
@@ -188,8 +199,8 @@ int Render(Context& ctx) {
     return kRefused;
   }
   std::string reason;
-  if (!WriteFileAtomically(Utf8Path(out->second), std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
-                           &reason)) {
+  if (!WriteFileAtomically(Utf8Path(out->second),
+                           std::string_view(png.constData(), static_cast<std::size_t>(png.size())), &reason)) {
     ctx.err << "保存失败！" << reason << "：" << out->second << "\n";
     return kRefused;
   }

@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/numbers.h"
+#include "app/text.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
@@ -52,11 +54,202 @@ void SetComboText(QComboBox* box, const QString& text) {
 }  // namespace
 
 ProgramWindow::ProgramWindow(Console& console, MainWindow& mainWindow)
-    : console_(console), mainWindow_(mainWindow), model_(console) {
+    : console_(console),
+      mainWindow_(mainWindow),
+      model_(console),
+      analyser_([](const std::filesystem::path& file, SongMode mode, const SongProgress& progress,
+                   const std::atomic<bool>* cancel) { return AnalyseSongCached(file, mode, progress, cancel); }),
+      alive_(std::make_shared<ProgramWindow*>(this)) {
   setObjectName(QStringLiteral("Form单个程序"));
   BuildControls();
   model_.view.backJump = [this] { Fun_显示倒退到第几步(); };
   model_.view.blink = [this](std::optional<Rgb> colour) { PaintBlink(colour); };
+  model_.view.song = [this] { ShowSong(); };
+  const std::weak_ptr<ProgramWindow*> weak = alive_;
+  // A running analysis is looked at on the 50 ms tier; the song's position on the 200 ms one.
+  console_.scheduler.Add(
+      Tier::k50ms,
+      [weak] {
+        if (auto self = weak.lock()) (*self)->PollAnalysis();
+      },
+      [weak] {
+        const auto self = weak.lock();
+        return self && (*self)->job_ ? kDueNow : kDueNever;
+      });
+  console_.scheduler.Add(
+      Tier::k200ms,
+      [weak] {
+        if (auto self = weak.lock()) (*self)->ShowSong();
+      },
+      [weak] {
+        const auto self = weak.lock();
+        return self && (*self)->model_.song().Playing() ? kDueNow : kDueNever;
+      });
+}
+
+ProgramWindow::~ProgramWindow() {
+  if (job_) job_->cancel = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void ProgramWindow::SetSongAnalysis(SongAnalyser analyser, bool inPlace) {
+  analyser_ = std::move(analyser);
+  analyseInPlace_ = inPlace;
+}
+
+void ProgramWindow::BuildSongControls(QWidget* page, QGridLayout* grid, int& r) {
+  songButton_ = Button(page, "Command歌曲", "歌曲…");
+  grid->addWidget(songButton_, r++, 2);
+  // The transport: the song's name, play/pause, position, tempo, beats or bass hits.
+  auto* transport = new QGridLayout;
+  songName_ = new QLabel(Q("未选歌曲"), page);
+  songName_->setObjectName(Q("Label歌曲"));
+  songName_->setMinimumWidth(120);
+  playButton_ = Button(page, "Command播放", "播放");
+  songPosition_ = new QLabel(Q("0:00 / 0:00"), page);
+  songPosition_->setObjectName(Q("Label歌曲位置"));
+  songTempo_ = new QLabel(page);
+  songTempo_->setObjectName(Q("Label速度"));
+  songMode_ = new QComboBox(page);
+  songMode_->setObjectName(Q("Combo节拍"));
+  songMode_->addItems({Q("节拍"), Q("低音")});
+  songProgress_ = new QProgressBar(page);
+  songProgress_->setObjectName(Q("Progress分析"));
+  songProgress_->setRange(0, 100);
+  cancelAnalysis_ = Button(page, "Command取消分析", "取消");
+  mute_ = new QCheckBox(Q("静音"), page);
+  mute_->setObjectName(Q("Check静音"));
+  transport->addWidget(songName_, 0, 0, 1, 2);
+  transport->addWidget(mute_, 0, 2);
+  transport->addWidget(playButton_, 1, 0);
+  transport->addWidget(songPosition_, 1, 1);
+  transport->addWidget(songTempo_, 1, 2);
+  transport->addWidget(songMode_, 2, 0);
+  transport->addWidget(songProgress_, 2, 1);
+  transport->addWidget(cancelAnalysis_, 2, 2);
+  grid->addLayout(transport, r++, 0, 1, 3);
+  songProgress_->hide();
+  cancelAnalysis_->hide();
+
+  connect(songButton_, &QPushButton::clicked, this, [this] { Command歌曲_Click(); });
+  connect(playButton_, &QPushButton::clicked, this, [this] {
+    if (model_.song().Playing()) {
+      model_.PauseSong();
+    } else {
+      model_.PlaySong();
+      if (sound_.Active()) sound_.Play(model_.SongPosition());
+    }
+    ShowSong();
+  });
+  connect(mute_, &QCheckBox::toggled, this, [this](bool muted) {
+    if (muted) {
+      sound_.Close();
+    } else {
+      OpenSound();
+      if (sound_.Active() && model_.song().Playing()) sound_.Play(model_.SongPosition());
+    }
+  });
+  // The beats follow what is heard; a player that gives up leaves the song to the clock.
+  sound_.onPosition = [this](std::int64_t ms) {
+    if (model_.song().Playing()) model_.FollowSong(ms);
+  };
+  connect(songMode_, &QComboBox::activated, this, [this](int index) {
+    if (!songFile_.empty()) StartAnalysis(songFile_, index == 1 ? SongMode::kBassHits : SongMode::kBeats);
+  });
+  connect(cancelAnalysis_, &QPushButton::clicked, this, [this] { CancelAnalysis(); });
+  ShowSong();
+}
+
+void ProgramWindow::Command歌曲_Click() {
+  if (!SongAnalysisAvailable()) {
+    console_.dialogs.Inform(kSongUnavailable);
+    return;
+  }
+  const auto chosen = console_.dialogs.OpenFile("歌曲", "歌曲(*.wav *.flac *.ogg *.mp3)",
+                                                songFile_.empty() ? std::string() : songFile_.parent_path().string());
+  if (!chosen || chosen->empty()) return;
+  StartAnalysis(std::filesystem::path(std::u8string(chosen->begin(), chosen->end())),
+                songMode_->currentIndex() == 1 ? SongMode::kBassHits : SongMode::kBeats);
+}
+
+void ProgramWindow::StartAnalysis(const std::filesystem::path& file, SongMode mode) {
+  CancelAnalysis();
+  auto job = std::make_shared<SongJob>();
+  job->file = file;
+  job->mode = mode;
+  job_ = job;
+  songProgress_->setValue(0);
+  songProgress_->show();
+  cancelAnalysis_->show();
+  songButton_->setEnabled(false);
+  const auto run = [job, analyser = analyser_] {
+    job->result = analyser(
+        job->file, job->mode, [job](int percent) { job->percent = percent; }, &job->cancel);
+    job->done = true;
+  };
+  if (analyseInPlace_)
+    run();
+  else
+    worker_ = std::thread(run);
+}
+
+void ProgramWindow::CancelAnalysis() {
+  if (job_) job_->cancel = true;
+  if (worker_.joinable()) worker_.join();
+  job_.reset();
+  songProgress_->hide();
+  cancelAnalysis_->hide();
+  songButton_->setEnabled(true);
+}
+
+void ProgramWindow::PollAnalysis() {
+  if (!job_) return;
+  songProgress_->setValue(job_->percent);
+  if (!job_->done) return;
+  if (worker_.joinable()) worker_.join();
+  const std::shared_ptr<SongJob> job = std::move(job_);
+  CancelAnalysis();
+  if (!job->result.beats) {
+    // A refused file changes nothing: the song before it stays.
+    if (job->result.error != kSongCancelled) {
+      const std::u8string name = job->file.filename().u8string();
+      console_.dialogs.Inform(job->result.error + "：" + std::string(name.begin(), name.end()));
+    }
+    ShowSong();
+    return;
+  }
+  songFile_ = job->file;
+  const std::u8string name = job->file.filename().u8string();
+  model_.LoadSong(std::move(*job->result.beats), Utf16(std::string(name.begin(), name.end())));
+  OpenSound();
+  {
+    RefreshGuard guard(refreshing_);
+    songMode_->setCurrentIndex(job->mode == SongMode::kBassHits ? 1 : 0);
+  }
+  ShowSong();
+}
+
+void ProgramWindow::OpenSound() {
+  sound_.Close();
+  if (!mute_->isChecked() && model_.song().Loaded() && !songFile_.empty()) sound_.Open(songFile_);
+}
+
+void ProgramWindow::ShowSong() {
+  const SongClock& song = model_.song();
+  // Paused or ended by the model (the bass simulation, the end, the editor left).
+  if (!song.Playing() && sound_.Active()) sound_.Pause();
+  const bool loaded = song.Loaded();
+  const QString name = loaded ? Q(model_.SongName()) : Q("未选歌曲");
+  if (songName_->text() != name) songName_->setText(name);
+  playButton_->setEnabled(loaded);
+  const QString play = Q(song.Playing() ? "暂停" : "播放");
+  if (playButton_->text() != play) playButton_->setText(play);
+  const QString position = Q(SongTimeText(model_.SongPosition()) + " / " + SongTimeText(song.Beats().lengthMs));
+  if (songPosition_->text() != position) songPosition_->setText(position);
+  const QString tempo = loaded ? Q(TempoText(song.Beats().tempo)) : QString();
+  if (songTempo_->text() != tempo) songTempo_->setText(tempo);
+  RefreshGuard guard(refreshing_);
+  if (bassSimulation_->isChecked() != model_.BassSimulation()) bassSimulation_->setChecked(model_.BassSimulation());
 }
 
 void ProgramWindow::BuildControls() {
@@ -191,7 +384,8 @@ void ProgramWindow::BuildControls() {
   bassSimulation_ = new QCheckBox(Q("模拟0.5秒低音"), page);
   bassSimulation_->setObjectName(Q("Check模拟低音"));
   right->addWidget(bassStep_, r, 0);
-  right->addWidget(bassSimulation_, r++, 1, 1, 2);
+  right->addWidget(bassSimulation_, r, 1);
+  BuildSongControls(page, right, r);
 
   auto* load = Button(page, "Command读取程序", "读取程序");
   auto* save = Button(page, "Command保存程序", "保存程序");
@@ -266,7 +460,9 @@ void ProgramWindow::BuildControls() {
     if (!refreshing_) model_.SetBassStep(on);
   });
   connect(bassSimulation_, &QCheckBox::clicked, this, [this](bool on) {
-    if (!refreshing_) model_.SetBassSimulation(on);
+    if (refreshing_) return;
+    model_.SetBassSimulation(on);
+    ShowSong();
   });
   connect(load, &QPushButton::clicked, this, [this] {
     if (model_.LoadFile()) Fun_当前步数据赋值(false);
@@ -294,6 +490,7 @@ void ProgramWindow::Fun_单个程序进入界面() {
   }
   description_->setText(Q(model_.Description()));
   bassStep_->setVisible(model_.BassStepShown());
+  ShowSong();
   Command灯具_Click(model_.CurrentFixture());
 }
 

@@ -4,13 +4,22 @@
 
 #include <QWidget>
 #include <array>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
 
+#include "platform/song_analysis.h"
 #include "programs/program_editor.h"
+#include "programs/ui/song_sound.h"
 
 class QCheckBox;
+class QGridLayout;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 namespace v860 {
@@ -23,6 +32,12 @@ class ProgramWindow : public QWidget {
 
  public:
   ProgramWindow(Console& console, MainWindow& mainWindow);
+  ~ProgramWindow() override;
+
+  // How a song is analysed, and whether on a worker thread (the default) or in place.
+  using SongAnalyser = std::function<SongAnalysis(const std::filesystem::path&, SongMode, const SongProgress&,
+                                                  const std::atomic<bool>*)>;
+  void SetSongAnalysis(SongAnalyser analyser, bool inPlace);
 
   ProgramEditor& model() { return model_; }
 
@@ -39,6 +54,8 @@ class ProgramWindow : public QWidget {
   void Fun_显示倒退到第几步();
   void Command灯具_Click(int fixture);
   void Command上一步_Click();
+  // 歌曲…: choose a song and analyse it off the window thread.
+  void Command歌曲_Click();
   // The redraw after a load or upload, when this window is shown.
   void ProjectReplaced();
 
@@ -53,6 +70,14 @@ class ProgramWindow : public QWidget {
   // from before it, stored again, and the box stays marked.
   void FinishRunTimeEntry();
   void PaintBlink(std::optional<Rgb> colour);
+  void BuildSongControls(QWidget* page, QGridLayout* grid, int& row);
+  void StartAnalysis(const std::filesystem::path& file, SongMode mode);
+  // The scheduler's look at a running analysis: progress, then its result.
+  void PollAnalysis();
+  void CancelAnalysis();
+  // The transport and the bass box as the model has them; the sound follows.
+  void ShowSong();
+  void OpenSound();
 
   Console& console_;
   MainWindow& mainWindow_;
@@ -76,6 +101,32 @@ class ProgramWindow : public QWidget {
   QLabel* backJump_ = nullptr;
   QCheckBox* bassStep_ = nullptr;
   QCheckBox* bassSimulation_ = nullptr;
+
+  struct SongJob {
+    std::atomic<int> percent{0};
+    std::atomic<bool> cancel{false}, done{false};
+    SongAnalysis result;  // written before done
+    std::filesystem::path file;
+    SongMode mode = SongMode::kBeats;
+  };
+  SongAnalyser analyser_;
+  bool analyseInPlace_ = false;
+  std::shared_ptr<SongJob> job_;
+  std::thread worker_;
+  std::filesystem::path songFile_;
+  QPushButton* songButton_ = nullptr;
+  QPushButton* playButton_ = nullptr;
+  QPushButton* cancelAnalysis_ = nullptr;
+  QLabel* songName_ = nullptr;
+  QLabel* songPosition_ = nullptr;
+  QLabel* songTempo_ = nullptr;
+  QComboBox* songMode_ = nullptr;
+  QProgressBar* songProgress_ = nullptr;
+  QCheckBox* mute_ = nullptr;
+  // The song heard while it plays; not open when muted or without a sound device.
+  SongSound sound_;
+  // The scheduler's work stops when the window is gone.
+  std::shared_ptr<ProgramWindow*> alive_;
 };
 
 // The program window created at start-up.

@@ -8,8 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
@@ -73,6 +77,7 @@ struct Room {
   QLabel* Label(const char* name) { return Find<QLabel>(window, Q(name)); }
   QComboBox* Combo(const char* name) { return Find<QComboBox>(window, Q(name)); }
   QListWidget* List(const char* name) { return Find<QListWidget>(window, Q(name)); }
+  QProgressBar* Progress(const char* name) { return Find<QProgressBar>(window, Q(name)); }
 };
 
 TEST(ProgramWindow, ClickThroughEveryControl) {
@@ -275,6 +280,127 @@ TEST(ProgramWindow, RedrawsWhenTheProjectIsReplaced) {
   for (auto& hook : room.app->console->onProjectReplaced) hook();
   EXPECT_EQ(room.Label("Label总步数")->text(), Q("共2步"));
   EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("2"));
+}
+
+// 歌曲…: a song chosen, analysed, played against the demo; the transport shows it, the bass
+// simulation and the song exclude each other, a refused file changes nothing.
+TEST(ProgramWindow, SongDrivesTheDemoBeats) {
+  Room room;
+  room.Start();
+  ProgramWindow* w = room.window;
+  Console& console = *room.app->console;
+  // Material 3 of fixture 2 in step 1 waits at each of its two marked steps for a beat.
+  Material& m = room.project().MaterialAt(2, 3);
+  m.callMode = 3;
+  m.channelUsed[1] = 1;
+  for (int s = 1; s <= 2; ++s) {
+    m.SetStepTime(s, 1);
+    m.SetStepSeparator(s, 1);
+  }
+  room.program(7).stepCount = 1;
+  room.program(7).SetStepMaterialSlot(1, 2, 1, 3);
+  const auto analysed = std::make_shared<std::vector<std::string>>();
+  w->SetSongAnalysis(
+      [analysed](const std::filesystem::path& file, SongMode mode, const SongProgress& progress,
+                 const std::atomic<bool>* cancel) -> SongAnalysis {
+        analysed->push_back(file.filename().string() + (mode == SongMode::kBassHits ? " bass" : " beats"));
+        if (file.filename() != "舞曲.flac") return AnalyseSong(file, mode, progress, cancel);
+        progress(100);
+        return {SongBeats{127.8, {1000, 1500, 2000}, mode == SongMode::kBassHits, 3000}, {}};
+      },
+      true);
+  console.openProgramEditor(7, "程序7");
+  const auto step = [w] { return w->model().demo().StepCounter(2, 11); };
+  EXPECT_EQ(room.Label("Label歌曲")->text(), Q("未选歌曲"));
+  EXPECT_FALSE(room.Button("Command播放")->isEnabled());
+
+  // Muted, the song runs on the console's clock whether this machine has sound or not.
+  test::ClickCheckIndicator(Find<QCheckBox>(w, Q("Check静音")));
+  room.dialogs.files = {(room.dir / "舞曲.flac").string()};
+  test::Click(room.Button("Command歌曲"));
+  test::TickFor(*room.app, 60);
+  EXPECT_EQ(*analysed, (std::vector<std::string>{"舞曲.flac beats"}));
+  EXPECT_EQ(room.Label("Label歌曲")->text(), Q("舞曲.flac"));
+  EXPECT_EQ(room.Label("Label速度")->text(), Q("128 BPM"));
+  EXPECT_EQ(room.Label("Label歌曲位置")->text(), Q("0:00 / 0:03"));
+  EXPECT_TRUE(room.Progress("Progress分析")->isHidden());
+
+  // The bass simulation is on: playing the song turns it off.
+  auto* bass = Find<QCheckBox>(w, Q("Check模拟低音"));
+  test::ClickCheckIndicator(bass);
+  ASSERT_TRUE(w->model().BassSimulation());
+  test::TickFor(*room.app, 150);
+  const int before = step();
+  ASSERT_NE(before, 0);
+  test::Click(room.Button("Command播放"));
+  EXPECT_FALSE(bass->isChecked());
+  EXPECT_EQ(room.Button("Command播放")->text(), Q("暂停"));
+  test::TickFor(*room.app, 990);
+  EXPECT_EQ(step(), before) << "no beat before the song's first";
+  test::TickFor(*room.app, 20);
+  EXPECT_NE(step(), before);
+  test::TickFor(*room.app, 200);
+  EXPECT_EQ(room.Label("Label歌曲位置")->text(), Q("0:01 / 0:03"));
+
+  // Paused, the beats hold; the bass simulation pauses the song and beats every 500 ms.
+  test::Click(room.Button("Command播放"));
+  const int paused = step();
+  test::TickFor(*room.app, 1000);
+  EXPECT_EQ(step(), paused);
+  test::Click(room.Button("Command播放"));
+  test::TickFor(*room.app, 310);
+  EXPECT_NE(step(), paused) << "the beat at 1500";
+  test::ClickCheckIndicator(bass);
+  EXPECT_EQ(room.Button("Command播放")->text(), Q("播放"));
+  const int simulated = step();
+  test::TickFor(*room.app, 510);
+  EXPECT_NE(step(), simulated);
+
+  // Bass hits of the same file; then a file that is no song is refused and the song stays.
+  test::Choose(room.Combo("Combo节拍"), 1);
+  test::TickFor(*room.app, 60);
+  EXPECT_EQ(analysed->back(), "舞曲.flac bass");
+  EXPECT_TRUE(w->model().song().Beats().bassHits);
+  room.dir.Write("empty.mp3", "");
+  room.dialogs.files = {(room.dir / "empty.mp3").string()};
+  test::Click(room.Button("Command歌曲"));
+  test::TickFor(*room.app, 60);
+  ASSERT_FALSE(room.dialogs.informed.empty());
+  EXPECT_EQ(room.dialogs.informed.back(), std::string(kSongEmpty) + "：empty.mp3");
+  EXPECT_EQ(room.Label("Label歌曲")->text(), Q("舞曲.flac"));
+}
+
+// The analysis runs beside the window: its progress shows, 取消 stops it and nothing changes.
+TEST(ProgramWindow, SongAnalysisShowsProgressAndCancels) {
+  Room room;
+  room.Start();
+  ProgramWindow* w = room.window;
+  auto halfway = std::make_shared<std::promise<void>>();
+  w->SetSongAnalysis(
+      [halfway](const std::filesystem::path&, SongMode, const SongProgress& progress,
+                const std::atomic<bool>* cancel) -> SongAnalysis {
+        progress(40);
+        halfway->set_value();
+        while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return {std::nullopt, kSongCancelled};
+      },
+      false);
+  room.app->console->openProgramEditor(7, "程序7");
+  room.dialogs.files = {(room.dir / "长歌.mp3").string()};
+  test::Click(room.Button("Command歌曲"));
+  halfway->get_future().wait();
+  test::TickFor(*room.app, 60);
+  QProgressBar* progress = room.Progress("Progress分析");
+  EXPECT_FALSE(progress->isHidden());
+  EXPECT_EQ(progress->value(), 40);
+  EXPECT_FALSE(room.Button("Command歌曲")->isEnabled());
+  test::Click(room.Button("Command取消分析"));
+  test::TickFor(*room.app, 60);
+  EXPECT_TRUE(progress->isHidden());
+  EXPECT_TRUE(room.Button("Command取消分析")->isHidden());
+  EXPECT_TRUE(room.Button("Command歌曲")->isEnabled());
+  EXPECT_TRUE(room.dialogs.informed.empty());
+  EXPECT_EQ(room.Label("Label歌曲")->text(), Q("未选歌曲"));
 }
 
 }  // namespace
