@@ -16,6 +16,7 @@ int Preview(Context& ctx);
 int Render(Context& ctx);  // render_command.cpp
 int VenueDeploy(Context& ctx);  // venue_commands.cpp
 int VenueBackup(Context& ctx);
+int FixtureCommand(Context& ctx);  // fixture_commands.cpp
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -61,6 +62,15 @@ std::span<const Command> Commands() {
        6,
        {"--legacy20"},
        MaterialCommand},
+      {"fixture",
+       "modes FILE.qxf | import FILE.qxf --mode NAME|INDEX --out FILE.dj10 | library DIR --out LIBDIR",
+       "fixture definitions (.qxf): list a definition's modes (number, channels, name); write one mode as a "
+       "fixture file; convert every mode under DIR into LIBDIR/<maker>/<model> (<mode>).dj10",
+       2,
+       2,
+       {},
+       FixtureCommand,
+       {"--mode", "--out"}},
       {"program",
        "get PROJECT.V01 P OUT.cx10 | put PROJECT.V01 P IN.cx10 OUT.V01",
        "write program P as a program file, or read a program file into program P and write the project",
