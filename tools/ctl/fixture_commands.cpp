@@ -152,7 +152,8 @@ int Library(Context& ctx) {
       ++refusedFiles;
       continue;
     }
-    const std::filesystem::path folder = library / PathOf(SafeFileName(d.maker));
+    const std::string makerFolder = SafeFileName(d.maker);
+    const std::filesystem::path folder = library / PathOf(makerFolder);
     for (std::size_t m = 0; m < d.modes.size(); ++m) {
       const ModeMapping mapped = MapDefinitionMode(d, m);
       if (!mapped.ok()) {
@@ -174,7 +175,7 @@ int Library(Context& ctx) {
         ++refusedModes;
         continue;
       }
-      ctx.out << std::filesystem::relative(target, library, ec).string() << "\n";
+      ctx.out << makerFolder << "/" << name << "\n";
       ++converted;
     }
   }
