@@ -63,9 +63,10 @@ std::span<const Command> Commands() {
        {"--legacy20"},
        MaterialCommand},
       {"fixture",
-       "modes FILE.qxf | import FILE.qxf --mode NAME|INDEX --out FILE.dj10 | library DIR --out LIBDIR",
-       "fixture definitions (.qxf): list a definition's modes (number, channels, name); write one mode as a "
-       "fixture file; convert every mode under DIR into LIBDIR/<maker>/<model> (<mode>).dj10",
+       "modes FILE.qxf | import FILE.qxf | library DIR",
+       "fixture definitions (.qxf): list a definition's modes (number, channels, name); import one mode "
+       "(--mode NAME|INDEX) as a fixture file (--out FILE.dj10); convert every mode under DIR into "
+       "LIBDIR/<maker>/<model> (<mode>).dj10 (--out LIBDIR)",
        2,
        2,
        {},
