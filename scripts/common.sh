@@ -1,7 +1,7 @@
 # Shared by run.sh, test.sh and package.sh: install what is missing from Debian's packages.
 V860_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-serialport-dev libgl-dev \
 libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-microhei qt6-translations-l10n iproute2 util-linux ola libola-dev \
-libaubio-dev qt6-multimedia-dev"
+libaubio-dev qt6-multimedia-dev qlcplus-data"
 # What package.sh needs beyond a build: package tools, icon rendering, the validators.
 V860_PACKAGE_TOOLS="dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream man-db"
 

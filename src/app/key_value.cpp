@@ -200,7 +200,8 @@ bool ReadFilePrefix(const std::filesystem::path& file, std::string& bytes, std::
   return ok;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* reason) {
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* reason,
+                         WriteSync sync) {
   std::error_code ec;
   // A link is written through: the file it names is replaced, the link stays.
   std::filesystem::path target = file;
@@ -243,7 +244,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     }
     done += static_cast<std::size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && sync == WriteSync::kNow && ::fsync(fd) != 0) {
     SetReason(reason, FileErrorText(errno));
     ok = false;
   }
@@ -256,7 +257,19 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     ok = false;
   }
   if (!ok) std::filesystem::remove(temp, ec);
-  if (ok) SyncFolder(folder);
+  if (ok && sync == WriteSync::kNow) SyncFolder(folder);
+  return ok;
+}
+
+bool SyncFileSystem(const std::filesystem::path& path, std::string* reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetReason(reason, FileErrorText(errno));
+    return false;
+  }
+  const bool ok = ::syncfs(fd) == 0;
+  if (!ok) SetReason(reason, FileErrorText(errno));
+  ::close(fd);
   return ok;
 }
 

@@ -48,7 +48,13 @@ class KeyValueFile {
 // that exists but is no regular file (a device, a pipe, a folder) is refused. Temporary
 // files left by a save that was killed are removed first. `reason` gets the cause of a
 // failure in the user's words ("磁盘已满", "权限不足", "不是普通文件", the system's text).
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* reason = nullptr);
+// kLater leaves out the waits for the disk (the file's and its folder's sync): for a batch of
+// many files, made durable at once with SyncFileSystem at its end.
+enum class WriteSync { kNow, kLater };
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* reason = nullptr,
+                         WriteSync sync = WriteSync::kNow);
+// Flushes the file system holding `path` to the disk.
+bool SyncFileSystem(const std::filesystem::path& path, std::string* reason = nullptr);
 // The whole of a regular file of at most `limit` bytes. Special files (pipes, devices)
 // are refused without blocking on them.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit = 256u << 20,

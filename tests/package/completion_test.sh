@@ -10,7 +10,7 @@ ctl=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch a.V01 b.v01 c.sc10 d.cx10 e.json f.csv g.bin "上传文件 1.V01" h.wav i.FLAC j.ogg k.mp3 l.txt
+touch a.V01 b.v01 c.sc10 d.cx10 e.json f.csv g.bin "上传文件 1.V01" h.wav i.FLAC j.ogg k.mp3 l.txt h.qxf i.dj10
 mkdir sub
 
 fails=0
@@ -53,6 +53,12 @@ expect "v860ctl doorplate write 红 橙 蓝 三" "三色闪"
 expect "v860ctl doorplate write 红 橙 三" ""
 expect "v860ctl doorplate write 红 橙 蓝 0 白 " "g.bin|sub"
 expect "v860ctl backup f.csv " "sub"
+expect "v860ctl fixture " "import|library|modes"
+expect "v860ctl fixture modes " "h.qxf|sub"
+expect "v860ctl fixture import h.qxf --mode 2 --out " "i.dj10|sub"
+expect "v860ctl fixture library " "sub"
+expect "v860ctl fixture library sub --out=" "sub"
+expect "v860ctl fixture import h.qxf --" "--data-dir|--help|--mode|--out"
 expect "v860ctl deploy " "f.csv|sub"
 expect "v860ctl deploy f.csv --report " "e.json|sub"
 expect "v860ctl preview a.V01 --program 12 --" \

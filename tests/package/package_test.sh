@@ -26,6 +26,7 @@ case $depends in
   *libqt6widgets6*libqt6serialport6* | *libqt6serialport6*libqt6widgets6*) ;;
   *) fail "dependencies not computed from the programs: '$depends'" ;;
 esac
+[ "$(dpkg-deb -f "$deb" Suggests)" = qlcplus-data ] || fail "the package does not suggest qlcplus-data"
 dpkg-deb -f "$deb" Description | grep -q dialout || fail "the description does not name the group dialout"
 
 # A user's home; the package's folders are writable here (root, or an unpacked tree), yet an

@@ -19,6 +19,7 @@ int Render(Context& ctx);       // render_command.cpp
 int Beats(Context& ctx);        // song_commands.cpp
 int VenueDeploy(Context& ctx);  // venue_commands.cpp
 int VenueBackup(Context& ctx);
+int FixtureCommand(Context& ctx);  // fixture_commands.cpp
 
 std::span<const Command> Commands() {
   static const Command kCommands[] = {
@@ -47,6 +48,10 @@ std::span<const Command> Commands() {
       {"program", "get PROJECT.V01 P OUT.cx10 | put PROJECT.V01 P IN.cx10 OUT.V01",
        "write program P as a program file, or read a program file into program P and write the project", 4, 5,
        ProgramCommand, "v860ctl program put room.V01 12 run.cx10 new.V01"},
+      {"fixture", "modes FILE.qxf | import FILE.qxf --mode NAME|INDEX --out FILE.dj10 | library DIR --out LIBDIR",
+       "fixture definitions (.qxf): list a definition's modes (number, channels, name); import one mode as a "
+       "fixture file; convert every mode under DIR into LIBDIR/<maker>/<model> (<mode>).dj10",
+       2, 2, FixtureCommand, "v860ctl fixture import generic_rgbw.qxf --mode 1 --out rgbw.dj10"},
       {"preview",
        "PROJECT.V01 (--program P [--step S] [--bass] [--song SONG [--seconds N]] | --material F:M) "
        "[--script LETTERS] [--link LINK] [--ola UNIVERSE]",
@@ -90,7 +95,8 @@ std::string OptionHelp(const std::string& name) {
       {"--script",
        "one letter per line: t a tick, b a beat (program), n the next step (material); default 20 ticks"},
       {"--ola", "also send the frames to OLA universe 1..65535 (olad's port: V860_OLA_PORT, else 9010)"},
-      {"--out", "the PNG to write (atomically)"},
+      {"--out", "what to write, atomically: the PNG (render), the fixture file or the library folder (fixture)"},
+      {"--mode", "the definition's mode, by its name or its number in fixture modes"},
       {"--cell", "each cell N x N pixels (default 8)"},
       {"--grid-only", "the grid alone, without names, unit numbers and time axis"},
       {"--jobs", "rooms served at the same time (default 8)"},
