@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 . scripts/common.sh
 v860_install_missing $V860_PACKAGE_TOOLS
 build=build-release
-cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DV860_TESTS=OFF -DV860_PACKAGE=ON >/dev/null
+v860_configure_release $build -DV860_PACKAGE=ON
 cmake --build $build --target v860-console v860ctl v860-sim package_data
 rm -f $build/v860-console_*.deb
 (cd $build && cpack -G DEB >/dev/null)
@@ -15,6 +15,16 @@ deb=$(realpath $build/v860-console_*_amd64.deb)
 
 desktop-file-validate packaging/org.v860.Console.desktop >&2
 appstreamcli validate --no-net $build/packaging/org.v860.Console.metainfo.xml >&2
-# Warnings kept on purpose are listed, with the reason, in packaging/lintian-kept.txt.
-lintian --fail-on error --suppress-tags-from-file packaging/lintian-kept.txt "$deb" >&2
+# Warnings kept on purpose are listed, with the reason, in packaging/lintian-kept.txt. The
+# programs are built and stripped as Debian's own: no hardening or stripping tag, not even
+# at the informational level.
+report=$(lintian --fail-on error -I --suppress-tags-from-file packaging/lintian-kept.txt "$deb") || {
+  echo "$report" >&2
+  exit 1
+}
+echo "$report" >&2
+if echo "$report" | grep -E 'hardening-|binary-has-unneeded-section' >&2; then
+  echo "package.sh: the programs lack Debian's hardening or stripping" >&2
+  exit 1
+fi
 echo "$deb"

@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")"
 . scripts/common.sh
 v860_install_missing
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DV860_TESTS=OFF >/dev/null
+v860_configure_release build-release
 cmake --build build-release
 if [ "${1:-}" = "--demo" ] && [ -x scripts/demo.sh ]; then
   shift

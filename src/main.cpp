@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/ui/qt_translation.h"
 #include "app/ui/startup.h"
@@ -16,9 +17,10 @@ bool AnswerInformationOption(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(
-          "usage: v860-console [--data-dir DIR] [Qt options]\n"
+          "usage: v860-console [--data-dir DIR] [Qt options] [FILE.V01]\n"
           "Sets up V-860 karaoke-room lighting controllers: fixtures, materials, programs, scenes\n"
           "and room settings, saved as .V01 project files and downloaded into the controller.\n\n"
+          "FILE.V01        a project file to load at start, as 读取电脑文件 loads it\n"
           "--data-dir DIR  the program's folder (set.ini, 灯库, 快速调用素材, 自动备份, uploads);\n"
           "                default: $V860_HOME, the executable's folder when writable (not when\n"
           "                installed), else ~/.local/share/v860-console\n"
@@ -48,7 +50,9 @@ int main(int argc, char** argv) {
   // Message boxes and file dialogs speak the console's language.
   const auto chinese = v860::InstallQtChinese();
   const QString folder = v860::ResolveProgramFolder(QApplication::arguments(), QApplication::applicationDirPath());
-  auto app = v860::StartConsole(folder);
+  v860::StartOptions options;
+  options.projectFile = v860::ProjectFileArgument(QApplication::arguments());
+  auto app = v860::StartConsole(folder, std::move(options));
   // The size last used, per user; the screen's available area on a first start.
   QSettings user(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("v860-console"), QStringLiteral("window"));
   if (v860::RestoreWindowSize(*app->window, user))

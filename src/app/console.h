@@ -105,6 +105,8 @@ class Console {
   std::function<void(std::function<void()> work)> runAfterTick;
   DeferredCommand pendingDownload;
   DeferredCommand pendingLoad;
+  // A project file named on the command line: the next load reads it instead of asking.
+  std::string fileToLoad;
   DeferredCommand pendingSave;
   // Period, counter and fingerprint of the automatic backup (project/project_files.h).
   AutoBackup autoBackup;

@@ -102,6 +102,10 @@ FileOutcome LoadProject(Console& console) {
   oldFormat = false;
   const std::string path = OpenFileDialog(console.dialogs, console.programFolder, kProjectExtension);
   if (path.empty()) return FileOutcome::kCancelled;
+  return LoadProjectFrom(console, path, layout);
+}
+
+FileOutcome LoadProjectFrom(Console& console, const std::string& path, ImageLayout layout) {
   Bytes image;
   std::string reason;
   if (!ReadProjectFile(path, image, &reason)) {

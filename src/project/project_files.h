@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/console.h"
+#include "project/image_reader.h"
 #include "project/image_writer.h"
 
 namespace v860 {
@@ -46,6 +47,8 @@ FileOutcome SaveProject(Console& console);
 // which this clears. A refused file leaves the project as it was. The caller opens the global settings editor
 // afterwards.
 FileOutcome LoadProject(Console& console);
+// The same without the dialog: the file at `path` (one named on the command line).
+FileOutcome LoadProjectFrom(Console& console, const std::string& path, ImageLayout layout = ImageLayout::kCurrent);
 
 // Before something replaces a project with unsaved changes (a file read, an upload): asks
 // 保存 / 不保存 / 取消 and saves when told to. False when the user cancelled, or chose to save

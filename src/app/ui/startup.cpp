@@ -1,6 +1,7 @@
 #include "app/ui/startup.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include "app/ui/install.h"
 #include "app/ui/wheel_focus.h"
@@ -49,7 +50,26 @@ std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, StartOpti
   ConnectHistory(*app);
 
   if (!writable) dialogs->Inform("程序文件夹不能写入，设置和备份将不会保存：" + programFolder.toStdString());
+  if (!options.projectFile.isEmpty()) {
+    app->console->fileToLoad = options.projectFile.toStdString();
+    app->console->pendingLoad.Raise();
+  }
   return app;
+}
+
+QString ProjectFileArgument(const QStringList& arguments) {
+  bool optionsEnded = false;
+  for (int i = 1; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (!optionsEnded && a == QLatin1String("--")) {
+      optionsEnded = true;
+    } else if (!optionsEnded && a == QLatin1String("--data-dir")) {
+      ++i;
+    } else if (!a.isEmpty() && (optionsEnded || !a.startsWith(QLatin1Char('-')))) {
+      return QFileInfo(a).absoluteFilePath();
+    }
+  }
+  return {};
 }
 
 std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs) {

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,12 +32,19 @@ struct StartOptions {
   std::unique_ptr<Clock> clock;
   // No 5 ms timer: the owner ticks the scheduler itself (MainWindow::RunTick).
   bool manualTicks = false;
+  // A project file to load once the console runs, as 读取电脑文件 loads it; empty: none.
+  QString projectFile;
 };
 
 // Start-up: every subsystem's Create, then every Connect (app/ui/install.h). Tells the user
 // once when the program's folder cannot be written.
 std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, StartOptions options);
 std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, UserDialogs* dialogs = nullptr);
+
+// The project file named among the program's arguments (after Qt took its own): the first
+// one that is neither an option nor --data-dir's folder, made absolute; empty when none.
+// After "--" every argument is a file name.
+QString ProjectFileArgument(const QStringList& arguments);
 
 // The object of type T that a subsystem created in `app`; null when there is none.
 template <typename T>

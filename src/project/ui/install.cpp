@@ -1,6 +1,7 @@
 #include "app/ui/install.h"
 
 #include <QThreadPool>
+#include <utility>
 
 #include "app/ui/startup.h"
 #include "project/project_files.h"
@@ -23,11 +24,13 @@ void ConnectProjectFiles(ConsoleApp& app) {
 
   console.saveProjectFile = [&console] { SaveProject(console); };
   console.loadProjectFile = [&console, &window] {
+    const std::string named = std::exchange(console.fileToLoad, {});
     if (!SaveChangesFirst(console)) {
       console.project.identity.oldFormatRead = false;  // asked for this load only
       return;
     }
-    if (LoadProject(console) == FileOutcome::kCancelled) return;
+    const FileOutcome outcome = named.empty() ? LoadProject(console) : LoadProjectFrom(console, named);
+    if (outcome == FileOutcome::kCancelled) return;
     // The global settings editor opens after every load, accepted or not, as its menu entry does.
     ReadBackupPeriod(console);
     if (window.openGlobalSettings) window.openGlobalSettings();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QTest>
 
 #include "app/ui/startup.h"
@@ -18,9 +19,15 @@ namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
 struct Rig {
-  // `realSettings`: a load opens the global settings window, as in the program.
-  explicit Rig(bool realSettings = false) {
-    app = test::StartTicked(dir.path(), dialogs);
+  // `file`: a project file named on the command line; `realSettings`: a load opens the
+  // global settings window, as in the program.
+  explicit Rig(const QString& file = {}, bool realSettings = false) {
+    StartOptions options;
+    options.dialogs = &dialogs;
+    options.clock = std::make_unique<FakeClock>();
+    options.manualTicks = true;
+    options.projectFile = file;
+    app = StartConsole(QString::fromStdString(dir.path().string()), std::move(options));
     if (!realSettings) app->window->openGlobalSettings = [this] { ++settingsOpened; };
   }
   void Trigger(const char* entry) {
@@ -139,7 +146,7 @@ TEST(ProjectFileMenus, ALoadedProjectSavesBackByteForByteWhateverWindowsWereShow
     std::string trace;
     for (const char* w : windows) trace += std::string(w) + " ";
     SCOPED_TRACE(trace);
-    Rig rig(true);
+    Rig rig({}, true);
     rig.app->window->resize(1366, 768);
     rig.app->window->show();
     // The windows see the project of the file before they see the file.
@@ -221,6 +228,73 @@ TEST(ProjectFileMenus, CutFilesAreRefusedAndTheProjectStays) {
       EXPECT_TRUE(rig.console().project == before) << file << " " << length;
     }
   }
+}
+
+// A file named on the command line (a file manager's "open with") is read once the console
+// runs, as 读取电脑文件 reads it; a refused one is named with the reason and the console goes
+// on with its empty project, the menu entry asking for files as before.
+TEST(ProjectFileMenus, FileNamedAtStartLoadsAsTheMenuEntryLoadsIt) {
+  test::TempFolder files;
+  {
+    Rig maker;
+    maker.console().project.fixtures[4].name = u"顶灯";
+    const WriteResult written = WriteImage(maker.console().project, StampFor(maker.console()));
+    ASSERT_TRUE(written.ok());
+    files.Write("room.V01", std::string(written.image.begin(), written.image.end()));
+    files.Write("junk.V01", "junk");
+  }
+  struct Case {
+    const char* file;
+    std::string message;  // the start of the one message; empty: none
+  };
+  const Case cases[] = {
+      {"room.V01", ""},
+      {"junk.V01", kNotAnImageMessage},
+      {"missing.V01", "读取失败！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Rig rig(QString::fromStdString((files / c.file).string()));
+    test::TickFor(*rig.app, 60);
+    EXPECT_TRUE(rig.dialogs.fileRequests.empty());
+    EXPECT_EQ(rig.settingsOpened, 1);
+    if (c.message.empty()) {
+      EXPECT_TRUE(rig.dialogs.informed.empty());
+      EXPECT_EQ(rig.console().project.fixtures[4].name, u"顶灯");
+      EXPECT_EQ(rig.console().project.identity.fileNameText, u"-(room)");
+      EXPECT_FALSE(rig.console().history.Dirty());
+    } else {
+      ASSERT_EQ(rig.dialogs.informed.size(), 1u);
+      EXPECT_EQ(rig.dialogs.informed[0].rfind(c.message, 0), 0u) << rig.dialogs.informed[0];
+      EXPECT_TRUE(rig.console().project.fixtures[4].name.empty());
+      EXPECT_TRUE(rig.console().project.identity.fileNameText.empty());
+      // The console runs on: the menu entry asks for a file and reads it.
+      rig.dialogs.files = {(files / "room.V01").string()};
+      rig.Trigger("读取电脑文件");
+      EXPECT_EQ(rig.dialogs.fileRequests.size(), 1u);
+      EXPECT_EQ(rig.console().project.fixtures[4].name, u"顶灯");
+    }
+  }
+}
+
+// The console's arguments as Qt leaves them: options and --data-dir's folder are not files.
+TEST(ProjectFileMenus, ProjectFileArgumentSkipsOptions) {
+  const QString cwd = QDir::currentPath();
+  struct Case {
+    QStringList arguments;
+    QString file;
+  };
+  const Case cases[] = {
+      {{"v860-console"}, ""},
+      {{"v860-console", "/rooms/a.V01"}, "/rooms/a.V01"},
+      {{"v860-console", "a.V01"}, cwd + "/a.V01"},
+      {{"v860-console", "--data-dir", "/data", "/rooms/a.V01", "/rooms/b.V01"}, "/rooms/a.V01"},
+      {{"v860-console", "--data-dir=/data", "--version"}, ""},
+      {{"v860-console", "--data-dir", "/data"}, ""},
+      {{"v860-console", "", "--", "-a.V01"}, cwd + "/-a.V01"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProjectFileArgument(c.arguments), c.file) << c.arguments.join(' ').toStdString();
 }
 
 TEST(ProjectFileMenus, BackupRunsOnTheOneSecondTier) {
