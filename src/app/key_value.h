@@ -49,6 +49,9 @@ class KeyValueFile {
 // files left by a save that was killed are removed first. `reason` gets the cause of a
 // failure in the user's words ("磁盘已满", "权限不足", "不是普通文件", the system's text).
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* reason = nullptr);
+// The longest name the temporary file of WriteFileAtomically can have for a file named
+// `nameBytes` bytes (the process id at its longest).
+std::size_t LongestTempNameBytes(std::size_t nameBytes);
 // The whole of a regular file of at most `limit` bytes. Special files (pipes, devices)
 // are refused without blocking on them.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit = 256u << 20,

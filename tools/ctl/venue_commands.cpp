@@ -322,6 +322,13 @@ int ServeVenueCommand(Context& ctx, VenueWork work) {
     std::stable_sort(venue.problems.begin(), venue.problems.end(),
                      [](const VenueProblem& a, const VenueProblem& b) { return a.line < b.line; });
   }
+  if (work == VenueWork::kBackup) {
+    // Every name must be one the backup can save, before any link opens.
+    const std::vector<VenueProblem> names = BackupNameProblems(venue.rows, PathOf(ctx.args[1]));
+    venue.problems.insert(venue.problems.end(), names.begin(), names.end());
+    std::stable_sort(venue.problems.begin(), venue.problems.end(),
+                     [](const VenueProblem& a, const VenueProblem& b) { return a.line < b.line; });
+  }
   if (!venue.problems.empty()) {
     for (const VenueProblem& p : venue.problems) ctx.err << csv << ":" << p.line << ": " << p.text << "\n";
     ctx.err << "v860ctl: " << venue.problems.size() << " bad row(s) in the venue file; nothing was sent\n";
