@@ -12,6 +12,7 @@
 #include "app/key_value.h"
 #include "project/image_reader.h"
 #include "project/project_files.h"
+#include "quoted.h"
 
 namespace v860::ctl {
 
@@ -109,6 +110,19 @@ bool WriteImageFile(Context& ctx, const std::string& file, Project& project) {
   return true;
 }
 
+namespace {
+
+// A command whose output could not be written (a full disk, a closed pipe) did not do its
+// work: whatever it printed is lost.
+int OutputWritten(std::ostream& out, std::ostream& err, int code) {
+  out.flush();
+  if (out) return code;
+  err << "v860ctl: the output cannot be written\n";
+  return code == kSuccess ? kRefused : code;
+}
+
+}  // namespace
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::filesystem::path dataDir;
   bool dataDirGiven = false;
@@ -129,7 +143,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       dataDirGiven = true;
     } else if (a == "-h" || a == "--help" || (a == "help" && !command)) {
       Usage(out);
-      return kSuccess;
+      return OutputWritten(out, err, kSuccess);
     } else if (const std::string name = a.substr(0, a.find('=')); IsValueOption(name)) {
       if (a.size() > name.size()) {
         values[name] = a.substr(name.size() + 1);
@@ -142,7 +156,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else if (!command) {
       for (const Command& c : Commands())
         if (a == c.name) command = &c;
-      if (!command) return UsageError(err, "unknown command '" + a + "'");
+      if (!command) return UsageError(err, "unknown command " + Quoted(a));
     } else {
       operands.push_back(a);
     }
@@ -150,15 +164,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!command) return UsageError(err, "no command given");
   for (const std::string& f : flags)
     if (std::find(command->options.begin(), command->options.end(), f) == command->options.end())
-      return UsageError(err, "unknown option '" + f + "' for " + command->name);
+      return UsageError(err, "unknown option " + Quoted(f) + " for " + command->name);
   if (operands.size() < command->minArgs || operands.size() > command->maxArgs)
     return UsageError(err, std::string(command->name) + " takes " + command->operands);
   for (const auto& [name, value] : values)
     if (std::find(command->valueOptions.begin(), command->valueOptions.end(), name) == command->valueOptions.end())
-      return UsageError(err, "unknown option '" + name + "' for " + command->name);
+      return UsageError(err, "unknown option " + Quoted(name) + " for " + command->name);
   Context ctx{dataDirGiven ? dataDir : DefaultDataDir(), std::move(operands), std::move(flags), out, err};
   ctx.values = std::move(values);
-  return command->run(ctx);
+  return OutputWritten(out, err, command->run(ctx));
 }
 
 }  // namespace v860::ctl

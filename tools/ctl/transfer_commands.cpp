@@ -13,6 +13,7 @@
 #include "app/console.h"
 #include "app/key_value.h"
 #include "app/numbers.h"
+#include "quoted.h"
 #include "ctl.h"
 #include "device/download.h"
 #include "device/upgrade.h"
@@ -108,7 +109,7 @@ std::optional<LinkTarget> LinkOption(Context& ctx) {
     return std::nullopt;
   }
   auto target = ParseLink(it->second);
-  if (!target) ctx.err << "v860ctl: cannot use the link '" << it->second << "'\n";
+  if (!target) ctx.err << "v860ctl: cannot use the link " << Quoted(it->second) << "\n";
   return target;
 }
 
