@@ -9,6 +9,8 @@
 #include "app/ui/startup.h"
 #include "app/ui/window_size.h"
 #include "platform/folders.h"
+#include "platform/termination_signals.h"
+#include "project/project_files.h"
 
 namespace {
 
@@ -63,6 +65,12 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(
         &qt, [&] { fprintf(stderr, "shown after %lld ms\n", static_cast<long long>(started.elapsed())); },
         Qt::QueuedConnection);
+  // Ended from outside: unsaved work is kept as an automatic backup, then the console quits;
+  // leaving main closes the links and the messaging socket.
+  v860::TerminationSignals termination([&app](int) {
+    v860::BackupBeforeTermination(*app->console);
+    QApplication::quit();
+  });
   const int result = QApplication::exec();
   v860::RememberWindowSize(*app->window, user);
   return result;

@@ -113,6 +113,9 @@ bool AllLowerHex(std::string_view s, std::size_t size) {
 constexpr std::size_t kTempRandomDigits = 16;
 
 // The temporary file a save of `name` uses: ".NAME.tmp.PID.RANDOM", RANDOM 16 hex digits.
+// "." NAME ".tmp." PID "." RANDOM; a process id has at most 10 digits.
+constexpr std::size_t kTempPidDigits = 10;
+
 std::filesystem::path TempName(const std::filesystem::path& folder, const std::string& name) {
   std::random_device rd;
   const std::uint64_t random = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
@@ -198,6 +201,10 @@ bool ReadFilePrefix(const std::filesystem::path& file, std::string& bytes, std::
   ::close(fd);
   if (ok && bytes.size() > limit) bytes.resize(limit);
   return ok;
+}
+
+std::size_t LongestTempNameBytes(std::size_t nameBytes) {
+  return 1 + nameBytes + 5 + kTempPidDigits + 1 + kTempRandomDigits;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* reason,

@@ -55,6 +55,9 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
                          WriteSync sync = WriteSync::kNow);
 // Flushes the file system holding `path` to the disk.
 bool SyncFileSystem(const std::filesystem::path& path, std::string* reason = nullptr);
+// The longest name the temporary file of WriteFileAtomically can have for a file named
+// `nameBytes` bytes (the process id at its longest).
+std::size_t LongestTempNameBytes(std::size_t nameBytes);
 // The whole of a regular file of at most `limit` bytes. Special files (pipes, devices)
 // are refused without blocking on them.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit = 256u << 20,

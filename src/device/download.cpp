@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/compression.h"
+#include "device/firmware.h"
 #include "device/transfer_text.h"
 #include "project/image_writer.h"
 #include "project/project_files.h"
@@ -32,6 +33,7 @@ bool Download::Start() {
   compressed_ = false;
   next_ = done_ = blocks_ = saved_ = 0;
   failure_.clear();
+  verified_ = false;
   lostAtStart_ = console_.link.LostCount();
   // The image is built before anything is sent: an image that cannot be built must not
   // cost the controller its flash contents.
@@ -83,7 +85,24 @@ void Download::Tick() {
       }
       if (!pause_.Expired(console_.clock)) return;
       pause_.Stop();
+      if (verify) {
+        StartVerify();
+        return;
+      }
       Finish();
+      return;
+    case Phase::kVerifyRepeatPause:
+      if (!PauseOver(pause_, console_.clock)) return;
+      if (++repeats_ > kVerifyRepeats) {
+        Fail("校验读取失败：数据块多次校验错误");
+        return;
+      }
+      phase_ = Phase::kVerifyBlock;
+      AskVerify("B7 ");
+      return;
+    case Phase::kVerifyLength:
+    case Phase::kVerifyBlock:
+      if (wait_.Expired(console_.clock)) Fail("校验读取无应答");
       return;
     default:
       if (wait_.Expired(console_.clock)) TimedOut();
@@ -92,6 +111,10 @@ void Download::Tick() {
 }
 
 void Download::OnReply(const Reply& reply) {
+  if (phase_ == Phase::kVerifyLength || phase_ == Phase::kVerifyBlock) {
+    VerifyReply(reply);
+    return;
+  }
   switch (reply.code) {
     case 0x90:
     case 0x91:
@@ -201,6 +224,63 @@ void Download::Succeed() {
   phase_ = Phase::kFinishing;
   settling_ = false;
   pause_.Start(console_.clock, kFinishMs);
+}
+
+void Download::StartVerify() {
+  readBack_.clear();
+  readLength_ = 0;
+  repeats_ = 0;
+  Show(view.stepText, "正在校验...");
+  phase_ = Phase::kVerifyLength;
+  AskVerify("B5 ");
+}
+
+void Download::AskVerify(const char* command) {
+  console_.link.QueueCommand(command);
+  wait_.Begin(console_.link, console_.clock, kVerifyReplyMs);
+}
+
+void Download::VerifyReply(const Reply& reply) {
+  if (reply.code != 0xB5 && reply.code != 0xB6 && reply.code != 0xB7) return;
+  if (!wait_.Accepts(console_.link, console_.clock)) return;
+  if (phase_ == Phase::kVerifyLength) {
+    if (reply.code != 0xB5) return;
+    wait_.End();
+    // The controller holds what it received: exactly the image sent.
+    readLength_ = UploadLength(reply.data);
+    if (readLength_ != image_.size()) {
+      Fail(kVerifyMismatch);
+      return;
+    }
+    phase_ = Phase::kVerifyBlock;
+    AskVerify("B6 ");
+    return;
+  }
+  if (reply.code == 0xB5) return;
+  wait_.End();
+  if (!UploadBlockValid(reply.data)) {
+    console_.link.ClearLink();
+    phase_ = Phase::kVerifyRepeatPause;
+    pause_.Start(console_.clock, kVerifyRepeatPauseMs);
+    return;
+  }
+  repeats_ = 0;
+  // Compared block by block: the first difference ends it.
+  const std::size_t at = readBack_.size();
+  const std::size_t count = std::min(kUploadBlock, image_.size() - at);
+  if (!std::equal(image_.begin() + static_cast<std::ptrdiff_t>(at),
+                  image_.begin() + static_cast<std::ptrdiff_t>(at + count), reply.data.begin())) {
+    Fail(kVerifyMismatch);
+    return;
+  }
+  readBack_.insert(readBack_.end(), reply.data.begin(), reply.data.begin() + static_cast<std::ptrdiff_t>(count));
+  Progress("校验 ", image_.size(), readBack_.size());
+  if (readBack_.size() >= image_.size()) {
+    verified_ = true;
+    Finish();
+    return;
+  }
+  AskVerify("B6 ");
 }
 
 void Download::Finish() {

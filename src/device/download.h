@@ -1,6 +1,9 @@
 // Download of the project image into the controller's flash: 90 00 (erase), 91 00 (erase
 // done?), 94 (compressed blocks accepted?), the image as "92" or "93" blocks, each
 // acknowledged, then 98. A state machine advanced by replies and by the 10 ms tier.
+// With verify set, the image is then read back as an upload reads it (B5, B6, B7) and
+// compared with what was sent: a line that only echoes acknowledges every step, and only
+// the read-back tells that nothing was stored.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +28,18 @@ struct DownloadView {
 
 class Download {
  public:
-  enum class Phase { kIdle, kPreparing, kErasing, kCheckingErase, kAskingCompression, kSending, kFinishing };
+  enum class Phase {
+    kIdle,
+    kPreparing,
+    kErasing,
+    kCheckingErase,
+    kAskingCompression,
+    kSending,
+    kFinishing,
+    kVerifyLength,
+    kVerifyBlock,
+    kVerifyRepeatPause
+  };
 
   static constexpr std::int64_t kPrepareMs = 1000;
   static constexpr std::int64_t kEraseStartMs = 4000;
@@ -38,6 +52,12 @@ class Download {
   // already on its way (the peer closed before the end arrived) is a failure.
   static constexpr std::int64_t kSettleMs = 100;
   static constexpr std::size_t kPlainBlock = 200;
+  // The read-back: each request answered within this long, a damaged block asked for again
+  // after a pause, at most this many times in a row.
+  static constexpr std::int64_t kVerifyReplyMs = 5000;
+  static constexpr std::int64_t kVerifyRepeatPauseMs = 100;
+  static constexpr int kVerifyRepeats = 5;
+  static constexpr char kVerifyMismatch[] = "校验不符";
 
   // Takes the download reply slot and a place on the 10 ms tier.
   explicit Download(Console& console);
@@ -48,6 +68,8 @@ class Download {
   // Check开启数据压缩 and Check下载后重启.
   bool compress = false;
   bool restartAfter = false;
+  // Check下载后校验: read the image back after "98" and compare.
+  bool verify = false;
   DownloadView view;
   // Builds the project image; nullopt when it cannot be built. Defaults to the image writer.
   std::function<std::optional<Bytes>()> buildImage;
@@ -66,6 +88,8 @@ class Download {
   std::size_t Done() const { return done_; }
   std::size_t BlocksSent() const { return blocks_; }
   std::size_t Saved() const { return saved_; }
+  // The last download was read back and matched.
+  bool Verified() const { return verified_; }
   const std::string& WaitLabel() const { return waitLabel_; }
   // Why the last download failed: the step and the cause; empty after a success.
   const std::string& FailureReason() const { return failure_; }
@@ -79,6 +103,9 @@ class Download {
   void Succeed();
   void Fail(const std::string& reason);
   void Finish();
+  void StartVerify();
+  void AskVerify(const char* command);
+  void VerifyReply(const Reply& reply);
   void Progress(const std::string& text, std::size_t total, std::size_t done);
   void End(bool ok);
   void Show(const std::function<void(const std::string&)>& target, const std::string& text) {
@@ -99,6 +126,10 @@ class Download {
   std::uint64_t finishTarget_ = 0;
   std::uint64_t lostAtStart_ = 0;
   bool settling_ = false;
+  Bytes readBack_;
+  std::uint32_t readLength_ = 0;
+  int repeats_ = 0;
+  bool verified_ = false;
   std::string failure_;
 };
 

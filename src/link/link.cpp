@@ -133,11 +133,40 @@ bool Link::Send() {
   const Bytes frame = BuildFrame(payload);
   ++framesSent;
   lastSendMs_ = clock_.NowMs();
+  if (!answered_) {
+    recentSent_.push_back(frame);
+    if (recentSent_.size() > kEchoWindow) recentSent_.pop_front();
+  }
   if (transport_) transport_->Write(frame);
   return true;
 }
 
+void Link::ResetEchoWatch() {
+  recentSent_.clear();
+  echoedBlock_ = answered_ = echoWarned_ = false;
+}
+
+void Link::WatchForEcho(const std::uint8_t* frame, std::size_t size) {
+  if (answered_) return;
+  const auto copy = std::find_if(recentSent_.begin(), recentSent_.end(), [&](const Bytes& sent) {
+    return sent.size() == size && std::memcmp(sent.data(), frame, size) == 0;
+  });
+  if (copy == recentSent_.end()) {
+    // One real answer clears the suspicion for as long as this link stands.
+    answered_ = true;
+    recentSent_.clear();
+    return;
+  }
+  if (size >= 9 + kEchoBlockPayload) echoedBlock_ = true;
+  if (echoedBlock_ && !echoWarned_) {
+    echoWarned_ = true;
+    ++echoWarnings_;
+    if (onEchoSuspected) onEchoSuspected();
+  }
+}
+
 void Link::ReportLost(const std::string& reason) {
+  ResetEchoWatch();
   ++lostCount_;
   lostReason_ = reason;
   connected = false;
@@ -224,6 +253,7 @@ void Link::ParsePass() {
         reply.data.assign(p + 8, p + length + 3);
       }
     }
+    if (valid) WatchForEcho(p, length + 5);
     head += length + 5;
     if (!valid) continue;
     compact();

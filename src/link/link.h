@@ -57,6 +57,16 @@ inline constexpr std::int64_t kPollPeriodMs = 10;
 // L is a 16-bit field: payload + 4 must fit.
 inline constexpr std::size_t kMaxPayload = 0xFFFF - 4;
 
+// Told once per link when every reply so far was a copy of a frame just sent, a data block
+// among them: the peer is probably an echo, not a controller. A warning only: the protocol
+// lets a reply carry anything, so nothing is refused on it.
+inline constexpr char kEchoWarning[] = "收到的数据与发送的相同，可能是回显的转换器或环回线";
+// A copied frame counts as a data block from this many payload bytes on (more than the
+// handshake, whose answer a controller may well copy).
+inline constexpr std::size_t kEchoBlockPayload = 8;
+// How many of the last frames sent a reply is compared with.
+inline constexpr std::size_t kEchoWindow = 4;
+
 // A valid received frame as the reply handlers see it.
 struct Reply {
   std::uint8_t code = 0;
@@ -140,7 +150,11 @@ class Link {
   void TakeReceivedHex(std::string_view hex);
 
   void SetReplyHandler(ReplySlot slot, ReplyHandler handler);
-  void SetTransport(Transport* transport) { transport_ = transport; }
+  // A new or reopened link: the echo watch starts again.
+  void SetTransport(Transport* transport) {
+    transport_ = transport;
+    ResetEchoWatch();
+  }
   Transport* ActiveTransport() const { return transport_; }
 
   void SendSceneTest(const std::string& keyHex) const {
@@ -164,6 +178,12 @@ class Link {
   // connected or not, so previews and other outputs show what the room is sent.
   std::vector<std::function<void(const RoomFrame&)>> onRoomFrame;
 
+  // Called once per link when its replies look like an echo (kEchoWarning).
+  std::function<void()> onEchoSuspected;
+  // Warnings given so far, kept across links (a report after the link closed).
+  std::uint64_t EchoWarnings() const { return echoWarnings_; }
+  void ResetEchoWatch();
+
   bool connected = false;
   int controllerVariant = 0;
   // The controller's version caption from its A1 reply, as the link windows show it; empty
@@ -175,6 +195,7 @@ class Link {
 
  private:
   void ParsePass();
+  void WatchForEcho(const std::uint8_t* frame, std::size_t size);
   void TellRoomFrame(const std::string& text) const;
   // Sends the front command now; false when nothing was sent.
   bool Send();
@@ -188,6 +209,11 @@ class Link {
   std::string lostReason_;
   std::deque<std::string> queue_;
   std::deque<std::string> queueKeys_;  // key of each queued command; empty when unkeyed
+  std::deque<Bytes> recentSent_;       // the last frames sent, newest last
+  bool echoedBlock_ = false;           // a data block came back as sent
+  bool answered_ = false;              // a reply that was no copy
+  bool echoWarned_ = false;
+  std::uint64_t echoWarnings_ = 0;
   Deadline hold_;
   Transport* transport_ = nullptr;
   std::array<std::uint8_t, kReceiveCapacity> buffer_{};

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <cerrno>
@@ -145,10 +146,16 @@ void LocalSocketChannel::Close() {
 
 void LocalSocketChannel::Accept() {
   // A bounded number per wake-up, so a flood cannot hold the event loop.
-  for (int taken = 0; taken < 4 * kMaxConnections && listenFd_ >= 0; ++taken) {
+  for (int taken = 0; taken < kAcceptBurst && listenFd_ >= 0; ++taken) {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      Read(fd);
+      if (!SameUserPeer(fd)) {
+        Log("message refused: the sender runs as another user");
+        ::close(fd);
+        continue;
+      }
+      QByteArray head;
+      if (!TakeAtOnce(fd, head)) Read(fd, head);
       continue;
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -170,14 +177,41 @@ void LocalSocketChannel::Accept() {
     });
     return;
   }
+  // A full burst: more may be queued. Rest a moment so that timers, messages being read and
+  // the windows run between bursts; the queue keeps what arrives meanwhile.
+  if (!notifier_ || !notifier_->isEnabled()) return;
+  notifier_->setEnabled(false);
+  QTimer::singleShot(kAcceptRestMs, this, [this] {
+    if (notifier_) notifier_->setEnabled(true);
+  });
 }
 
-void LocalSocketChannel::Read(int fd) {
-  if (!SameUserPeer(fd)) {
-    Log("message refused: the sender runs as another user");
-    ::close(fd);
-    return;
+bool LocalSocketChannel::TakeAtOnce(int fd, QByteArray& head) {
+  // A sender writes its message right after connecting: usually it is all there already.
+  char chunk[16 * 1024];
+  for (int reads = 0; reads < 4; ++reads) {
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+      // Closed (or failed) before its "\n": no message.
+      ::close(fd);
+      return true;
+    }
+    const qsizetype before = head.size();
+    head.append(chunk, static_cast<qsizetype>(n));
+    const qsizetype end = head.indexOf('\n', before);
+    if (end >= 0) {
+      ::close(fd);
+      const std::string text = head.left(end).toStdString();
+      if (onMessage) onMessage(text);
+      return true;
+    }
   }
+  return false;
+}
+
+void LocalSocketChannel::Read(int fd, const QByteArray& head) {
   auto* socket = new QLocalSocket(this);
   if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadOnly)) {
     ::close(fd);
@@ -196,7 +230,7 @@ void LocalSocketChannel::Read(int fd) {
   connections_.emplace_back(socket);
   // Qt reads ahead of us only this far, so an oversized message never fills memory.
   socket->setReadBufferSize(256 * 1024);
-  auto buffer = std::make_shared<QByteArray>();
+  auto buffer = std::make_shared<QByteArray>(head);
   auto finished = std::make_shared<bool>(false);
   auto* idle = new QTimer(socket);
   idle->setSingleShot(true);
@@ -240,21 +274,31 @@ void LocalSocketChannel::Read(int fd) {
 
 void LocalSocketChannel::Send(const std::filesystem::path& path, const std::string& text,
                               std::function<void(bool)> done) {
+  if (sending_ >= kMaxSending) {
+    Log("message not sent: too many messages under way");
+    if (done) QTimer::singleShot(0, this, [done] { done(false); });
+    return;
+  }
+  QByteArray bytes = QByteArray::fromStdString(text);
+  bytes.append('\n');
+  ++sending_;
+  Connect(path, bytes, std::move(done), QDeadlineTimer(kSendMs).deadline());
+}
+
+void LocalSocketChannel::Connect(const std::filesystem::path& path, const QByteArray& bytes,
+                                 std::function<void(bool)> done, std::int64_t deadlineMs) {
+  // Every way out of a send comes through here once: the count of sends goes down.
   const auto fail = [this, done](const std::string& why) {
+    --sending_;
     if (!why.empty()) Log("message not sent: " + why);
     if (done) QTimer::singleShot(0, this, [done] { done(false); });
   };
-  if (sending_ >= kMaxSending) {
-    fail("too many messages under way");
-    return;
-  }
   sockaddr_un address{};
   if (path.string().size() >= sizeof address.sun_path) {
     fail("the socket path is too long: " + path.string());
     return;
   }
-  // Connecting to a Unix socket never waits: it is taken, queued, or refused at once. A
-  // receiver whose queue is full (EAGAIN) does not take connections; it is not retried.
+  // Connecting to a Unix socket never waits: it is taken, queued, or refused at once.
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     fail(std::strerror(errno));
@@ -265,6 +309,14 @@ void LocalSocketChannel::Send(const std::filesystem::path& path, const std::stri
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
     ::close(fd);
+    // A receiver whose queue is full for the moment (a burst of other senders) is tried
+    // again shortly, within the send's time.
+    const std::int64_t left = deadlineMs - QDeadlineTimer::current().deadline();
+    if (error == EAGAIN && left > 0) {
+      QTimer::singleShot(static_cast<int>(std::min<std::int64_t>(kSendRetryMs, left)), this,
+                         [this, path, bytes, done, deadlineMs] { Connect(path, bytes, done, deadlineMs); });
+      return;
+    }
     // No receiver is no fault worth a log line: the protocol drops such messages.
     fail(error == ENOENT || error == ECONNREFUSED ? std::string() : path.string() + ": " + std::strerror(error));
     return;
@@ -281,7 +333,6 @@ void LocalSocketChannel::Send(const std::filesystem::path& path, const std::stri
     fail("the connection cannot be used");
     return;
   }
-  ++sending_;
   auto finished = std::make_shared<bool>(false);
   const auto finish = [this, socket, finished, done](bool ok) {
     if (*finished) return;
@@ -298,9 +349,8 @@ void LocalSocketChannel::Send(const std::filesystem::path& path, const std::stri
     if (socket->bytesToWrite() == 0) finish(true);
   });
   QObject::connect(socket, &QLocalSocket::errorOccurred, this, [finish] { finish(false); });
-  QTimer::singleShot(kSendMs, socket, [finish] { finish(false); });
-  QByteArray bytes = QByteArray::fromStdString(text);
-  bytes.append('\n');
+  const std::int64_t left = std::max<std::int64_t>(1, deadlineMs - QDeadlineTimer::current().deadline());
+  QTimer::singleShot(static_cast<int>(left), socket, [finish] { finish(false); });
   socket->write(bytes);
 }
 

@@ -2,9 +2,10 @@
 // sockets in one private folder: $XDG_RUNTIME_DIR/v860, else /tmp/v860-<uid>, mode 0700.
 // A sender connects to the receiver's socket, writes the message in UTF-8 and one "\n",
 // and closes. Connections of another user's process are refused; a message over 4 MiB is
-// dropped unread. Floods cost bounded work: connections are few and short-lived, sends are
-// few and never wait on a receiver that does not take connections, and running out of file
-// descriptors drops a message but never closes the receiver.
+// dropped unread. Floods cost bounded work: connections are taken in bounded bursts with a
+// rest between them, a message already waiting is read at once, sends are few and retry a
+// momentarily full receiver only within their time-out, and running out of file descriptors
+// drops a message but never closes the receiver.
 #pragma once
 
 #include <QLocalSocket>
@@ -37,6 +38,13 @@ class LocalSocketChannel : public QObject {
   static constexpr int kMaxSending = 4;
   // A send not handed over by then fails.
   static constexpr int kSendMs = 3000;
+  // A receiver whose queue is momentarily full (EAGAIN) is tried again this often, until
+  // the send's time is up.
+  static constexpr int kSendRetryMs = 10;
+  // Connections taken per wake-up; after a full burst the receiver rests this long, so a
+  // stream of connections leaves the event loop time for everything else.
+  static constexpr int kAcceptBurst = 64;
+  static constexpr int kAcceptRestMs = 2;
 
   LocalSocketChannel();
   ~LocalSocketChannel() override;
@@ -63,7 +71,12 @@ class LocalSocketChannel : public QObject {
 
  private:
   void Accept();
-  void Read(int fd);
+  // A message already waiting whole on a new connection is taken at once: false when the
+  // connection must be read on (nothing yet, or part of a message, in `head`).
+  bool TakeAtOnce(int fd, QByteArray& head);
+  void Read(int fd, const QByteArray& head);
+  void Connect(const std::filesystem::path& path, const QByteArray& bytes, std::function<void(bool)> done,
+               std::int64_t deadlineMs);
   void Log(const std::string& line);
 
   int listenFd_ = -1;

@@ -1,5 +1,8 @@
 #include "project/project_files.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/key_value.h"
 #include "project/auto_backup.h"
 #include "project/image_reader.h"
@@ -179,6 +182,30 @@ bool MakeBackup(Console& console) {
   backup.writing.reset();
   if (write->ok) backup.last = write->fingerprint;
   return write->ok;
+}
+
+bool BackupBeforeTermination(Console& console, int waitMs) {
+  AutoBackup& backup = console.autoBackup;
+  // A backup already being written finishes first: two writers must not meet in one file.
+  for (int waited = 0; backup.writing && !backup.writing->done.load(std::memory_order_acquire) && waited < waitMs;
+       ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (backup.writing && backup.writing->done.load(std::memory_order_acquire)) {
+    if (backup.writing->ok) backup.last = backup.writing->fingerprint;
+    backup.writing.reset();
+  }
+  bool ok = true;
+  if (console.history.Dirty()) {
+    // Written here and now: the process ends right after, no worker may be left with it.
+    const auto runWrite = std::move(backup.runWrite);
+    backup.runWrite = nullptr;
+    ok = !backup.writing && MakeBackup(console);
+    backup.runWrite = runWrite;
+  }
+  console.link.ClearLink();
+  console.link.SetTransport(nullptr);
+  console.link.connected = false;
+  return ok;
 }
 
 }  // namespace v860

@@ -64,5 +64,10 @@ void SetBackupPeriod(Console& console, int index);
 void BackupTick(Console& console);
 // Write a backup now unless identical to the last one; false when it could not be written.
 bool MakeBackup(Console& console);
+// The console is being ended from outside (SIGTERM, SIGHUP: a logout, a kiosk stopped):
+// unsaved work is written as an automatic backup at once, on this thread, after a backup
+// under way has finished (waited for at most `waitMs`); then nothing more is sent on the
+// link. True when there was nothing unsaved or the backup was written.
+bool BackupBeforeTermination(Console& console, int waitMs = 5000);
 
 }  // namespace v860

@@ -234,3 +234,50 @@ TEST(Ctl, EachCommandExplainsItself) {
 
 }  // namespace
 }  // namespace v860
+
+namespace v860 {
+namespace {
+
+// Output that cannot be written, as on /dev/full: every write fails.
+class FullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+// Every command that prints fails when what it prints cannot be written.
+TEST(Ctl, OutputThatCannotBeWrittenFailsEveryCommandThatPrints) {
+  test::CtlRig rig;
+  Project project;
+  project.identity.parameterPassword = "67AB";
+  project.fixtures[1].channelCount = 1;
+  project.fixtures[1].unitCount = 1;
+  project.fixtures[1].unitAddress[1] = 1;
+  project.programs[5].stepCount = 1;
+  rig.WriteProject("p.V01", project);
+  ASSERT_EQ(rig.Run({"doorplate", "write", "1", "2", "3", "4", "5", rig.P("d.bin")}).code, 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"},
+      {"export", rig.P("p.V01")},
+      {"doorplate", "show", rig.P("d.bin")},
+      {"doorplate", "write", "1", "2", "3", "4", "5", rig.P("e.bin")},
+      {"preview", rig.P("p.V01"), "--program", "5"},
+      {"preview", rig.P("p.V01"), "--material", "1:1"},
+  };
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
+    // What it prints when it can.
+    const test::CtlResult fine = rig.Run(args);
+    ASSERT_EQ(fine.code, 0) << fine.err;
+    ASSERT_FALSE(fine.out.empty());
+    FullBuffer full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    args.insert(args.begin(), {"--data-dir", rig.dir.path().string()});
+    EXPECT_EQ(ctl::Run(args, out, err), 1);
+    EXPECT_NE(err.str().find("the output cannot be written"), std::string::npos) << err.str();
+  }
+}
+
+}  // namespace
+}  // namespace v860

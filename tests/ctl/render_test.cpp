@@ -193,3 +193,70 @@ TEST(Render, RefusalsWriteNothing) {
 
 }  // namespace
 }  // namespace v860
+
+namespace v860 {
+namespace {
+
+// 20 fixtures of 20 single-channel units: 400 lamps.
+std::unique_ptr<Project> BigRoom() {
+  auto p = std::make_unique<Project>();
+  p->identity.parameterPassword = "67AB";
+  for (int f = 1; f <= 20; ++f) {
+    Fixture& fixture = p->fixtures[static_cast<std::size_t>(f)];
+    fixture.name = u"灯具";
+    fixture.channelCount = 1;
+    fixture.unitCount = 20;
+    for (int u = 1; u <= 20; ++u) fixture.unitAddress[static_cast<std::size_t>(u)] = (f - 1) * 20 + u;
+  }
+  p->programs[5].stepCount = 1;
+  p->programs[5].SetRunTime(1, 30);
+  return p;
+}
+
+// The whole picture is bounded, labels included, before anything is played or drawn; the
+// refusal names the size that was asked.
+TEST(Render, TheWholePictureIsBoundedBeforeItIsDrawn) {
+  Rig rig;
+  rig.WriteProject("small.V01", *SmallRoom());
+  rig.WriteProject("big.V01", *BigRoom());
+  struct Case {
+    const char* name;
+    std::string project;
+    std::size_t letters;
+    std::vector<std::string> options;
+    int code;
+    std::string asked;  // in the refusal
+  };
+  const Case cases[] = {
+      // 4095 letters of 8 pixels: the grid alone fits, the labels push it past the limit.
+      {"grid alone fits", "small.V01", 4095, {"--grid-only"}, 0, ""},
+      {"labels past a side", "small.V01", 4095, {}, 1, "the picture asked for is 3"},
+      {"every side fits, too many pixels", "big.V01", 511, {"--cell", "64", "--grid-only"}, 1,
+       "32704 x 25600 pixels (837 million pixels, 6387 MB to draw)"},
+      {"labelled, too many pixels", "big.V01", 511, {"--cell", "64"}, 1, " x 25"},
+      {"a side in letters", "small.V01", 5000, {"--grid-only"}, 1, "40000 x 24 pixels"},
+      // 3000 letters and the beats between them: 3000 + 660 columns of 9 pixels pass the side.
+      {"beats counted", "small.V01", 3000, {"--bass", "--cell", "9", "--grid-only"}, 1, "32958 x 27 pixels"},
+      {"big room, small picture", "big.V01", 20, {"--cell", "2", "--grid-only"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(rig.dir / "out.png");
+    std::vector<std::string> args{"render", rig.P(c.project), "--program", "5", "--script",
+                                  std::string(c.letters, 't'), "--out", rig.P("out.png")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = rig.Run(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(std::filesystem::exists(rig.dir / "out.png"), c.code == 0);
+    if (c.code == 0) {
+      QImage image(QString::fromStdString(rig.P("out.png")));
+      EXPECT_LE(std::max(image.width(), image.height()), 32767);
+      continue;
+    }
+    EXPECT_NE(r.err.find(c.asked), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("larger than 32767 pixels a side and 64 million pixels"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace v860

@@ -354,3 +354,169 @@ TEST(Download, ProjectImageByDefault) {
 
 }  // namespace
 }  // namespace v860
+
+namespace v860 {
+namespace {
+
+// A line that sends back every frame it is given, as an echoing adapter or a loopback plug.
+class EchoWire : public Transport {
+ public:
+  explicit EchoWire(Link& link) : link_(link) {}
+  void Write(const Bytes& frame) override {
+    ++written;
+    pending_.push_back(frame);
+  }
+  void AfterSend() override {
+    std::vector<Bytes> due;
+    due.swap(pending_);
+    for (const Bytes& frame : due) link_.TakeReceived(frame);
+  }
+  int written = 0;
+
+ private:
+  Link& link_;
+  std::vector<Bytes> pending_;
+};
+
+TEST(VerifiedDownload, TheSimulatorPassesAndIsNeverTakenForAnEcho) {
+  struct Case {
+    const char* name;
+    bool compress;
+    Bytes image;
+  };
+  const Case cases[] = {
+      {"plain, 450 bytes", false, Pattern(450)},
+      {"compressed, 20000 bytes", true, Sparse(20000)},
+      {"an image of whole upload blocks", false, Pattern(510)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DownloadBench bench({}, c.image);
+    bench.download.compress = c.compress;
+    bench.download.verify = true;
+    bench.download.restartAfter = true;
+    ASSERT_TRUE(bench.Run());
+    EXPECT_EQ(bench.outcome, true) << bench.download.FailureReason();
+    EXPECT_TRUE(bench.download.Verified());
+    EXPECT_TRUE(bench.dialogs.informed.empty());
+    // After "98": the length, one B6 per 255 bytes, then the restart.
+    const auto codes = bench.Codes();
+    const auto end = std::find(codes.begin(), codes.end(), "98");
+    ASSERT_NE(end, codes.end());
+    std::vector<std::string> after(end + 1, codes.end());
+    std::vector<std::string> expected{"B5"};
+    expected.insert(expected.end(), (c.image.size() + 254) / 255, "B6");
+    expected.insert(expected.end(), {"F4", "F4"});
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(bench.steps.back(), "下载成功！100%");
+    EXPECT_EQ(bench.console.link.EchoWarnings(), 0u);
+  }
+}
+
+TEST(VerifiedDownload, WhatTheControllerGivesBackMustBeWhatWasSent) {
+  struct Case {
+    const char* name;
+    std::function<void(DownloadBench&)> arrange;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"another image held",
+       [](DownloadBench& b) {
+         sim::Options held;
+         held.imageIn = Pattern(449);
+         b.device = sim::Device(held);
+       },
+       "下载失败！校验不符"},
+      {"one byte differs",
+       [](DownloadBench& b) {
+         sim::Options held;
+         held.imageIn = Pattern(450);
+         (*held.imageIn)[300] ^= 1;
+         b.device = sim::Device(held);
+       },
+       "下载失败！校验不符"},
+      {"no answer to the length",
+       [](DownloadBench& b) {
+         b.wire.tamper = [](Bytes& due) {
+           if (due.size() > 7 && due[7] == 0xB5) due.clear();
+         };
+       },
+       "下载失败！校验读取无应答"},
+      {"every block damaged",
+       [](DownloadBench& b) {
+         b.wire.tamper = [](Bytes& due) {
+           if (due.size() < 8 + 256 || (due[7] != 0xB6 && due[7] != 0xB7)) return;
+           ++due[8];  // the block's own sum no longer fits; the frame's is made to fit
+           const std::size_t length = (static_cast<std::size_t>(due[5]) << 8) | due[6];
+           unsigned sum = static_cast<unsigned>(length);
+           for (std::size_t i = 7; i <= length + 2; ++i) sum += due[i];
+           due[length + 3] = static_cast<std::uint8_t>(sum >> 8);
+           due[length + 4] = static_cast<std::uint8_t>(sum);
+         };
+       },
+       "下载失败！校验读取失败：数据块多次校验错误"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DownloadBench bench;
+    c.arrange(bench);
+    bench.download.verify = true;
+    bench.download.restartAfter = true;
+    ASSERT_TRUE(bench.Run());
+    EXPECT_EQ(bench.outcome, false);
+    EXPECT_FALSE(bench.download.Verified());
+    EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{c.message});
+    // No restart after a download that did not take.
+    const auto codes = bench.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "F4"), 0);
+  }
+}
+
+TEST(VerifiedDownload, AnEchoingLineIsWarnedOfOnceAndFailsTheCheck) {
+  for (const bool verify : {false, true}) {
+    SCOPED_TRACE(verify ? "verified" : "not verified");
+    DownloadBench bench;
+    EchoWire echo(bench.console.link);
+    bench.console.link.SetTransport(&echo);
+    int warnings = 0;
+    bench.console.link.onEchoSuspected = [&] { ++warnings; };
+    bench.download.verify = verify;
+    ASSERT_TRUE(bench.Run());
+    // Every step is "acknowledged" by its own copy: only the read-back can tell.
+    EXPECT_EQ(bench.outcome, !verify);
+    if (verify) {
+      EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{"下载失败！校验不符"});
+    }
+    EXPECT_EQ(warnings, 1);
+    // A second download on the same link is not warned of again.
+    bench.outcome.reset();
+    bench.dialogs.informed.clear();
+    ASSERT_TRUE(bench.Run());
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(bench.console.link.EchoWarnings(), 1u);
+  }
+}
+
+TEST(VerifiedDownload, OneRealAnswerClearsTheSuspicion) {
+  // A controller copies the handshake back but answers the rest in its own words.
+  DownloadBench bench;
+  int warnings = 0;
+  bench.console.link.onEchoSuspected = [&] { ++warnings; };
+  bench.console.link.QueueCommand("CC C2 C0");
+  bench.RunFor(50);
+  ASSERT_TRUE(bench.Run());
+  EXPECT_EQ(bench.outcome, true);
+  EXPECT_EQ(warnings, 0);
+  // Only replies that copy a data block raise it: a copied handshake alone does not.
+  EchoWire echo(bench.console.link);
+  bench.console.link.SetTransport(&echo);
+  bench.console.link.QueueCommand("CC C2 C0");
+  bench.RunFor(50);
+  EXPECT_EQ(warnings, 0);
+  bench.console.link.QueueCommand("65 000102030405060708090A0B0C0D0E0F1011");
+  bench.RunFor(50);
+  EXPECT_EQ(warnings, 1);
+}
+
+}  // namespace
+}  // namespace v860

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/key_value.h"
 #include "project/image_reader.h"
@@ -283,6 +284,67 @@ TEST(AutoBackupRun, FailuresAreSilentAndTriedAgain) {
   rig.console.project.wallPanelToVodScene[1] = 1;
   Ticks(rig, 31);
   EXPECT_EQ(BackupFiles(rig).size(), 1u);
+}
+
+}  // namespace
+}  // namespace v860
+
+namespace v860 {
+namespace {
+
+// Ended from outside (SIGTERM, SIGHUP): unsaved work is written at once as an automatic
+// backup, on the calling thread, and nothing more goes out on the link.
+TEST(AutoBackupRun, TerminationWritesUnsavedWorkFirst) {
+  struct NullTransport : Transport {
+    void Write(const v860::Bytes&) override { ++writes; }
+    int writes = 0;
+  };
+  for (const bool unsaved : {false, true}) {
+    SCOPED_TRACE(unsaved ? "unsaved" : "saved");
+    Rig rig;
+    rig.clock.SetLocalTime({2022, 9, 7, 9, 4, 59});
+    NullTransport wire;
+    rig.console.link.SetTransport(&wire);
+    rig.console.link.connected = true;
+    if (unsaved) {
+      auto change = rig.console.history.Change("改名", Touch::Project());
+      rig.console.project.fixtures[1].name = u"甲";
+    }
+    ASSERT_EQ(rig.console.history.Dirty(), unsaved);
+    // A worker is installed but never runs: the last write must not be left to it.
+    std::vector<std::function<void()>> queued;
+    rig.console.autoBackup.runWrite = [&](std::function<void()> work) { queued.push_back(std::move(work)); };
+    rig.console.link.QueueCommand("90 00");
+    EXPECT_TRUE(BackupBeforeTermination(rig.console));
+    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(BackupFiles(rig).size(), unsaved ? 1u : 0u);
+    EXPECT_EQ(rig.console.link.ActiveTransport(), nullptr);
+    EXPECT_FALSE(rig.console.link.connected);
+    rig.console.link.Poll();
+    EXPECT_EQ(wire.writes, 0);
+    if (!unsaved) continue;
+    const std::string stored = rig.dir.Read("自动备份/" + BackupFiles(rig)[0]);
+    Project loaded;
+    loaded.identity.parameterPassword = rig.console.project.identity.parameterPassword;
+    ASSERT_EQ(LoadImage(loaded, v860::Bytes(stored.begin(), stored.end())), ImageVerdict::kAccepted);
+    EXPECT_EQ(loaded.fixtures[1].name, u"甲");
+  }
+}
+
+// A backup already being written on the worker is finished before the last one is made.
+TEST(AutoBackupRun, TerminationWaitsForTheWriteUnderWay) {
+  Rig rig;
+  std::vector<std::function<void()>> queued;
+  rig.console.autoBackup.runWrite = [&](std::function<void()> work) { queued.push_back(std::move(work)); };
+  ASSERT_TRUE(MakeBackup(rig.console));
+  {
+    auto change = rig.console.history.Change("改名", Touch::Project());
+    rig.console.project.fixtures[1].name = u"乙";
+  }
+  std::thread worker([&] { queued[0](); });
+  EXPECT_TRUE(BackupBeforeTermination(rig.console, 60000));
+  worker.join();
+  EXPECT_FALSE(rig.console.autoBackup.writing);
 }
 
 }  // namespace

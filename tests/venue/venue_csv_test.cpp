@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "ctl.h"
 #include "link/link_replies.h"
+#include "quoted.h"
 #include "support/temp_folder.h"
 #include "venue_run.h"
 
@@ -81,6 +85,82 @@ TEST(VenueFile, BadRowsAreReportedWithTheirLine) {
     EXPECT_EQ(v.problems[0].line, c.line) << c.name;
     EXPECT_NE(v.problems[0].text.find(c.says), std::string::npos) << c.name << ": " << v.problems[0].text;
   }
+}
+
+TEST(VenueFile, QuotedInputIsEscapedAndShortened) {
+  struct Case {
+    std::string value;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"101", "'101'"},
+      {"\x1B]0;title\x07\x1B[2J", "'\\x1B]0;title\\x07\\x1B[2J'"},
+      {"a\\b\x7F", "'a\\\\b\\x7F'"},
+      {std::string(80, 'x'), "'" + std::string(80, 'x') + "'"},
+      {std::string(15u << 20, 'x'), "'" + std::string(80, 'x') + "...' (15728640 bytes)"},
+      // Cut before a character that would not fit whole: 79 bytes, then a 3-byte character.
+      {std::string(79, 'x') + "大大", "'" + std::string(79, 'x') + "...' (85 bytes)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ctl::Quoted(c.value), c.quoted);
+  // A venue error quoting a room name with an escape sequence, and a long link.
+  const Venue v = ReadVenue("room,link,project\n\"\x1B[2Jx\",wifi:127.0.0.1:1,p\nb," + std::string(1u << 20, 'w') + ",p\n",
+                            "/", true);
+  ASSERT_EQ(v.problems.size(), 2u);
+  for (const ctl::VenueProblem& p : v.problems) {
+    EXPECT_EQ(p.text.find('\x1B'), std::string::npos) << p.text;
+    EXPECT_LT(p.text.size(), 300u);
+  }
+}
+
+// A room name is a file name in the backup folder, saved through a longer temporary name:
+// every name is checked against the folder's limit before any link opens.
+TEST(VenueFile, BackupRoomNamesFitTheFolderWithTheirTemporaryFile) {
+  test::TempFolder dir;
+  const std::size_t limit = ctl::LongestFileName(dir.path());
+  ASSERT_GE(limit, 100u);
+  // <room>.V01 and "." NAME ".tmp." PID(10) "." RANDOM(16): 37 bytes more than the room.
+  const std::size_t longest = limit - 37;
+  struct Case {
+    std::string room;
+    bool fits;
+  };
+  std::string wide;
+  while (wide.size() + 3 <= longest + 1) wide += "大";  // just past the limit in bytes
+  const Case cases[] = {
+      {std::string(longest, 'r'), true},
+      {std::string(longest + 1, 'r'), false},
+      {wide, wide.size() <= longest},
+      {std::string(251, 'r'), false},
+  };
+  std::vector<ctl::VenueRow> rows;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ctl::VenueRow row;
+    row.line = static_cast<int>(i) + 2;
+    row.room = cases[i].room;
+    rows.push_back(row);
+  }
+  const std::vector<ctl::VenueProblem> problems = ctl::BackupNameProblems(rows, dir / "not/yet/made");
+  std::vector<int> lines, expected;
+  for (const ctl::VenueProblem& p : problems) lines.push_back(p.line);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    if (!cases[i].fits) expected.push_back(static_cast<int>(i) + 2);
+  EXPECT_EQ(lines, expected);
+  ASSERT_FALSE(problems.empty());
+  EXPECT_NE(problems[0].text.find("room names of up to " + std::to_string(longest) + " bytes"), std::string::npos)
+      << problems[0].text;
+
+  // The whole command: refused with the line, before any link opens or any folder is made.
+  dir.Write("venue.csv", "room,link,project\nshort,wifi:127.0.0.1:9,\n" + std::string(longest + 1, 'r') +
+                             ",wifi:127.0.0.1:10,\n");
+  std::ostringstream out, err;
+  const int code = ctl::Run({"--data-dir", dir.path().string(), "backup", (dir / "venue.csv").string(),
+                             (dir / "out").string()},
+                            out, err);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.str().find("venue.csv:3: the room name '"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("nothing was sent"), std::string::npos);
+  EXPECT_EQ(err.str().find("未连接"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 
 TEST(VenueFile, HeaderIsRequiredAndBackupNeedsNoProject) {

@@ -12,6 +12,7 @@
 #include "app/key_value.h"
 #include "project/image_reader.h"
 #include "project/project_files.h"
+#include "quoted.h"
 
 namespace v860::ctl {
 
@@ -138,6 +139,20 @@ bool WriteImageFile(Context& ctx, const std::string& file, Project& project) {
   return true;
 }
 
+namespace {
+
+// A command whose output could not be written (a full disk, a closed pipe) did not do its
+// work: whatever it printed is lost.
+int OutputWritten(std::ostream& out, std::ostream& err, int code) {
+  out.flush();
+  if (out) return code;
+  err << "v860ctl: the output cannot be written\n";
+  return code == kSuccess ? kRefused : code;
+}
+
+}  // namespace
+
+
 std::vector<OptionSpec> OptionsOf(const Command& command) {
   // Words of the synopsis, with brackets, parentheses and bars as words of their own.
   std::vector<std::string> words;
@@ -194,7 +209,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else if (!command) {
       for (const Command& c : Commands())
         if (a == c.name) command = &c;
-      if (!command) return UsageError(err, "unknown command '" + a + "'");
+      if (!command) return UsageError(err, "unknown command " + Quoted(a));
     } else {
       operands.push_back(a);
     }
@@ -204,22 +219,22 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       CommandHelp(out, *command);
     else
       Usage(out);
-    return kSuccess;
+    return OutputWritten(out, err, kSuccess);
   }
   if (!command) return UsageError(err, "no command given");
   const std::vector<OptionSpec> options = OptionsOf(*command);
   for (const std::string& f : flags) {
     const OptionSpec* o = FindOption(options, f);
-    if (!o) return UsageError(err, "unknown option '" + f + "' for " + command->name, command);
+    if (!o) return UsageError(err, "unknown option " + Quoted(f) + " for " + command->name, command);
     if (!o->value.empty()) return UsageError(err, f + " needs a value", command);
   }
   for (const auto& [name, value] : values)
-    if (!FindOption(options, name)) return UsageError(err, "unknown option '" + name + "' for " + command->name, command);
+    if (!FindOption(options, name)) return UsageError(err, "unknown option " + Quoted(name) + " for " + command->name, command);
   if (operands.size() < command->minArgs || operands.size() > command->maxArgs)
     return UsageError(err, std::string(command->name) + " takes " + command->synopsis, command);
   Context ctx{dataDirGiven ? dataDir : DefaultDataDir(), std::move(operands), std::move(flags), out, err};
   ctx.values = std::move(values);
-  return command->run(ctx);
+  return OutputWritten(out, err, command->run(ctx));
 }
 
 }  // namespace v860::ctl

@@ -1,6 +1,7 @@
 // doorplate write / show: the door-plate light's 5-byte file (PAI.bin).
 #include <ostream>
 
+#include "quoted.h"
 #include "ctl.h"
 #include "doorplate/door_plate.h"
 
@@ -31,7 +32,7 @@ int DoorPlate(Context& ctx) {
       const std::string& text = ctx.args[1 + static_cast<std::size_t>(state)];
       const std::optional<std::uint8_t> colour = ParseDoorPlateColour(state, text);
       if (!colour)
-        return Usage(ctx, std::string(kStateOperands[state]) + ": not a colour for this state: '" + text + "'");
+        return Usage(ctx, std::string(kStateOperands[state]) + ": not a colour for this state: " + Quoted(text));
       record[static_cast<std::size_t>(state)] = *colour;
     }
     const std::string& file = ctx.args.back();
@@ -54,7 +55,7 @@ int DoorPlate(Context& ctx) {
     for (const std::uint8_t colour : *record) ctx.out << DoorPlateColourName(colour) << "\n";
     return kSuccess;
   }
-  return Usage(ctx, "doorplate: unknown action '" + action + "'");
+  return Usage(ctx, "doorplate: unknown action " + Quoted(action));
 }
 
 }  // namespace v860::ctl

@@ -30,6 +30,7 @@ LinkConnection::LinkConnection(Console& console, const LinkTarget& target, const
     connectedAt_ = console_.clock.NowMs();
     Note("连接成功！");
   });
+  link.onEchoSuspected = [this] { Note(kEchoWarning); };
   link.SetReplyHandler(ReplySlot::kVersion, [this](const Reply& reply) {
     console_.link.controllerVariant = VariantAfter(reply, console_.link.controllerVariant);
     if (auto version = VersionCaption(reply)) Note(*version);
@@ -119,6 +120,7 @@ bool LinkConnection::Failed() const {
 
 void LinkConnection::Close() {
   console_.link.SetTransport(nullptr);
+  console_.link.onEchoSuspected = nullptr;
   if (serial_) {
     serial_->onLost = nullptr;
     serial_->onReceived = nullptr;

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "app/key_value.h"
+#include "quoted.h"
 #include "ctl.h"
 #include "ipc/material_library.h"
 #include "ipc/message.h"
@@ -45,7 +46,7 @@ std::optional<double> Seconds(const std::string& text) {
 int Matlib(Context& ctx) {
   const std::string& action = ctx.args[0];
   const bool send = action == "send";
-  if (!send && action != "fixture") return Usage(ctx, "matlib: unknown action '" + action + "'");
+  if (!send && action != "fixture") return Usage(ctx, "matlib: unknown action " + Quoted(action));
   if (ctx.args.size() != (send ? 2u : 1u))
     return Usage(ctx, send ? "matlib send takes one file" : "matlib fixture takes no file");
   double timeout = kDefaultTimeoutSeconds;

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <ostream>
 
 #include "app/key_value.h"
@@ -25,6 +27,14 @@ namespace {
 constexpr int kMaxCell = 64;
 // QPainter and most viewers stop here.
 constexpr long long kMaxSide = 32767;
+// The whole picture, labels included: the grid and the labelled copy are both held, 4 bytes
+// a pixel each, while the PNG is made.
+constexpr long long kMaxPixels = 64LL * 1000 * 1000;
+constexpr long long kBytesPerPixelHeld = 2 * 4;
+// The letters of the default script.
+constexpr std::size_t kDefaultScript = 20;
+// Letters come every 110 ms, --bass beats every 500 ms between them.
+constexpr std::size_t kLetterMs = 110, kBeatMs = 500;
 
 std::filesystem::path Utf8Path(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -67,25 +77,60 @@ int AxisStep(double pixelsPerSecond) {
   return 1200;
 }
 
+QFont LabelFont() {
+  QFont font;
+  font.setPixelSize(11);
+  return font;
+}
+
+// Where the labels go around the grid; the picture is the grid plus these.
+struct Margins {
+  int nameWidth = 0, unitWidth = 0, line = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Margins MarginsFor(const Project& project, const RoomLayout& layout, const QFontMetrics& fm) {
+  Margins m;
+  m.unitWidth = fm.horizontalAdvance(QStringLiteral("20"));
+  for (const LampPlace& lamp : layout.lamps)
+    m.nameWidth = std::max(m.nameWidth, fm.horizontalAdvance(QStringLiteral("%1 ").arg(lamp.fixture) +
+                                                             Q(project.fixtures[lamp.fixture].name)));
+  m.nameWidth = std::min(m.nameWidth + 2, 220);  // + rounding
+  const int pad = 6, gap = 6;
+  m.line = fm.height();
+  m.left = pad + m.nameWidth + gap + m.unitWidth + gap;
+  m.top = pad + m.line / 2;
+  m.right = pad + fm.horizontalAdvance(QStringLiteral("0000s")) / 2;
+  m.bottom = 4 + 5 + m.line + pad;  // gap, tick, label
+  return m;
+}
+
+// The whole picture for `columns` letters and beats; refused with what was asked when a side,
+// the pixel count or the memory it takes is too large.
+std::optional<std::string> PictureTooLarge(long long columns, long long lamps, int cell, const Margins& m) {
+  const long long width = columns * cell + m.left + m.right;
+  const long long height = lamps * cell + m.top + m.bottom;
+  const long long pixels = width * height;
+  if (width <= kMaxSide && height <= kMaxSide && pixels <= kMaxPixels) return std::nullopt;
+  return "the picture asked for is " + std::to_string(width) + " x " + std::to_string(height) + " pixels (" +
+         std::to_string(pixels / 1000000) + " million pixels, " +
+         std::to_string(pixels * kBytesPerPixelHeld / (1024 * 1024)) + " MB to draw), larger than " +
+         std::to_string(kMaxSide) + " pixels a side and " + std::to_string(kMaxPixels / 1000000) +
+         " million pixels render draws: use a shorter --script or a smaller --cell";
+}
+
 // The grid with the fixture names and unit numbers on its left and a time axis below; with
 // `markBeats` a red mark on the axis under each beat's column.
 QImage Annotated(const Project& project, const RoomLayout& layout, const std::vector<ScriptFrame>& frames,
                  const QImage& grid, int cell, bool markBeats) {
-  QFont font;
-  font.setPixelSize(11);
+  const QFont font = LabelFont();
   // Measured on an image like the one drawn on: no screen's metrics.
   QImage probe(1, 1, QImage::Format_RGB32);
   const QFontMetrics fm(font, &probe);
-  int nameWidth = 0, unitWidth = fm.horizontalAdvance(QStringLiteral("20"));
-  for (const LampPlace& lamp : layout.lamps)
-    nameWidth = std::max(nameWidth, fm.horizontalAdvance(QStringLiteral("%1 ").arg(lamp.fixture) +
-                                                         Q(project.fixtures[lamp.fixture].name)));
-  nameWidth = std::min(nameWidth + 2, 220);  // + rounding
-  const int pad = 6, gap = 6, line = fm.height();
-  const int left = pad + nameWidth + gap + unitWidth + gap, top = pad + line / 2;
-  const int axis = 4 + 5 + line;  // gap, tick, label
-  QImage image(left + grid.width() + pad + fm.horizontalAdvance(QStringLiteral("0000s")) / 2,
-               top + grid.height() + axis + pad, QImage::Format_RGB32);
+  const Margins m = MarginsFor(project, layout, fm);
+  const int nameWidth = m.nameWidth, unitWidth = m.unitWidth, line = m.line;
+  const int pad = 6, gap = 6, left = m.left, top = m.top;
+  QImage image(left + grid.width() + m.right, top + grid.height() + m.bottom, QImage::Format_RGB32);
   if (image.isNull()) return image;
   image.fill(Qt::white);
   QPainter p(&image);
@@ -161,8 +206,7 @@ int Render(Context& ctx) {
     }
     cell = *n;
   }
-  std::vector<ScriptFrame> frames;
-  if (const int code = PreviewScriptFrames(ctx, frames); code != kSuccess) return code;
+  const bool gridOnly = ctx.flags.count("--grid-only") > 0;
   auto project = std::make_unique<Project>();
   if (!ReadImageFile(ctx, ctx.args[0], *project)) return kRefused;
   const RoomLayout layout = LayoutOf(*project);
@@ -170,22 +214,37 @@ int Render(Context& ctx) {
     ctx.err << "the project has no lamps: no fixture has channels and units at an address above 0\n";
     return kRefused;
   }
+  // The whole picture is bounded before anything is played or drawn: the columns from the
+  // script's length (and the beats --bass puts between its letters), the margins from the labels.
+  std::unique_ptr<QGuiApplication> app;
+  Margins margins;
+  if (!gridOnly) {
+    app = EnsureGuiApplication();
+    QImage probe(1, 1, QImage::Format_RGB32);
+    margins = MarginsFor(*project, layout, QFontMetrics(LabelFont(), &probe));
+  }
+  const auto script = ctx.values.find("--script");
+  const std::size_t letters = script == ctx.values.end() ? kDefaultScript : script->second.size();
+  const std::size_t columns =
+      letters + (ctx.flags.count("--bass") ? letters * kLetterMs / kBeatMs + 2 : 0);
+  const long long lamps = static_cast<long long>(layout.lamps.size());
+  if (const auto tooLarge = PictureTooLarge(static_cast<long long>(columns), lamps, cell, margins)) {
+    ctx.err << *tooLarge << "\n";
+    return kRefused;
+  }
+  std::vector<ScriptFrame> frames;
+  if (const int code = PreviewScriptFrames(ctx, frames); code != kSuccess) return code;
   if (frames.empty()) {
     ctx.err << "the script plays no frame\n";
     return kRefused;
   }
-  if (static_cast<long long>(frames.size()) * cell > kMaxSide ||
-      static_cast<long long>(layout.lamps.size()) * cell > kMaxSide) {
-    ctx.err << "the picture would be larger than " << kMaxSide
-            << " pixels a side: use a shorter --script or a smaller --cell\n";
+  if (const auto tooLarge = PictureTooLarge(static_cast<long long>(frames.size()), lamps, cell, margins)) {
+    ctx.err << *tooLarge << "\n";
     return kRefused;
   }
 
-  std::unique_ptr<QGuiApplication> app;
-  if (!ctx.flags.count("--grid-only")) app = EnsureGuiApplication();
   QImage image = Grid(layout, frames, cell);
-  if (!image.isNull() && !ctx.flags.count("--grid-only"))
-    image = Annotated(*project, layout, frames, image, cell, ctx.values.count("--song") > 0);
+  if (!image.isNull() && !gridOnly) image = Annotated(*project, layout, frames, image, cell, ctx.values.count("--song") > 0);
   if (image.isNull()) {
     ctx.err << "not enough memory for the picture\n";
     return kRefused;

@@ -13,6 +13,7 @@
 #include "app/console.h"
 #include "app/key_value.h"
 #include "app/numbers.h"
+#include "quoted.h"
 #include "ctl.h"
 #include "device/download.h"
 #include "device/upgrade.h"
@@ -108,7 +109,7 @@ std::optional<LinkTarget> LinkOption(Context& ctx) {
     return std::nullopt;
   }
   auto target = ParseLink(it->second);
-  if (!target) ctx.err << "v860ctl: cannot use the link '" << it->second << "'\n";
+  if (!target) ctx.err << "v860ctl: cannot use the link " << Quoted(it->second) << "\n";
   return target;
 }
 
@@ -118,8 +119,11 @@ class DownloadPrinter {
   explicit DownloadPrinter(std::ostream& err) : err_(err) {}
   void Step(const std::string& text) {
     const bool percent = !text.empty() && text.back() == '%';
-    if (percent && text.rfind("下载 ", 0) == 0) {
-      const int value = LeadingInteger(std::string_view(text).substr(std::string_view("下载 ").size()));
+    const std::string_view prefix = text.rfind("下载 ", 0) == 0 ? "下载 " : text.rfind("校验 ", 0) == 0 ? "校验 " : "";
+    if (percent && !prefix.empty()) {
+      if (prefix != prefix_) lastTenth_ = -1;
+      prefix_ = prefix;
+      const int value = LeadingInteger(std::string_view(text).substr(prefix.size()));
       if (value / 10 == lastTenth_) return;
       lastTenth_ = value / 10;
     }
@@ -128,6 +132,7 @@ class DownloadPrinter {
 
  private:
   std::ostream& err_;
+  std::string_view prefix_;
   int lastTenth_ = -1;
 };
 
@@ -143,6 +148,7 @@ int TransferDownload(Context& ctx) {
   Download download(console);
   download.compress = ctx.flags.count("--compress") > 0;
   download.restartAfter = ctx.flags.count("--restart") > 0;
+  download.verify = ctx.flags.count("--verify") > 0;
   DownloadPrinter printer(ctx.err);
   std::string compression;
   download.view.stepText = [&](const std::string& t) { printer.Step(t); };
@@ -160,7 +166,7 @@ int TransferDownload(Context& ctx) {
       [&] { return outcome.has_value() && console.link.Queue().empty() && !console.link.Holding(); });
   if (!compression.empty()) ctx.err << compression << "\n";
   if (!linked || !outcome || !*outcome) return kRefused;
-  ctx.out << "下载成功！\n";
+  ctx.out << (download.Verified() ? "下载成功！已校验\n" : "下载成功！\n");
   return kSuccess;
 }
 

@@ -20,6 +20,7 @@
 
 #include "app/key_value.h"
 #include "app/numbers.h"
+#include "link/link.h"
 #include "ctl.h"
 #include "venue_csv.h"
 #include "venue_run.h"
@@ -175,7 +176,7 @@ void PrintSummary(std::ostream& out, const std::vector<VenueRow>& rows, const st
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const RoomResult& r = results[i];
     ok += r.ok ? 1 : 0;
-    std::string message = r.ok ? std::string() : r.message;
+    std::string message = r.ok ? std::string(r.verified ? "verified" : "") : r.message;
     if (!r.failures.empty()) {
       message += std::string(message.empty() ? "" : "; ") + "attempt " + std::to_string(r.attempts) + ", before:";
       for (const std::string& f : r.failures) message += " " + f + ";";
@@ -185,6 +186,14 @@ void PrintSummary(std::ostream& out, const std::vector<VenueRow>& rows, const st
         << std::setw(5) << Seconds(r.ms) << " s  " << message << "\n";
   }
   out << ok << " of " << rows.size() << " rooms succeeded\n";
+  std::string verified;
+  std::size_t verifiedCount = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!results[i].verified) continue;
+    ++verifiedCount;
+    verified += (verified.empty() ? "" : ", ") + rows[i].room;
+  }
+  if (verifiedCount > 0) out << verifiedCount << " verified by reading back: " << verified << "\n";
 }
 
 bool WriteReport(const std::filesystem::path& file, const char* command, const std::string& venue,
@@ -204,7 +213,10 @@ bool WriteReport(const std::filesystem::path& file, const char* command, const s
     else
       j << "\"file\": " << JsonText(Utf8Of(plan.outDir / PathOf(row.room + ".V01"))) << ", ";
     j << "\"result\": " << (r.ok ? "\"ok\"" : "\"failed\"") << ", \"attempts\": " << r.attempts
-      << ", \"bytes\": " << r.bytes << ", \"seconds\": " << Seconds(r.ms)
+      << ", \"bytes\": " << r.bytes << ", \"seconds\": " << Seconds(r.ms);
+    if (plan.work == VenueWork::kDeploy) j << ", \"verified\": " << (r.verified ? "true" : "false");
+    if (r.echo) j << ", \"warning\": " << JsonText(kEchoWarning);
+    j
       << ", \"message\": " << JsonText(r.ok ? std::string() : r.message) << ", \"earlierFailures\": [";
     for (std::size_t k = 0; k < r.failures.size(); ++k) j << (k ? ", " : "") << JsonText(r.failures[k]);
     j << "]}";
@@ -277,6 +289,7 @@ int ServeVenueCommand(Context& ctx, VenueWork work) {
   plan.programFolder = ctx.dataDir;
   plan.compress = ctx.flags.count("--compress") > 0;
   plan.restart = ctx.flags.count("--restart") > 0;
+  plan.verify = ctx.flags.count("--verify") > 0;
   const auto jobs = Number(ctx, "--jobs", 8, 1, 1000);
   const auto retries = Number(ctx, "--retries", 1, 0, 100);
   if (!jobs || !retries) {
@@ -309,6 +322,13 @@ int ServeVenueCommand(Context& ctx, VenueWork work) {
     std::stable_sort(venue.problems.begin(), venue.problems.end(),
                      [](const VenueProblem& a, const VenueProblem& b) { return a.line < b.line; });
   }
+  if (work == VenueWork::kBackup) {
+    // Every name must be one the backup can save, before any link opens.
+    const std::vector<VenueProblem> names = BackupNameProblems(venue.rows, PathOf(ctx.args[1]));
+    venue.problems.insert(venue.problems.end(), names.begin(), names.end());
+    std::stable_sort(venue.problems.begin(), venue.problems.end(),
+                     [](const VenueProblem& a, const VenueProblem& b) { return a.line < b.line; });
+  }
   if (!venue.problems.empty()) {
     for (const VenueProblem& p : venue.problems) ctx.err << csv << ":" << p.line << ": " << p.text << "\n";
     ctx.err << "v860ctl: " << venue.problems.size() << " bad row(s) in the venue file; nothing was sent\n";
@@ -337,6 +357,8 @@ int ServeVenueCommand(Context& ctx, VenueWork work) {
   const std::vector<RoomResult> results =
       ServeVenue(venue.rows, plan, [&](const std::vector<RoomResult>& r, bool final) { progress.Update(r, final); });
 
+  for (std::size_t i = 0; i < results.size(); ++i)
+    if (results[i].echo) ctx.err << venue.rows[i].room << ": " << kEchoWarning << "\n";
   PrintSummary(ctx.out, venue.rows, results);
   bool allOk = true;
   for (const RoomResult& r : results) allOk = allOk && r.ok;

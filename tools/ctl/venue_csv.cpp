@@ -6,9 +6,13 @@
 #include <cctype>
 #include <map>
 
+#include <unistd.h>
+
+#include "app/key_value.h"
 #include "app/text.h"
 #include "link/link_replies.h"
 #include "platform/net_guard.h"
+#include "quoted.h"
 
 namespace v860::ctl {
 
@@ -129,6 +133,31 @@ std::string LinkKey(const LinkTarget& link) {
   return (link.kind == kLinkWifi ? "wifi:" : "tcpip:") + host.toStdString() + ":" + std::to_string(link.port);
 }
 
+std::size_t LongestFileName(const std::filesystem::path& folder) {
+  // A folder still to be made gets the limit of the nearest one that exists.
+  std::error_code ec;
+  std::filesystem::path at = std::filesystem::absolute(folder.empty() ? std::filesystem::path(".") : folder, ec);
+  while (!std::filesystem::is_directory(at, ec) && at.has_parent_path() && at != at.parent_path()) at = at.parent_path();
+  const long max = ::pathconf(at.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<std::size_t>(max) : kPortableNameMax;
+}
+
+std::vector<VenueProblem> BackupNameProblems(const std::vector<VenueRow>& rows, const std::filesystem::path& outDir) {
+  std::vector<VenueProblem> problems;
+  const std::size_t limit = LongestFileName(outDir);
+  for (const VenueRow& row : rows) {
+    // OUTDIR/<room>.V01 is written through a temporary file beside it, whose name is longer.
+    const std::size_t longest = LongestTempNameBytes(row.room.size() + 4);
+    if (longest <= limit) continue;
+    problems.push_back({row.line, "the room name " + Quoted(row.room) + " is too long for the backup folder: " +
+                                      std::to_string(row.room.size()) + " bytes make a file name of " +
+                                      std::to_string(longest) + " bytes while it is saved, at most " +
+                                      std::to_string(limit) + " (room names of up to " +
+                                      std::to_string(limit - (longest - row.room.size())) + " bytes)"});
+  }
+  return problems;
+}
+
 Venue ReadVenue(std::string_view text, const std::filesystem::path& csvFolder, bool needProject) {
   Venue venue;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -159,13 +188,13 @@ Venue ReadVenue(std::string_view text, const std::filesystem::path& csvFolder, b
     row.room = rec.fields[0];
     row.linkText = rec.fields[1];
     if (const std::string why = RoomNameProblem(row.room); !why.empty()) {
-      refuse(why + ": '" + row.room + "'");
+      refuse(why + ": " + Quoted(row.room));
       continue;
     }
     const auto link = ParseLink(row.linkText);
     if (!link) {
-      refuse("cannot use the link '" + row.linkText +
-             "' (serial:DEVICE, wifi:HOST:PORT or tcpip:BROADCAST:PORT:LOCALPORT)");
+      refuse("cannot use the link " + Quoted(row.linkText) +
+             " (serial:DEVICE, wifi:HOST:PORT or tcpip:BROADCAST:PORT:LOCALPORT)");
       continue;
     }
     row.link = *link;
@@ -174,18 +203,18 @@ Venue ReadVenue(std::string_view text, const std::filesystem::path& csvFolder, b
       const std::filesystem::path project = PathOf(rec.fields[2]);
       row.project = project.is_absolute() ? project : csvFolder / project;
     } else if (needProject) {
-      refuse("no project file for room '" + row.room + "'");
+      refuse("no project file for room " + Quoted(row.room));
       continue;
     }
     // Room names are file names in the backup folder, where case may not count.
     const auto [room, newRoom] = rooms.emplace(Lower(row.room), row.line);
     if (!newRoom) {
-      refuse("the room '" + row.room + "' is already on line " + std::to_string(room->second));
+      refuse("the room " + Quoted(row.room) + " is already on line " + std::to_string(room->second));
       continue;
     }
     const auto [same, newLink] = links.emplace(row.linkKey, row.line);
     if (!newLink) {
-      refuse("the link '" + row.linkText + "' is already used on line " + std::to_string(same->second) +
+      refuse("the link " + Quoted(row.linkText) + " is already used on line " + std::to_string(same->second) +
              ": two rooms cannot share one controller");
       continue;
     }

@@ -45,6 +45,15 @@ std::vector<CsvRecord> SplitCsv(std::string_view text, std::vector<VenueProblem>
 // Why a room name cannot be a file name in the backup folder; empty when it can.
 std::string RoomNameProblem(const std::string& room);
 
+// The longest file name the folder takes (NAME_MAX), or of the nearest existing folder above
+// it; kPortableNameMax when the system does not say.
+inline constexpr std::size_t kPortableNameMax = 255;
+std::size_t LongestFileName(const std::filesystem::path& folder);
+
+// Rooms whose backup file (<room>.V01 in outDir, and the temporary file it is saved through)
+// would have a name longer than the folder takes; one problem per row, with its line.
+std::vector<VenueProblem> BackupNameProblems(const std::vector<VenueRow>& rows, const std::filesystem::path& outDir);
+
 // What makes two links the same: the device path after symbolic links are followed, the
 // numeric address the host resolves to (a name is looked up, except one the loopback fuse
 // refuses) and the port. A broadcast link is named by its address and port.

@@ -90,6 +90,7 @@ void RoomTask::StartOperation() {
     p.download = std::make_unique<Download>(console);
     p.download->compress = plan_.compress;
     p.download->restartAfter = plan_.restart;
+    p.download->verify = plan_.verify;
     p.download->view.stepText = [this](const std::string& t) {
       if (t.rfind("下载失败！", 0) != 0) parts_->step = t;
     };
@@ -140,6 +141,9 @@ void RoomTask::Tick() {
         // The download says where it stopped; the upload's last info line says why.
         std::string why = p.dialogs.last.empty() ? p.step : p.dialogs.last;
         if (p.download) why = "下载失败！" + (p.step.empty() ? std::string() : " (" + p.step + ")");
+        // A read-back that failed says how: a difference, or why nothing came back.
+        if (p.download && (p.step.rfind("正在校验", 0) == 0 || p.step.rfind("校验 ", 0) == 0) && !p.dialogs.last.empty())
+          why = p.dialogs.last;
         if (why.empty()) why = "上传失败！";
         Fail(why);
         return;
@@ -201,6 +205,10 @@ RoomState RoomTask::State() const {
         return RoomState::kAsking;
       case Download::Phase::kSending:
         return RoomState::kSending;
+      case Download::Phase::kVerifyLength:
+      case Download::Phase::kVerifyBlock:
+      case Download::Phase::kVerifyRepeatPause:
+        return RoomState::kVerifying;
       default:
         return RoomState::kFinishing;
     }
@@ -237,6 +245,8 @@ const char* RoomStateName(RoomState state) {
       return "receiving";
     case RoomState::kFinishing:
       return "finishing";
+    case RoomState::kVerifying:
+      return "verifying";
     case RoomState::kRetry:
       return "retry";
     case RoomState::kOk:
@@ -263,6 +273,10 @@ std::size_t RoomTask::ByteCount() const {
   if (p.upload) return p.upload->Received();
   return 0;
 }
+
+bool RoomTask::Verified() const { return parts_->download && parts_->download->Verified(); }
+
+bool RoomTask::EchoSuspected() const { return parts_->console && parts_->console->link.EchoWarnings() > 0; }
 
 std::int64_t RoomTask::ElapsedMs() const { return clock_.NowMs() - begin_; }
 
@@ -313,6 +327,8 @@ std::vector<RoomResult> ServeVenue(const std::vector<VenueRow>& rows, const Venu
       }
       // The task is done with its own callbacks: it goes away between events.
       r.message = task.Message();
+      r.verified = task.Ok() && task.Verified();
+      r.echo = r.echo || task.EchoSuspected();
       if (task.Ok()) {
         r.ok = r.finished = true;
       } else if (task.Retryable() && r.attempts <= plan.retries) {

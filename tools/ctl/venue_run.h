@@ -30,6 +30,7 @@ struct VenuePlan {
   std::filesystem::path outDir;         // backup: OUTDIR/<room>.V01
   bool compress = false;
   bool restart = false;
+  bool verify = false;  // deploy: each room's image read back and compared
   int jobs = 8;
   int retries = 1;
 };
@@ -44,6 +45,7 @@ enum class RoomState {
   kSending,     // download: blocks
   kReceiving,   // upload: blocks
   kFinishing,   // the last frames leave
+  kVerifying,   // download: the image read back
   kRetry,       // failed, queued for another attempt
   kOk,
   kFailed,
@@ -54,6 +56,8 @@ const char* RoomStateName(RoomState state);
 struct RoomResult {
   bool ok = false;
   bool finished = false;
+  bool verified = false;  // deploy --verify: read back and matched
+  bool echo = false;      // the room's replies looked like an echo of what was sent
   int attempts = 0;
   std::size_t bytes = 0;
   std::int64_t ms = 0;
@@ -78,6 +82,8 @@ class RoomTask {
 
   bool Finished() const { return finished_; }
   bool Ok() const { return ok_; }
+  bool Verified() const;
+  bool EchoSuspected() const;
   // False when a new attempt cannot help (the project or the uploaded image was refused).
   bool Retryable() const { return retryable_; }
   const std::string& Message() const { return message_; }

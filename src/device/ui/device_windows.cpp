@@ -73,6 +73,8 @@ Form下载上传::Form下载上传(Console& console, MainWindow& mainWindow)
   setObjectName(QStringLiteral("Form下载上传"));
   Check开启数据压缩 = Named(new QCheckBox(Q("开启数据压缩"), this), "Check开启数据压缩");
   Check下载后重启 = Named(new QCheckBox(Q("下载后重启"), this), "Check下载后重启");
+  Check下载后校验 = Named(new QCheckBox(Q("下载后校验"), this), "Check下载后校验");
+  Check下载后校验->setToolTip(Q("下载后从设备读回参数并与发送的比较，约多用一次上传的时间"));
   Command下载 = Named(new QPushButton(Q("下载"), this), "Command下载");
   Picture进度 = Named(new ProgressPicture(this), "Picture进度");
   Label显示 = Named(new QLabel(this), "Label显示");
@@ -83,6 +85,7 @@ Form下载上传::Form下载上传(Console& console, MainWindow& mainWindow)
   auto* checks = new QHBoxLayout;
   checks->addWidget(Check开启数据压缩);
   checks->addWidget(Check下载后重启);
+  checks->addWidget(Check下载后校验);
   checks->addStretch();
   checks->addWidget(Command下载);
   layout->addLayout(checks);
@@ -106,6 +109,10 @@ Form下载上传::Form下载上传(Console& console, MainWindow& mainWindow)
     download.restartAfter = on;
     console_.SetSetting("下载后重启", on ? "1" : "0");
   });
+  connect(Check下载后校验, &QCheckBox::clicked, this, [this](bool on) {
+    download.verify = on;
+    console_.SetSetting("下载后校验", on ? "1" : "0");
+  });
   Form_Load();
 }
 
@@ -118,8 +125,10 @@ void Form下载上传::Form_Load() {
   };
   load(Check下载后重启, "下载后重启");
   load(Check开启数据压缩, "开启数据压缩");
+  load(Check下载后校验, "下载后校验");
   download.compress = Check开启数据压缩->isChecked();
   download.restartAfter = Check下载后重启->isChecked();
+  download.verify = Check下载后校验->isChecked();
 }
 
 void Form下载上传::Fun_Form下载上传_初始化() {

@@ -51,6 +51,7 @@ class Form下载上传 : public QWidget {
 
   QCheckBox* Check开启数据压缩;
   QCheckBox* Check下载后重启;
+  QCheckBox* Check下载后校验;
   QPushButton* Command下载;
   ProgressPicture* Picture进度;
   QLabel* Label显示;

@@ -404,6 +404,14 @@ LinkWindows::LinkWindows(Console& c, MainWindow& w) : console(c), window(w) {
   link.SetReplyHandler(ReplySlot::kWifi, [this](const Reply& r) { wifiWindow->Fun_Wifi连接返回(r); });
   link.SetReplyHandler(ReplySlot::kTcpip, [this](const Reply& r) { tcpipWindow->Fun_TCPIP连接返回(r); });
   link.SetReplyHandler(ReplySlot::kVersion, [this](const Reply& r) { wifiWindow->Fun_显示软件版本号(r); });
+  // A line that copies what it is sent looks connected and acknowledges everything: said
+  // once in the active link's log, nothing refused.
+  link.onEchoSuspected = [this] {
+    QPlainTextEdit* log = console.activeLink == kLinkSerial ? serialWindow->Text串口显示
+                          : console.activeLink == kLinkTcpip ? tcpipWindow->Text串口显示
+                                                                               : wifiWindow->Text串口显示;
+    AppendLog(log, Q(kEchoWarning) + QStringLiteral("\n"));
+  };
   link.sceneTestSender = [this](const std::string& key) {
     if (console.activeLink == kLinkTcpip) {
       tcpipWindow->fun_场景切换测试wifi(key);
@@ -439,6 +447,7 @@ LinkWindows::~LinkWindows() {
   for (ReplySlot slot : {ReplySlot::kSerial, ReplySlot::kWifi, ReplySlot::kTcpip, ReplySlot::kVersion})
     link.SetReplyHandler(slot, nullptr);
   link.sceneTestSender = nullptr;
+  link.onEchoSuspected = nullptr;
   Transport* active = link.ActiveTransport();
   if (active == &serial || active == &client || active == &udp) link.SetTransport(nullptr);
   serial.Close();

@@ -130,6 +130,17 @@ TEST_P(Transfers, DownloadThenUploadGivesTheImageBack) {
   EXPECT_EQ(got.substr(0, sent.size()), sent);
 }
 
+// The read-back after a download passes against the simulator on every link, and the
+// simulator is never taken for an echo.
+TEST_P(Transfers, VerifiedDownloadReadsTheImageBack) {
+  StartSim();
+  const CtlResult r = Ctl({QStringLiteral("download"), Q(ProjectFile()), QStringLiteral("--verify")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "下载成功！已校验\n");
+  EXPECT_NE(r.err.find("正在校验..."), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("回显"), std::string::npos) << r.err;
+}
+
 TEST_P(Transfers, DroppedBlockAcknowledgementFailsTheDownload) {
   // Acknowledgements: 1 = the handshake, 2 = 90, 3 = 91, 4 = 94, 5.. = blocks.
   StartSim({QStringLiteral("--drop-ack"), QStringLiteral("6")});
@@ -326,6 +337,53 @@ TEST(TransfersOverTcp, RefusedUploadLeavesOutAlone) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       if (entry.path().filename().string().rfind("上传文件", 0) == 0) ++copies;
     EXPECT_EQ(copies, 1) << err;
+  }
+}
+
+// A TCP peer that sends back whatever it receives, as an echoing adapter or a loopback plug:
+// the plain download "succeeds" with a warning; the verified one fails.
+TEST(TransfersOverTcp, AnEchoingPeerIsWarnedOfAndFailsTheVerifiedDownload) {
+  QTcpServer echo;
+  ASSERT_TRUE(echo.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+  QObject::connect(&echo, &QTcpServer::newConnection, [&echo] {
+    QTcpSocket* peer = echo.nextPendingConnection();
+    QObject::connect(peer, &QTcpSocket::readyRead, [peer] { peer->write(peer->readAll()); });
+  });
+  test::TempFolder dir;
+  dir.Write("p.json", "{\"format\":\"v860-project\"}");
+  QProcess import;
+  import.start(QStringLiteral(V860_CTL_PATH), {QStringLiteral("--data-dir"), Q(dir.path().string()),
+                                               QStringLiteral("import"), Q((dir / "p.json").string()),
+                                               Q((dir / "room.V01").string())});
+  ASSERT_TRUE(import.waitForFinished(10000));
+  struct Case {
+    bool verify;
+    int exitCode;
+    const char* out;
+  };
+  for (const Case& c : {Case{false, 0, "下载成功！\n"}, Case{true, 1, ""}}) {
+    SCOPED_TRACE(c.verify ? "verified" : "plain");
+    QStringList args{QStringLiteral("--data-dir"), Q(dir.path().string()), QStringLiteral("download"),
+                     Q((dir / "room.V01").string()), QStringLiteral("--link"),
+                     QStringLiteral("wifi:127.0.0.1:%1").arg(echo.serverPort())};
+    if (c.verify) args << QStringLiteral("--verify");
+    QProcess ctl;
+    ctl.start(QStringLiteral(V860_CTL_PATH), args);
+    QElapsedTimer timer;
+    timer.start();
+    while (ctl.state() != QProcess::NotRunning && timer.elapsed() < 120000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      ctl.waitForFinished(5);
+    }
+    const std::string err = ctl.readAllStandardError().toStdString();
+    EXPECT_EQ(ctl.exitCode(), c.exitCode) << err;
+    EXPECT_EQ(ctl.readAllStandardOutput().toStdString(), c.out);
+    const std::string warning = "收到的数据与发送的相同，可能是回显的转换器或环回线";
+    ASSERT_NE(err.find(warning), std::string::npos) << err;
+    EXPECT_EQ(err.find(warning), err.rfind(warning)) << "warned once";
+    if (c.verify) {
+      EXPECT_NE(err.find("下载失败！校验不符"), std::string::npos) << err;
+    }
   }
 }
 

@@ -214,6 +214,15 @@ TEST(DownloadWindow, CheckBoxesFollowAndWriteTheSettings) {
   test::ClickCheckIndicator(rig->download->Check下载后重启);
   EXPECT_EQ(rig->console().Setting("下载后重启"), "0");
   EXPECT_FALSE(rig->download->download.restartAfter);
+  // The read-back after a download, kept the same way.
+  EXPECT_EQ(rig->download->Check下载后校验->text(), Q("下载后校验"));
+  test::ClickCheckIndicator(rig->download->Check下载后校验);
+  EXPECT_EQ(rig->console().Setting("下载后校验"), "1");
+  EXPECT_TRUE(rig->download->download.verify);
+  rig->console().SetSetting("下载后校验", "0");
+  rig->download->Form_Load();
+  EXPECT_FALSE(rig->download->Check下载后校验->isChecked());
+  EXPECT_FALSE(rig->download->download.verify);
 }
 
 TEST(UpgradeWindow, EntryHistoryAndKeyPanel) {

@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <thread>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -347,8 +350,8 @@ TEST(LocalSocket, IdleConnectionsDoNotKeepAMessageOut) {
     if (fd >= 0) ::close(fd);
 }
 
-// A receiver that never takes its connections: sends fail at once once its queue is full,
-// at most a few are under way, and nothing spins.
+// A receiver that never takes its connections: sends give up within their time once its
+// queue is full, at most a few are under way, and nothing spins.
 TEST(LocalSocket, AReceiverThatNeverAcceptsCostsNothing) {
   RuntimeFolder runtime;
   ASSERT_TRUE(PrepareMessageFolder());
@@ -378,6 +381,106 @@ TEST(LocalSocket, AReceiverThatNeverAcceptsCostsNothing) {
   QTest::qWait(500);
   EXPECT_LT(CpuSeconds() - cpu, 0.5 * static_cast<double>(wall.elapsed()) / 1000.0);
   ::close(deaf);
+}
+
+// A stream of connections from another local process (connect, close, again, with a couple
+// of hundred held open) does not keep a real message out: it arrives within its send time.
+TEST(LocalSocket, AFloodOfConnectionsDoesNotStarveMessages) {
+  RuntimeFolder runtime;
+  ASSERT_TRUE(PrepareMessageFolder());
+  const std::filesystem::path path = runtime.Folder() / "r";
+  LocalSocketChannel receiver;
+  receiver.log = [](const std::string&) {};
+  std::vector<std::string> got;
+  receiver.onMessage = [&](const std::string& text) {
+    if (text.rfind("real", 0) == 0) got.push_back(text);
+  };
+  ASSERT_TRUE(receiver.Listen(path));
+  std::atomic<bool> stop{false};
+  std::atomic<long> floods{0};
+  std::thread flooder([&] {
+    std::deque<int> open;
+    while (!stop) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        ++floods;
+        // Every other one says something that is no message of ours, the rest say nothing.
+        if (floods % 2 == 0) (void)!::write(fd, "noise\n", 6);
+        open.push_back(fd);
+      } else {
+        ::close(fd);
+      }
+      while (open.size() > 200) {
+        ::close(open.front());
+        open.pop_front();
+      }
+    }
+    for (const int fd : open) ::close(fd);
+  });
+  ASSERT_TRUE(test::WaitFor([&] { return floods > 2000; }, 20000));
+  LocalSocketChannel sender;
+  sender.log = [](const std::string&) {};
+  std::vector<bool> results;
+  for (int i = 0; i < 3; ++i) {
+    sender.Send(path, "real " + std::to_string(i), [&](bool ok) { results.push_back(ok); });
+    ASSERT_TRUE(test::WaitFor([&] { return results.size() == static_cast<std::size_t>(i) + 1; },
+                              LocalSocketChannel::kSendMs + 2000));
+  }
+  // Each one within its send time, with the flood still running.
+  ASSERT_TRUE(test::WaitFor([&] { return got.size() == 3; }, LocalSocketChannel::kSendMs));
+  stop = true;
+  flooder.join();
+  EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(got, (std::vector<std::string>{"real 0", "real 1", "real 2"}));
+}
+
+// A receiver whose queue is full for the moment is tried again within the send's time.
+TEST(LocalSocket, ASendWaitsOutAMomentarilyFullQueue) {
+  RuntimeFolder runtime;
+  ASSERT_TRUE(PrepareMessageFolder());
+  const std::filesystem::path path = runtime.Folder() / "busy";
+  const int busy = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(busy, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(busy, 1), 0);
+  // Fill the queue until a connection is refused for now.
+  std::vector<int> queued;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ASSERT_EQ(errno, EAGAIN);
+      ::close(fd);
+      break;
+    }
+    queued.push_back(fd);
+  }
+  LocalSocketChannel sender;
+  sender.log = [](const std::string&) {};
+  std::vector<bool> results;
+  sender.Send(path, "later", [&](bool ok) { results.push_back(ok); });
+  QTest::qWait(200);
+  EXPECT_TRUE(results.empty());  // still trying
+  // The receiver takes what was queued: the send gets in and is read.
+  std::vector<int> taken;
+  for (std::size_t i = 0; i < queued.size(); ++i) taken.push_back(::accept(busy, nullptr, nullptr));
+  ASSERT_TRUE(test::WaitFor([&] { return !results.empty(); }, LocalSocketChannel::kSendMs));
+  EXPECT_EQ(results, std::vector<bool>{true});
+  ::fcntl(busy, F_SETFL, ::fcntl(busy, F_GETFL) | O_NONBLOCK);
+  for (int fd; (fd = ::accept4(busy, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) taken.push_back(fd);
+  int delivered = 0;
+  for (const int fd : taken) {
+    char text[16] = {};
+    if (::recv(fd, text, sizeof text - 1, MSG_DONTWAIT) == 6 && std::string(text) == "later\n") ++delivered;
+    ::close(fd);
+  }
+  EXPECT_EQ(delivered, 1);
+  for (const int fd : queued) ::close(fd);
+  ::close(busy);
 }
 
 // Out of file descriptors, a connection is dropped, but the receiver keeps listening and
