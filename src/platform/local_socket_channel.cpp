@@ -161,15 +161,21 @@ void LocalSocketChannel::Accept() {
     if (errno == EINTR || errno == ECONNABORTED) continue;
     if (errno != EMFILE && errno != ENFILE) return;  // EAGAIN: the queue is empty
     // Out of descriptors: the spare makes room to take the connection off the queue.
-    Log("message dropped: no file descriptor left to receive it");
     if (spareFd_ >= 0) {
       ::close(spareFd_);
       const int dropped = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (dropped >= 0) ::close(dropped);
+      if (dropped >= 0) {
+        Log("message dropped: no file descriptor left to receive it");
+        ::close(dropped);
+      }
       spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      // accept fails for want of a descriptor before it looks at the queue: with nothing
+      // taken, the queue is empty and another turn would only fail the same way.
+      if (dropped < 0) return;
       continue;
     }
     // Not even the spare: listen again once descriptors may be free, rather than spin.
+    Log("message dropped: no file descriptor left to receive it");
     notifier_->setEnabled(false);
     QTimer::singleShot(200, this, [this] {
       if (spareFd_ < 0) spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
