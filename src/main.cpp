@@ -67,9 +67,11 @@ int main(int argc, char** argv) {
         Qt::QueuedConnection);
   // Ended from outside: unsaved work is kept as an automatic backup, then the console quits;
   // leaving main closes the links and the messaging socket.
+  // exit(), not quit(): quit() closes the windows first, and the main window would ask its exit
+  // question of nobody; exit() also ends a question or dialog that happens to be open.
   v860::TerminationSignals termination([&app](int) {
     v860::BackupBeforeTermination(*app->console);
-    QApplication::quit();
+    QApplication::exit(0);
   });
   const int result = QApplication::exec();
   v860::RememberWindowSize(*app->window, user);

@@ -72,7 +72,17 @@ if ! kill -0 $console 2>/dev/null; then
   cat "$root/console.log" >&2
   fail "the console ended by itself with status $status"
 fi
+# SIGTERM (a logout, a kiosk stopped) ends it by itself, without asking anybody anything.
 kill -TERM $console
+i=0
+while kill -0 $console 2>/dev/null && [ $i -lt 200 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+if kill -0 $console 2>/dev/null; then
+  kill -KILL $console
+  fail "the console did not end on SIGTERM"
+fi
 wait $console 2>/dev/null || true
 console=""
 [ -f "$settings" ] || fail "the console kept no set.ini in ~/.local/share/v860-console"
