@@ -41,9 +41,6 @@ const Entry kEntries[] = {
     {"读取古老文件", " 读取古老文件", nullptr},
 };
 
-const char* const kHiddenDuringDownload[] = {"设备",       "全局设置",     "场景",       "灯具",
-                                             "下载到设备", "读取电脑文件", "保存到电脑", "测试升级"};
-
 }  // namespace
 
 MainWindow::MainWindow(Console& console, bool manualTicks, QWidget* parent) : QMainWindow(parent), console_(console), manualTicks_(manualTicks) {
@@ -173,11 +170,9 @@ void MainWindow::SetMenuHandler(const QString& name, std::function<void()> handl
 }
 
 void MainWindow::Fun_菜单enable(bool shown) {
-  for (const char* name : kHiddenDuringDownload)
-    if (QAction* a = MenuAction(QString::fromUtf8(name))) a->setVisible(shown);
-  // Nothing else takes the download's window out of view or changes the project under it
-  // (the old-file load, the door plate, the edit menu): the controller would end up with one
-  // project while the console shows another, and "下载成功！" would go unseen.
+  // Every entry of the bar: nothing takes the download's window out of view or changes the
+  // project under it (the controller would end up with one project while the console shows
+  // another, and "下载成功！" would go unseen).
   for (QAction* a : menuBar()->actions()) a->setVisible(shown);
 }
 
