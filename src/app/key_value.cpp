@@ -127,25 +127,31 @@ std::filesystem::path TempName(const std::filesystem::path& folder, const std::s
 // Temporary files of a save that was killed: exactly the names TempName makes, with the id
 // of a process that no longer runs, and the older ".NAME.tmpDIGITS" and
 // ".NAME.tmp.PID.DIGITS" of earlier versions. A user's file that merely starts alike stays.
+bool IsStaleTemp(std::string_view entry, std::string_view prefix) {
+  if (entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix) return false;
+  const std::string_view rest = entry.substr(prefix.size());
+  if (rest[0] != '.') return AllDigits(rest, 1, 6);
+  const std::size_t dot = rest.find('.', 1);
+  const std::string_view pid = rest.substr(1, dot == std::string_view::npos ? 0 : dot - 1);
+  const std::string_view random = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+  if (!AllDigits(pid, 1, 10) || !(AllLowerHex(random, kTempRandomDigits) || AllDigits(random, 1, 6))) return false;
+  const long id = ParseWholeNumber(pid, 1, std::numeric_limits<int>::max()).value_or(0);
+  return id > 0 && id != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+}
+
+// `name` empty: the temporaries of every file of the folder.
 void RemoveStaleTemps(const std::filesystem::path& folder, const std::string& name) {
   const std::string prefix = "." + name + ".tmp";
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string_view rest = std::string_view(entry).substr(prefix.size());
     bool stale = false;
-    if (rest[0] != '.') {
-      stale = AllDigits(rest, 1, 6);
-    } else {
-      const std::size_t dot = rest.find('.', 1);
-      const std::string_view pid = rest.substr(1, dot == std::string_view::npos ? 0 : dot - 1);
-      const std::string_view random = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
-      if (AllDigits(pid, 1, 10) && (AllLowerHex(random, kTempRandomDigits) || AllDigits(random, 1, 6))) {
-        const long id = ParseWholeNumber(pid, 1, std::numeric_limits<int>::max()).value_or(0);
-        stale = id > 0 && id != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(id), 0) != 0 &&
-                errno == ESRCH;
-      }
+    if (!name.empty()) {
+      stale = IsStaleTemp(entry, prefix);
+    } else if (entry.size() > 1 && entry[0] == '.') {
+      // The file's own name may hold ".tmp": try each place it could end.
+      for (std::size_t at = entry.find(".tmp", 1); !stale && at != std::string::npos; at = entry.find(".tmp", at + 1))
+        stale = IsStaleTemp(entry, std::string_view(entry).substr(0, at + 4));
     }
     std::error_code removeError;
     if (stale && it->is_regular_file(removeError)) std::filesystem::remove(it->path(), removeError);
@@ -203,6 +209,8 @@ bool ReadFilePrefix(const std::filesystem::path& file, std::string& bytes, std::
   return ok;
 }
 
+void RemoveStaleTempFiles(const std::filesystem::path& folder) { RemoveStaleTemps(folder, {}); }
+
 std::size_t LongestTempNameBytes(std::size_t nameBytes) {
   return 1 + nameBytes + 5 + kTempPidDigits + 1 + kTempRandomDigits;
 }
@@ -227,7 +235,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   }
   const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const std::string name = target.filename().string();
-  RemoveStaleTemps(folder, name);
+  if (sync == WriteSync::kNow) RemoveStaleTemps(folder, name);
   const auto temp = TempName(folder, name);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {

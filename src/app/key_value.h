@@ -48,11 +48,14 @@ class KeyValueFile {
 // that exists but is no regular file (a device, a pipe, a folder) is refused. Temporary
 // files left by a save that was killed are removed first. `reason` gets the cause of a
 // failure in the user's words ("磁盘已满", "权限不足", "不是普通文件", the system's text).
-// kLater leaves out the waits for the disk (the file's and its folder's sync): for a batch of
-// many files, made durable at once with SyncFileSystem at its end.
+// kLater leaves out the waits for the disk (the file's and its folder's sync) and the look for
+// temporaries left behind: for a batch of many files, which removes those once per folder with
+// RemoveStaleTempFiles and makes everything durable at once with SyncFileSystem at its end.
 enum class WriteSync { kNow, kLater };
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* reason = nullptr,
                          WriteSync sync = WriteSync::kNow);
+// Removes the temporaries of killed saves of any file in `folder`.
+void RemoveStaleTempFiles(const std::filesystem::path& folder);
 // Flushes the file system holding `path` to the disk.
 bool SyncFileSystem(const std::filesystem::path& path, std::string* reason = nullptr);
 // The longest name the temporary file of WriteFileAtomically can have for a file named

@@ -166,4 +166,51 @@ DefinitionRead ReadFixtureDefinition(const std::filesystem::path& file) {
   return result;
 }
 
+DefinitionReadAhead::DefinitionReadAhead(std::vector<std::filesystem::path> files, unsigned workers)
+    : files_(std::move(files)), results_(files_.size()) {
+  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency()) - 1;
+  workers = std::clamp(workers, 1u, 8u);
+  for (unsigned i = 0; i < workers && i < files_.size(); ++i) workers_.emplace_back([this] { Work(); });
+}
+
+DefinitionReadAhead::~DefinitionReadAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  room_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void DefinitionReadAhead::Work() {
+  for (;;) {
+    std::size_t index = 0;
+    {
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [this] { return stopping_ || claimed_ >= files_.size() || claimed_ < taken_ + kAhead; });
+      if (stopping_ || claimed_ >= files_.size()) return;
+      index = claimed_++;
+    }
+    DefinitionRead read = ReadFixtureDefinition(files_[index]);
+    {
+      std::lock_guard lock(mutex_);
+      results_[index] = std::move(read);
+    }
+    ready_.notify_all();
+  }
+}
+
+DefinitionRead DefinitionReadAhead::Next() {
+  std::unique_lock lock(mutex_);
+  if (taken_ >= files_.size()) return {};
+  const std::size_t index = taken_;
+  ready_.wait(lock, [this, index] { return results_[index].has_value(); });
+  DefinitionRead read = std::move(*results_[index]);
+  results_[index].reset();
+  ++taken_;
+  lock.unlock();
+  room_.notify_all();
+  return read;
+}
+
 }  // namespace v860

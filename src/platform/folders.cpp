@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -34,6 +36,14 @@ QString ResolveProgramFolder(const QStringList& arguments, const QString& execut
   }
   QDir().mkpath(folder);
   return QDir(folder).absolutePath();
+}
+
+std::filesystem::path UserCacheFolder() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
+    return std::filesystem::path(xdg) / "v860-console";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".cache" / "v860-console";
+  return {};
 }
 
 }  // namespace v860

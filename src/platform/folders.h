@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 
 namespace v860 {
 
@@ -10,5 +11,9 @@ namespace v860 {
 // installed <prefix>/bin, else the XDG data folder. The folder is created when missing.
 QString ResolveProgramFolder(const QStringList& arguments, const QString& executableFolder);
 bool FolderWritable(const QString& folder);
+
+// What the console may throw away and work out again (song analyses, the fixture-definition
+// catalogue): $XDG_CACHE_HOME/v860-console, else ~/.cache/v860-console; empty when neither is set.
+std::filesystem::path UserCacheFolder();
 
 }  // namespace v860

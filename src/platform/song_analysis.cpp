@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/key_value.h"
+#include "platform/folders.h"
 
 #if V860_AUBIO
 #include <aubio/aubio.h>
@@ -196,13 +197,7 @@ SongAnalysis AnalyseSong(const std::filesystem::path& file, SongMode mode, const
 #endif
 }
 
-std::filesystem::path SongCacheFolder() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
-    return std::filesystem::path(xdg) / "v860-console";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".cache" / "v860-console";
-  return {};
-}
+std::filesystem::path SongCacheFolder() { return UserCacheFolder(); }
 
 SongAnalysis AnalyseSongCached(const std::filesystem::path& file, SongMode mode, const SongProgress& progress,
                                const std::atomic<bool>* cancel, const std::filesystem::path& cacheFolder) {

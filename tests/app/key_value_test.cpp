@@ -180,5 +180,31 @@ TEST(AtomicWrite, WhatIsAtThePath) {
   EXPECT_EQ(reason, "文件或文件夹不存在");
 }
 
+// A batch clears a folder once, for every file: killed saves of any name go, a name that
+// holds ".tmp" itself included; what no save made stays.
+TEST(WriteFileAtomically, ABatchClearsKilledSavesOfEveryFileOnce) {
+  test::TempFolder dir;
+  const struct {
+    std::string name;
+    bool removed;
+  } kLeftovers[] = {
+      {".a.dj10.tmp.999999999.0123456789abcdef", true},
+      {".b.dj10.tmp.999999999.12", true},
+      {".c.tmp.dj10.tmp.999999999.0123456789abcdef", true},
+      {".c.tmp.dj10.tmp123456", true},
+      {".a.dj10.tmp." + std::to_string(::getpid()) + ".0123456789abcdef", false},
+      {".a.dj10.tmp.notes", false},
+      {".tmp", false},
+      {"a.dj10.tmp.999999999.12", false},
+  };
+  for (const auto& leftover : kLeftovers) dir.Write(leftover.name, "x");
+  ASSERT_TRUE(WriteFileAtomically(dir / "a.dj10", "new", nullptr, WriteSync::kLater));
+  EXPECT_TRUE(std::filesystem::exists(dir / kLeftovers[0].name)) << "a batch write looks for nothing";
+  RemoveStaleTempFiles(dir.path());
+  for (const auto& leftover : kLeftovers)
+    EXPECT_EQ(std::filesystem::exists(dir / leftover.name), !leftover.removed) << leftover.name;
+  EXPECT_EQ(dir.Read("a.dj10"), "new");
+}
+
 }  // namespace
 }  // namespace v860

@@ -3,6 +3,7 @@
 // window's save button writes, with one unit at address 1 and 40 empty materials.
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -137,10 +138,12 @@ int Library(Context& ctx) {
 
   auto project = std::make_unique<Project>();
   std::set<std::string> taken;  // lower case: two modes never share a file, whatever the file system
+  std::map<std::filesystem::path, std::error_code> folders;  // made once, cleared of killed saves' temporaries
   std::size_t converted = 0, refusedModes = 0, refusedFiles = 0;
   bool writeFailed = false;
+  DefinitionReadAhead reads(files);
   for (const std::filesystem::path& file : files) {
-    const DefinitionRead read = ReadFixtureDefinition(file);
+    const DefinitionRead read = reads.Next();
     if (!read.definition) {
       ctx.err << read.error << "\n";
       ++refusedFiles;
@@ -166,7 +169,12 @@ int Library(Context& ctx) {
       for (int n = 2; !taken.insert(Lower((folder / PathOf(name)).string())).second; ++n)
         name = stem + " " + std::to_string(n) + "." + kFixtureExtension;
       const std::filesystem::path target = folder / PathOf(name);
-      std::filesystem::create_directories(folder, ec);
+      const auto [made, first] = folders.try_emplace(folder);
+      if (first) {
+        std::filesystem::create_directories(folder, made->second);
+        if (!made->second) RemoveStaleTempFiles(folder);
+      }
+      const std::error_code& ec = made->second;
       const std::string error =
           ec ? FileErrorText(ec.value()) : Save(*project, mapped.fixture, target, WriteSync::kLater);
       if (!error.empty()) {
