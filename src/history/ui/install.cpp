@@ -100,7 +100,7 @@ void ShowRestored(ConsoleApp& app, const Restored& restored) {
         console.openProgramEditor(record.a, ProgramDescription(console.project.settings, record.a));
       if (ProgramWindow* programs = FindProgramWindow(app); programs && place.step >= 1) {
         programs->model().GoToStep(place.step);
-        programs->Fun_当前步数据赋值(false);
+        programs->ShowCurrentStep(false);
       }
       return;
     case Touch::Kind::kScene:
