@@ -106,8 +106,8 @@ void ShowRestored(ConsoleApp& app, const Restored& restored) {
     case Touch::Kind::kScene:
     case Touch::Kind::kScenes:
       if (SceneWindow* scenes = FindSceneWindow(app)) {
-        scenes->Fun_进入界面();
-        if (record.a >= 1) scenes->Command普通场景_Click(record.a);
+        scenes->Open();
+        if (record.a >= 1) scenes->SelectScene(record.a);
       }
       return;
     case Touch::Kind::kSettings:
