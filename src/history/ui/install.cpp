@@ -88,12 +88,12 @@ void ShowRestored(ConsoleApp& app, const Restored& restored) {
         return;
       }
       // The fixture has no units or channels now: its window shows the material.
-      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Fun_进入界面();
+      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Open();
       return;
     case Touch::Kind::kFixture:
       console.selection.fixture = record.a;
       if (place.step >= 1 && place.step <= kMaterialsPerFixture) console.selection.material = place.step;
-      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Fun_进入界面();
+      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Open();
       return;
     case Touch::Kind::kProgram:
       if (console.openProgramEditor)

@@ -28,7 +28,7 @@ void ConnectMaterials(ConsoleApp& app) {
   fixtures->openMaterialEditor = [materials] {
     if (materials) materials->Fun_切换到当前窗体();
   };
-  materials->openFixtureWindow = [fixtures] { fixtures->Fun_进入界面(); };
+  materials->openFixtureWindow = [fixtures] { fixtures->Open(); };
   console.loadMaterialFromFile = [materials](const std::filesystem::path& file) {
     return materials && materials->LoadMaterialFile(file);
   };
