@@ -20,7 +20,7 @@ class DmxDemo {
   // Adds the demo tick to the 110 ms tier.
   void Install();
 
-  // The part of Fun_切换到当前窗体 after the window is shown: step 1, tick 1, code 2.
+  // Once the demo window is shown: step 1, tick 1, active editor code 2.
   void Start();
   // 发送演示: one tick; nothing unless the active editor code is 2.
   void 发送演示();

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "device/transfer_text.h"
 #include "project/image_buffer.h"
 #include "project/project_files.h"

@@ -1,6 +1,6 @@
 #include "device/upload.h"
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "device/firmware.h"
 #include "device/transfer_text.h"
 #include "project/image_buffer.h"

@@ -1,6 +1,6 @@
 #include "doorplate/door_plate.h"
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "app/text.h"
 
 namespace v860 {

@@ -47,18 +47,18 @@ class LiveOutput {
   // the next poll; one still waiting (a slow line) is replaced in its place. The link's pace
   // and the key keep the line from taking more than the passes would.
   void QueueEditedFrame();
-  // Fun_继电器开关: 71 with the relay box checked, else 70.
+  // The relay command: 71 with the relay box checked, else 70.
   void Fun_继电器开关();
   // The relay box was clicked.
   void SetRelayBox(bool checked);
-  // Fun_进入界面关闭继电器: recording off, relay box unchecked, 70 sent.
+  // Entering the editor: recording off, relay box unchecked, 70 sent.
   void Fun_进入界面关闭继电器();
   // The learning button: starts or stops recording. Starting is refused (the user is told)
   // while the relay box is unchecked; false then.
   bool PressLearnButton();
-  // Fun_数据记录发送指令: 75 while recording.
+  // The recording poll: 75 while recording.
   void Fun_数据记录发送指令();
-  // Fun_数据记录接收指令: the recording reply handler.
+  // The recording reply handler.
   void Fun_数据记录接收指令(const Reply& reply);
 
   bool Recording() const { return recording_; }

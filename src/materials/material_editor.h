@@ -108,7 +108,7 @@ class MaterialEditor {
   int LastTime() const { return lastTime_; }
 
   // ---- navigation and redraw
-  // Redraw (fun_灯具推杆数据赋值): constants applied, the shown step's time normalised.
+  // Redraw: constants applied, the shown step's time normalised.
   void Redraw();
   // The redraw for unit u, which becomes the edited unit (another number keeps it).
   void RedrawUnit(int unit);
@@ -154,7 +154,7 @@ class MaterialEditor {
   // ---- trigger and call modes
   int TriggerMode() const { return material().triggerMode; }
   int CallMode() const { return material().callMode; }
-  // Fun_触发初始化 / Fun_调用模式初始化: values above 10 become 0.
+  // Trigger and call modes above 10 become 0.
   void InitModes();
   void TriggerClicked(int option);
   void CallModeClicked(int option);
@@ -221,7 +221,7 @@ class MaterialEditor {
   void LinkEven();
   bool FullSync() const { return fullSync_; }
   void SetFullSync(bool on);
-  // Fun_联动调试: copies the edited unit's channel (or every channel) to the linked units.
+  // Copies the edited unit's channel (or every channel) to the linked units.
   void PropagateLinks(int channel);
   // Set by console recording (live output): links are not followed meanwhile.
   bool recording = false;
@@ -256,7 +256,7 @@ class MaterialEditor {
   bool SetValues(const std::vector<std::pair<int, int>>& writes, std::string_view what);
   // 播放: the constants of the channels not selected are kept for the return.
   void SaveConstants();
-  // Fun_演示后返回 after entering again: the kept constants applied, redraw.
+  // Back from the demo, once the editor is entered again: the kept constants applied, redraw.
   void ReturnFromDemo();
   // The remark boxes of the shown rows (element 0 = channel 1), empty where no row is shown.
   std::vector<std::string> RemarkTexts() const;

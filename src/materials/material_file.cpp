@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "fixtures/transfer_buffer.h"
 
 namespace v860 {
@@ -185,11 +185,7 @@ std::string LoadMaterialFile(const std::filesystem::path& file, Material& materi
 
 std::string SaveMaterialFile(const std::filesystem::path& file, const Material& material, const Fixture& fixture) {
   const MaterialFileWrite written = WriteMaterialFile(material, fixture);
-  if (!written.ok()) return written.error;
-  const std::string_view view(reinterpret_cast<const char*>(written.bytes.data()), written.bytes.size());
-  std::string reason;
-  if (!WriteFileAtomically(file, view, &reason)) return "无法写入文件(" + reason + ")：" + file.string();
-  return {};
+  return written.ok() ? SaveFileBytes(file, written.bytes) : written.error;
 }
 
 }  // namespace v860

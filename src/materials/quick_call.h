@@ -61,14 +61,14 @@ std::string LoadQuickMaterial(const std::filesystem::path& file, QuickMaterial& 
 // ---- mapping
 // Rows for the file's flagged channels 1..channels in order; only the first ten get one.
 QuickRows RowsFor(const QuickMaterial& quick, int channels);
-// Fun_备注字符串对比对应 for one remark: brackets dropped, case ignored, the first target
+// The target one remark names: brackets dropped, case ignored, the first target
 // 1..targets whose description contains it; 0 when none (an empty remark matches nothing).
 int MatchRemark(const Text& remark, const Fixture& fixture, int targets);
 // Upper case (Latin and full-width letters) without "[" and "]".
 Text RemarkKey(const Text& text);
 // The target items: "无", then "[c]" + description for c = 1..targets.
 std::vector<Text> TargetItems(const Fixture& fixture, int targets);
-// Fun_素材发送通道变换 and the write: `edited` with the file's name, steps and modes, and
+// The re-mapped material to write: `edited` with the file's name, steps and modes, and
 // each channel 1..channels taking the source channel of the row that targets it (a later
 // row on the same target wins; channels without a row become 0 and unselected; targets
 // above `targets` are ignored). Channels above `channels` and steps above the file's count
@@ -83,7 +83,7 @@ class QuickCall {
 
   // Window creation: rows cleared, the library's folders listed.
   void Load();
-  // Fun_进入界面: every row back to 无 for the edited fixture's channels, then matched; a
+  // Opening the window: every row back to 无 for the edited fixture's channels, then matched; a
   // chosen file is read again for the fixture and mode now in use.
   void Enter();
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 
 namespace v860 {
 

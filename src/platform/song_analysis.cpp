@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "platform/folders.h"
 
 #if V860_AUBIO

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/numbers.h"
 #include "programs/program_file.h"
 #include "project/project_files.h"
 
@@ -57,15 +58,48 @@ Text ProgramMaterialLine(int material, const Material& record) {
   return line;
 }
 
-std::optional<int> ParseRunTime(std::string_view text) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > kMaxRunTime) return std::nullopt;
-  return value;
+RunTimeKey RunTimeKeyAction(char32_t typed) {
+  if (typed == 13) return RunTimeKey::kFinishEntry;
+  if (typed == U'a' || typed == U'A') return RunTimeKey::kToAllSteps;
+  if (typed >= U'0' && typed <= U'9') return RunTimeKey::kPass;
+  if (typed == 8) return RunTimeKey::kDrop;
+  // Control characters type nothing into the box; the editing keys behind them act as usual.
+  if (typed < 0x20 || typed == 0x7F) return RunTimeKey::kPass;
+  return RunTimeKey::kDrop;
+}
+
+namespace {
+
+std::vector<int> Range(int first, int last, int step = 1) {
+  std::vector<int> values;
+  for (int n = first; n <= last; n += step) values.push_back(n);
+  return values;
+}
+
+}  // namespace
+
+const std::vector<int>& RunTimeChoices() {
+  static const std::vector<int> choices = Range(1, kMaxRunTime);
+  return choices;
+}
+
+const std::vector<int>& PasteCountChoices() {
+  static const std::vector<int> choices = Range(1, kMaxPasteCount);
+  return choices;
+}
+
+const std::vector<int>& BackCountChoices() {
+  static const std::vector<int> choices = Range(0, kMaxBackCount);
+  return choices;
+}
+
+const std::vector<int>& RepeatCountChoices() {
+  static const std::vector<int> choices = [] {
+    std::vector<int> c = Range(0, 20);
+    for (const int n : Range(30, 90, 10)) c.push_back(n);
+    return c;
+  }();
+  return choices;
 }
 
 ProgramEditor::ProgramEditor(Console& console) : console_(console), alive_(std::make_shared<ProgramEditor*>(this)) {
@@ -122,7 +156,7 @@ void ProgramEditor::Load() {
     console_.SetSetting(kDemoSettingKey, "1");
     demoEnabled_ = true;
   }
-  bassSimulation_ = ParseRunTime(console_.Setting(kBassSimulationKey)) == 1;
+  bassSimulation_ = ParseWholeNumber(console_.Setting(kBassSimulationKey), 0, 1) == 1;
 }
 
 void ProgramEditor::SetBassSimulation(bool on) {
@@ -365,7 +399,7 @@ void ProgramEditor::ChooseRunTime(int tenths) {
 }
 
 bool ProgramEditor::TypeRunTime(std::string_view text) {
-  const auto value = ParseRunTime(text);
+  const auto value = ParseBoxNumber(text, kMaxRunTime);
   if (!value) return false;
   ChooseRunTime(*value);
   return true;
@@ -380,7 +414,7 @@ void ProgramEditor::BeginRunTimeEntry() {
 
 bool ProgramEditor::FinishRunTimeEntry(std::string_view text) {
   const std::optional<int> before = std::exchange(entryRunTime_, std::nullopt);
-  const bool taken = ParseRunTime(text).has_value();
+  const bool taken = ParseBoxNumber(text, kMaxRunTime).has_value();
   if (!taken && before && entryStep_ == step_ && Edited().RunTime(step_) != *before) {
     const auto change = Record(console_, program_, step_, "修改运行时间", "运行时间");
     Edited().SetRunTime(step_, static_cast<std::uint8_t>(*before));
@@ -392,7 +426,7 @@ bool ProgramEditor::FinishRunTimeEntry(std::string_view text) {
 
 bool ProgramEditor::RunTimeToAllSteps(std::string_view boxText) {
   const auto change = Record(console_, program_, step_, "时间覆盖到所有步");
-  const auto value = ParseRunTime(boxText);
+  const auto value = ParseBoxNumber(boxText, kMaxRunTime);
   if (!value) {
     // An empty or refused box: say why nothing happens.
     console_.dialogs.Inform(kRunTimeToAllRefused);
@@ -412,6 +446,16 @@ void ProgramEditor::SetBackCount(int count) {
 void ProgramEditor::SetRepeatCount(int count) {
   const auto change = Record(console_, program_, step_, "修改重复次数", "重复次数");
   Edited().SetRepeatCount(step_, static_cast<std::uint8_t>(std::clamp(count, 0, 255)));
+}
+
+void ProgramEditor::ChooseBackCount(int index) {
+  const std::vector<int>& choices = BackCountChoices();
+  if (index >= 0 && index < static_cast<int>(choices.size())) SetBackCount(choices[static_cast<std::size_t>(index)]);
+}
+
+void ProgramEditor::ChooseRepeatCount(int index) {
+  const std::vector<int>& choices = RepeatCountChoices();
+  if (index >= 0 && index < static_cast<int>(choices.size())) SetRepeatCount(choices[static_cast<std::size_t>(index)]);
 }
 
 void ProgramEditor::SetBassStep(bool on) {

@@ -40,8 +40,18 @@ std::string StepCountText(int steps);
 std::string BackJumpText(int step, int backCount, int repeatCount);
 // One row of a material list: "03 - name", or "03 - < name >" when the material has steps.
 Text ProgramMaterialLine(int material, const Material& record);
-// A typed run time: a whole number 0..250, else nothing.
-std::optional<int> ParseRunTime(std::string_view text);
+// What a key does in the run-time box, by the character it types (13 for Enter, 8 for
+// Backspace, 0 for keys that type none): Enter ends the entry, "a"/"A" copies the box to
+// every step, digits and keys that type nothing (arrows, Tab) act as usual, every other
+// character (Backspace included) is dropped.
+enum class RunTimeKey { kPass, kDrop, kFinishEntry, kToAllSteps };
+RunTimeKey RunTimeKeyAction(char32_t typed);
+
+// What the drop-downs offer. A stored value outside them is shown, not offered.
+const std::vector<int>& RunTimeChoices();     // 1..250
+const std::vector<int>& PasteCountChoices();  // 1..50
+const std::vector<int>& BackCountChoices();   // 0..10
+const std::vector<int>& RepeatCountChoices(); // 0..20, then 30..90 by tens
 
 // What a fixture button and its two counters show. A colour of nullopt is the button face.
 struct ProgramFixtureButton {
@@ -136,6 +146,10 @@ class ProgramEditor {
   bool RunTimeToAllSteps(std::string_view boxText);
   void SetBackCount(int count);
   void SetRepeatCount(int count);
+  // A choice from BackCountChoices / RepeatCountChoices by its position; nothing is stored
+  // for a position outside the list.
+  void ChooseBackCount(int index);
+  void ChooseRepeatCount(int index);
   void SetBassStep(bool on);
 
   // ---- materials and fixtures

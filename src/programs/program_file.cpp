@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "project/project_files.h"
 
 namespace v860 {
@@ -70,11 +70,7 @@ std::string LoadProgramFile(const std::filesystem::path& file, Program& program)
 }
 
 std::string SaveProgramFile(const std::filesystem::path& file, const Program& program) {
-  const Bytes bytes = WriteProgramFile(program);
-  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  std::string reason;
-  if (!WriteFileAtomically(file, view, &reason)) return "无法写入文件(" + reason + ")：" + file.string();
-  return {};
+  return SaveFileBytes(file, WriteProgramFile(program));
 }
 
 }  // namespace v860

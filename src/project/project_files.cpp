@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "project/auto_backup.h"
 #include "project/image_reader.h"
 

@@ -91,18 +91,18 @@ class SceneEditor {
   // First opening: the button captions from the remarks file.
   void Load();
   bool Loaded() const { return loaded_; }
-  // Fun_场景备注文件读取; again whenever the remarks file changed.
+  // The button captions from the remarks file; read again whenever the file changed.
   void ReadRemarks();
   const SceneCaptions& Captions() const { return captions_; }
 
-  // Fun_场景窗体载入: current scene 0 becomes 1, the scene is rendered.
+  // Opening the window: current scene 0 becomes 1, the scene is rendered.
   void Enter();
 
   // ---- scenes
   int CurrentScene() const { return currentScene_; }
   // Makes the scene current and renders it (relay command queued).
   void SelectScene(int scene);
-  // Fun_选择场景 on the model: stored numbers outside their category become 0, an unset
+  // Showing the scene: stored numbers outside their category become 0, an unset
   // voice-control duration becomes 20, the relay command is queued.
   void Render();
   const Scene& scene() const { return console_.project.scenes[static_cast<std::size_t>(currentScene_)]; }
@@ -140,7 +140,7 @@ class SceneEditor {
   void ChooseVoiceDuration(int index);
   void SetHoldBass(bool on);
   void SetStepMode(int mode);
-  // Fun_发送继电器指令.
+  // Queues the current scene's relay command, with the relays kept on while testing.
   void SendRelayCommand();
 
   // ---- what the room settings show here

@@ -23,6 +23,12 @@ bool IsDuration(int tenths) { return DurationChoiceIndex(tenths) >= 0; }
 void StoreIndex(int& field, int index, int count) {
   if (index >= 0 && index < count) field = index;
 }
+template <std::size_t N>
+void StoreIndex(int& field, int index, const std::array<const char*, N>&) {
+  StoreIndex(field, index, static_cast<int>(N));
+}
+
+constexpr int kMaxLevel = 255;
 
 // A change to the room-wide settings as one undo step.
 HistoryChange Record(Console& c, std::string_view what, std::string_view mergeKey = {}) {
@@ -55,17 +61,10 @@ bool InfraredKeyAllowed(char32_t typed) {
          typed == U' ' || typed == 8 || typed == 13 || typed == 3 || typed == 22;
 }
 
-std::optional<int> ParseLevel(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v > 255) return std::nullopt;
-  return v;
+std::vector<std::string> MicShakeTimeChoices() {
+  std::vector<std::string> choices{"持续检测"};
+  for (int s = 1; s < kMicShakeTimes; ++s) choices.push_back(std::to_string(s) + "秒");
+  return choices;
 }
 
 SettingsEditor::SettingsEditor(Console& console) : console_(console), sceneCaptions_(DefaultSceneCaptions()) {}
@@ -102,7 +101,7 @@ void SettingsEditor::SetMicShakeTime(int index) {
 }
 void SettingsEditor::SetMicShakeMode(int index) {
   const auto change = Record(console_, "修改摇麦模式");
-  StoreIndex(edited().micShakeMode, index, 2);
+  StoreIndex(edited().micShakeMode, index, kMicShakeModeChoices);
 }
 void SettingsEditor::SetPowerOnScene(int index) {
   const auto change = Record(console_, "修改开机场景");
@@ -124,19 +123,19 @@ void SettingsEditor::ChooseClimaxDuration(int index) {
 }
 void SettingsEditor::SetExhaustFan1Channel(int index) {
   const auto change = Record(console_, "修改排风1通道");
-  StoreIndex(edited().exhaustFan1Channel, index, 2);
+  StoreIndex(edited().exhaustFan1Channel, index, kExhaustFan1ChannelChoices);
 }
 void SettingsEditor::SetExhaustFan1PowerOn(int index) {
   const auto change = Record(console_, "修改排风1开机");
-  StoreIndex(edited().exhaustFan1PowerOn, index, 2);
+  StoreIndex(edited().exhaustFan1PowerOn, index, kExhaustPowerOnChoices);
 }
 void SettingsEditor::SetExhaustFan2Channel(int index) {
   const auto change = Record(console_, "修改排风2通道");
-  StoreIndex(edited().exhaustFan2Channel, index, 2);
+  StoreIndex(edited().exhaustFan2Channel, index, kExhaustFan2ChannelChoices);
 }
 void SettingsEditor::SetExhaustFan2PowerOn(int index) {
   const auto change = Record(console_, "修改排风2开机");
-  StoreIndex(edited().exhaustFan2PowerOn, index, 2);
+  StoreIndex(edited().exhaustFan2PowerOn, index, kExhaustPowerOnChoices);
 }
 void SettingsEditor::SetAirConSelection(int value) {
   const auto change = Record(console_, "修改空调选择");
@@ -144,15 +143,15 @@ void SettingsEditor::SetAirConSelection(int value) {
 }
 void SettingsEditor::SetAirCon860T(int index) {
   const auto change = Record(console_, "修改空调");
-  StoreIndex(edited().airCon860T, index, 2);
+  StoreIndex(edited().airCon860T, index, kAirCon860TChoices);
 }
 void SettingsEditor::SetValve860T(int index) {
   const auto change = Record(console_, "修改阀门");
-  StoreIndex(edited().valve860T, index, 3);
+  StoreIndex(edited().valve860T, index, kValve860TChoices);
 }
 void SettingsEditor::SetExhaust860T(int index) {
   const auto change = Record(console_, "修改排风");
-  StoreIndex(edited().exhaust860T, index, 2);
+  StoreIndex(edited().exhaust860T, index, kExhaust860TChoices);
 }
 void SettingsEditor::SetSmokeMachine(int value) {
   const auto change = Record(console_, "修改烟机");
@@ -180,14 +179,14 @@ void SettingsEditor::SetFastBeatEnabled(bool on) {
 
 bool SettingsEditor::SetFastBeatEnterLevel(std::string_view text) {
   const auto change = Record(console_, "修改快拍进入阈值", "进入阈值");
-  const auto v = ParseLevel(text);
+  const auto v = ParseBoxNumber(text, kMaxLevel);
   if (v) edited().fastBeatEnterLevel = *v;
   return v.has_value();
 }
 
 bool SettingsEditor::SetFastBeatExitLevel(std::string_view text) {
   const auto change = Record(console_, "修改快拍退出阈值", "退出阈值");
-  const auto v = ParseLevel(text);
+  const auto v = ParseBoxNumber(text, kMaxLevel);
   if (v) edited().fastBeatExitLevel = *v;
   return v.has_value();
 }
@@ -224,7 +223,11 @@ void SettingsEditor::AirConTest() {
 
 void SettingsEditor::FocusInfrared(int entry) { focusedInfrared_ = entry >= 1 && entry <= kInfraredCodes ? entry : 0; }
 
-bool SettingsEditor::Fun_红外接收(const Reply& reply) {
+void SettingsEditor::InfraredFocusLost(int entry, InfraredFocusLoss where) {
+  if (where == InfraredFocusLoss::kWithinWindow && focusedInfrared_ == entry) focusedInfrared_ = 0;
+}
+
+bool SettingsEditor::LearnInfrared(const Reply& reply) {
   if (reply.code != kLearnCode || focusedInfrared_ == 0) return false;
   const auto text = LearnedInfraredText(reply.data, oldModel_);
   if (!text) return false;
@@ -285,6 +288,14 @@ Text SettingsEditor::VodLabel(int key) const {
   const int vod = VodIndex(key);
   if (vod < 1 || vod > kScenes) return u"空";
   return sceneCaptions_[Index(vod)];
+}
+
+std::vector<Text> SettingsEditor::PowerOnChoices() const {
+  std::vector<Text> choices;
+  for (int n = 1; n <= kNamedScenes; ++n) choices.push_back(sceneCaptions_[Index(n)]);
+  choices.push_back(u"全关");
+  choices.push_back(u"全开");
+  return choices;
 }
 
 std::vector<Text> SettingsEditor::VodChoices() const {

@@ -28,6 +28,16 @@ inline constexpr std::array<const char*, 7> kBackupChoices{"不自动备份", "3
 inline constexpr std::array<const char*, kInfraredCodes> kInfraredLabels{"音乐+", "音乐-", "麦克风+", "麦克风-", "升调",
                                                                          "原调",  "降调",  "流行",    "摇滚",    "抒情",
                                                                          "专业",  "音效5", "音效6",   "静音"};
+// What each list offers, in the order its positions are stored.
+inline constexpr std::array<const char*, 2> kMicShakeModeChoices{"叠加", "切换"};
+inline constexpr std::array<const char*, 2> kExhaustFan1ChannelChoices{"做排风1", "做通道10"};
+inline constexpr std::array<const char*, 2> kExhaustFan2ChannelChoices{"做通道9", "做排风2"};
+inline constexpr std::array<const char*, 2> kExhaustPowerOnChoices{"开机关", "开机开"};
+inline constexpr std::array<const char*, 2> kAirCon860TChoices{"空调功能关", "空调功能开"};
+inline constexpr std::array<const char*, 3> kValve860TChoices{"阀门功能关", "三线二通阀", "三线三通阀"};
+inline constexpr std::array<const char*, 2> kExhaust860TChoices{"排风功能关", "排风功能开"};
+// "持续检测", then "1秒" .. "250秒".
+std::vector<std::string> MicShakeTimeChoices();
 inline constexpr char kExhaust1SettingKey[] = "排风1设置";
 inline constexpr char kExhaust2SettingKey[] = "排风2设置";
 inline constexpr char kClearRelaysSettingKey[] = "清除手动设置继电器";
@@ -42,8 +52,11 @@ std::uint8_t ReverseBits(std::uint8_t byte);
 // Characters the infrared boxes accept: hex digits, space, backspace (8), Enter (13),
 // Ctrl+C (3) and Ctrl+V (22). Keys that type no character are not filtered.
 bool InfraredKeyAllowed(char32_t typed);
-// A threshold text: a whole number 0..255, else nullopt.
-std::optional<int> ParseLevel(std::string_view text);
+// Where an infrared box's focus went when it lost it.
+enum class InfraredFocusLoss {
+  kWithinWindow,  // another control of the window took it
+  kWindowLeft,    // another program or a popup took it: the box stays the window's focused one
+};
 
 class SettingsEditor {
  public:
@@ -54,13 +67,15 @@ class SettingsEditor {
   // which the console is told the remarks changed).
   void Load();
   bool Loaded() const { return loaded_; }
-  // Fun_进入界面 on the model: active editor code 0 and the settings normalised.
+  // Opening the window: active editor code 0 and the settings normalised.
   void Enter();
 
   const GlobalSettings& settings() const { return console_.project.settings; }
   const Project& project() const { return console_.project; }
   // The scene buttons' captions, remarks included, as the power-on and VOD lists show them.
   const SceneCaptions& SceneButtonCaptions() const { return sceneCaptions_; }
+  // Combo开机场景: the captions of scenes 1..40, then "全关" and "全开".
+  std::vector<Text> PowerOnChoices() const;
 
   // ---- list boxes (an index or a listed number; anything else is not stored)
   void SetMicShakeTime(int index);
@@ -83,7 +98,7 @@ class SettingsEditor {
   void SetValve860T(int index);
   void SetExhaust860T(int index);
   void SetSmokeMachine(int value);
-  // Fun_排风显示: each power-on box only while its output works as an exhaust fan.
+  // Each power-on box only while its output works as an exhaust fan.
   bool ExhaustFan1PowerOnShown() const { return settings().exhaustFan1Channel == 0; }
   bool ExhaustFan2PowerOnShown() const { return settings().exhaustFan2Channel == 1; }
 
@@ -123,8 +138,11 @@ class SettingsEditor {
   // The infrared box that has the focus, 1..14, or 0 when none has.
   void FocusInfrared(int entry);
   int FocusedInfrared() const { return focusedInfrared_; }
-  // Fun_红外接收: the reply handler. True when the focused box took a learned code.
-  bool Fun_红外接收(const Reply& reply);
+  // Box `entry` lost the focus. A code learned while another program has the focus still
+  // goes to the box the window will give the focus back to.
+  void InfraredFocusLost(int entry, InfraredFocusLoss where);
+  // The reply handler: true when the focused box took a learned code.
+  bool LearnInfrared(const Reply& reply);
   // The box shown green after learning, 0 when none.
   int FlashingEntry() const { return flashEntry_; }
   // Ends the flash once its time is over; true when it just ended.
@@ -133,7 +151,7 @@ class SettingsEditor {
   std::int64_t FlashDueMs() const { return flashEntry_ != 0 && flash_.Armed() ? flash_.ExpiresAtMs() : kDueNever; }
 
   // ---- wall-panel mapping
-  // Fun_场景对应关系初始化: scene captions from the remarks file, the wall-panel names from
+  // Scene captions from the remarks file, the wall-panel names from
   // it (written on the first start), wall-panel scene 1 selected.
   void InitialiseWallPanels();
   int SelectedWallPanel() const { return selectedWallPanel_; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace v860 {
 namespace {
 
@@ -72,6 +74,16 @@ TEST(Encodings, Utf8ValidityAndGbk) {
   EXPECT_FALSE(IsValidUtf8("\xB7\xE3"));  // 枫 in GBK
   EXPECT_FALSE(IsValidUtf8("\xC0\x80"));  // overlong
   EXPECT_FALSE(IsValidUtf8("\xE6\x9E"));  // cut short
+  // What is no valid UTF-8 reads as U+FFFD, one per byte, never as a character it only resembles.
+  const std::pair<const char*, Text> read[] = {
+      {"a\xB7\xE3", u"a\uFFFD\uFFFD"},
+      {"\xC0\x80", u"\uFFFD\uFFFD"},     // overlong NUL
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xE6\x9E", u"\uFFFD\uFFFD"},     // cut short
+      {"\xE6\x9E\xAB", u"枫"},
+      {"\xF0\x9F\x98\x80", u"😀"},
+  };
+  for (const auto& [utf8, text] : read) EXPECT_EQ(Utf16(utf8), text) << BytesToHex(Bytes(utf8, utf8 + std::strlen(utf8)));
   EXPECT_EQ(GbkToUtf8("\xB7\xE3"), "枫");
   EXPECT_EQ(Utf8ToGbk("枫"), "\xB7\xE3");
   EXPECT_FALSE(GbkToUtf8("\xFF\xFF\xFF").has_value());

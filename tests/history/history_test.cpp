@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "app/atomic_file.h"
 #include "app/console.h"
 #include "fixtures/fixture_editor.h"
 #include "fixtures/fixture_file.h"

@@ -373,6 +373,47 @@ TEST_F(Editor, BackCountRepeatCountAndBassStep) {
   EXPECT_EQ(program().bassStep, 0);
 }
 
+// The lists offer only legal counts: a position past a list's end stores nothing.
+TEST_F(Editor, CountsAreChosenFromTheirLists) {
+  OpenAt(6, 5, 0);
+  program().SetBackCount(5, 0);
+  program().SetRepeatCount(5, 0);
+  struct Case {
+    void (ProgramEditor::*choose)(int);
+    int index;
+    int backCount, repeatCount;  // stored afterwards
+  };
+  const Case cases[] = {
+      {&ProgramEditor::ChooseRepeatCount, 20, 0, 20},  // the last single step
+      {&ProgramEditor::ChooseRepeatCount, 21, 0, 30},  // then tens
+      {&ProgramEditor::ChooseRepeatCount, 27, 0, 90},
+      {&ProgramEditor::ChooseRepeatCount, 28, 0, 90},  // past the end
+      {&ProgramEditor::ChooseRepeatCount, -1, 0, 90},
+      {&ProgramEditor::ChooseBackCount, 10, 10, 90},
+      {&ProgramEditor::ChooseBackCount, 11, 10, 90},
+      {&ProgramEditor::ChooseBackCount, 0, 0, 90},
+  };
+  for (const Case& c : cases) {
+    (editor.*c.choose)(c.index);
+    EXPECT_EQ(program().BackCount(5), c.backCount) << c.index;
+    EXPECT_EQ(program().RepeatCount(5), c.repeatCount) << c.index;
+  }
+}
+
+TEST(RunTimeKeys, EachCharacterHasOneMeaning) {
+  const std::pair<char32_t, RunTimeKey> cases[] = {
+      {U'0', RunTimeKey::kPass},        {U'9', RunTimeKey::kPass},
+      {0, RunTimeKey::kPass},           // arrows, Tab, Delete
+      {3, RunTimeKey::kPass},           // Ctrl+C
+      {U'\r', RunTimeKey::kFinishEntry}, {U'a', RunTimeKey::kToAllSteps},
+      {U'A', RunTimeKey::kToAllSteps},  {8, RunTimeKey::kDrop},  // Backspace
+      {U' ', RunTimeKey::kDrop},        {U'-', RunTimeKey::kDrop},
+      {U'b', RunTimeKey::kDrop},        {U'时', RunTimeKey::kDrop},
+  };
+  for (const auto& [typed, action] : cases)
+    EXPECT_EQ(RunTimeKeyAction(typed), action) << static_cast<std::uint32_t>(typed);
+}
+
 TEST_F(Editor, ProjectReplacedKeepsTheStepInside) {
   OpenAt(6, 5, 0);
   project.programs[7].stepCount = 2;

@@ -47,14 +47,14 @@ TEST(InfraredLearning, BytesBecomeCodeText) {
 TEST(InfraredLearning, OnlyTheFocusedBoxLearnsAndFlashesForAMoment) {
   Room room;
   room.editor.Enter();
-  EXPECT_FALSE(room.editor.Fun_红外接收(Learned({0x00, 0xFF, 0x01, 0xFE, 0xFE})));  // no box has the focus
+  EXPECT_FALSE(room.editor.LearnInfrared(Learned({0x00, 0xFF, 0x01, 0xFE, 0xFE})));  // no box has the focus
   room.editor.FocusInfrared(5);
-  EXPECT_FALSE(room.editor.Fun_红外接收(Reply{0x61, {0x00, 0xFF, 0x01, 0xFE}}));
-  EXPECT_FALSE(room.editor.Fun_红外接收(Learned({0x00, 0xFF, 0x01, 0xFE, 0x00})));
+  EXPECT_FALSE(room.editor.LearnInfrared(Reply{0x61, {0x00, 0xFF, 0x01, 0xFE}}));
+  EXPECT_FALSE(room.editor.LearnInfrared(Learned({0x00, 0xFF, 0x01, 0xFE, 0x00})));
   EXPECT_EQ(room.settings().infraredCode[5], "");
   EXPECT_EQ(room.editor.FlashingEntry(), 0);
 
-  EXPECT_TRUE(room.editor.Fun_红外接收(Learned({0x00, 0xFF, 0x01, 0xFE, 0xFE})));
+  EXPECT_TRUE(room.editor.LearnInfrared(Learned({0x00, 0xFF, 0x01, 0xFE, 0xFE})));
   EXPECT_EQ(room.settings().infraredCode[5], "00 FF 80 7F ");
   EXPECT_EQ(room.editor.FlashingEntry(), 5);
   room.clock.Advance(300);
@@ -64,8 +64,31 @@ TEST(InfraredLearning, OnlyTheFocusedBoxLearnsAndFlashesForAMoment) {
   EXPECT_EQ(room.editor.FlashingEntry(), 0);
 
   room.editor.FocusInfrared(0);
-  EXPECT_FALSE(room.editor.Fun_红外接收(Learned({0x01, 0x02, 0x03, 0x04})));
+  EXPECT_FALSE(room.editor.LearnInfrared(Learned({0x01, 0x02, 0x03, 0x04})));
   EXPECT_EQ(room.settings().infraredCode[5], "00 FF 80 7F ");
+}
+
+// A code learned while another program has the focus goes to the box the window gives the
+// focus back to; moving to another control of the window ends the learning.
+TEST(InfraredLearning, FocusStaysWhileAnotherProgramHasIt) {
+  struct Case {
+    int focused, lost;
+    InfraredFocusLoss where;
+    int learningBox;  // afterwards
+  };
+  const Case cases[] = {
+      {5, 5, InfraredFocusLoss::kWithinWindow, 0},
+      {5, 5, InfraredFocusLoss::kWindowLeft, 5},
+      {6, 5, InfraredFocusLoss::kWithinWindow, 6},  // the old box's loss arrives after the new box's gain
+  };
+  for (const Case& c : cases) {
+    Room room;
+    room.editor.Enter();
+    room.editor.FocusInfrared(c.focused);
+    room.editor.InfraredFocusLost(c.lost, c.where);
+    EXPECT_EQ(room.editor.FocusedInfrared(), c.learningBox) << c.focused << " " << c.lost;
+    EXPECT_EQ(room.editor.LearnInfrared(Learned({0x00, 0xFF, 0x01, 0xFE})), c.learningBox != 0);
+  }
 }
 
 TEST(InfraredLearning, KeyFilter) {
@@ -110,6 +133,40 @@ TEST(SettingsEditor, EnteringNormalisesTheRoomSettings) {
   EXPECT_EQ(room.console.project.scenes[7].voiceControlDuration, 20);
   EXPECT_EQ(room.console.project.scenes[8].voiceControlDuration, 35);
   EXPECT_EQ(room.console.project.scenes[50].voiceControlDuration, 20);
+}
+
+// Each list's last entry is the last position stored; one past it is refused.
+TEST(SettingsEditor, ListsOfferExactlyWhatIsStored) {
+  Room room;
+  room.editor.Enter();
+  GlobalSettings& s = room.settings();
+  const std::vector<std::string> times = MicShakeTimeChoices();
+  EXPECT_EQ(times.front(), "持续检测");
+  EXPECT_EQ(times.back(), "250秒");
+  const std::vector<Text> powerOn = room.editor.PowerOnChoices();
+  EXPECT_EQ(powerOn.front(), room.editor.SceneButtonCaptions()[1]);
+  EXPECT_EQ(powerOn[powerOn.size() - 2], u"全关");
+  EXPECT_EQ(powerOn.back(), u"全开");
+  struct Case {
+    void (SettingsEditor::*store)(int);
+    int GlobalSettings::*field;
+    std::size_t entries;
+  };
+  const Case cases[] = {
+      {&SettingsEditor::SetMicShakeTime, &GlobalSettings::micShakeTime, times.size()},
+      {&SettingsEditor::SetPowerOnScene, &GlobalSettings::powerOnScene, powerOn.size()},
+      {&SettingsEditor::SetMicShakeMode, &GlobalSettings::micShakeMode, kMicShakeModeChoices.size()},
+      {&SettingsEditor::SetExhaustFan1Channel, &GlobalSettings::exhaustFan1Channel, kExhaustFan1ChannelChoices.size()},
+      {&SettingsEditor::SetExhaustFan2PowerOn, &GlobalSettings::exhaustFan2PowerOn, kExhaustPowerOnChoices.size()},
+      {&SettingsEditor::SetValve860T, &GlobalSettings::valve860T, kValve860TChoices.size()},
+      {&SettingsEditor::SetExhaust860T, &GlobalSettings::exhaust860T, kExhaust860TChoices.size()},
+  };
+  for (const Case& c : cases) {
+    const int last = static_cast<int>(c.entries) - 1;
+    (room.editor.*c.store)(last);
+    (room.editor.*c.store)(last + 1);
+    EXPECT_EQ(s.*c.field, last) << c.entries;
+  }
 }
 
 TEST(SettingsEditor, ListsAndTextsStoreOnlyWhatTheyOffer) {
@@ -157,7 +214,11 @@ TEST(SettingsEditor, ListsAndTextsStoreOnlyWhatTheyOffer) {
                         {"abc", std::nullopt},
                         {"-1", std::nullopt},
                         {"1.5", std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(ParseLevel(c.text), c.level) << c.text;
+  for (const Case& c : cases) {
+    s.fastBeatEnterLevel = 7;
+    EXPECT_EQ(room.editor.SetFastBeatEnterLevel(c.text), c.level.has_value()) << c.text;
+    EXPECT_EQ(s.fastBeatEnterLevel, c.level.value_or(7)) << c.text;
+  }
   EXPECT_TRUE(room.editor.SetFastBeatEnterLevel("30"));
   EXPECT_FALSE(room.editor.SetFastBeatEnterLevel("3x"));
   EXPECT_FALSE(room.editor.SetFastBeatExitLevel("999"));

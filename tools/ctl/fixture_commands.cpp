@@ -9,7 +9,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "ctl.h"
 #include "fixtures/fixture_definition.h"
 #include "fixtures/fixture_file.h"

@@ -2,7 +2,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "ctl.h"
 #include "project/project_json.h"
 

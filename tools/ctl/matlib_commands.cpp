@@ -11,7 +11,7 @@
 #include <optional>
 #include <ostream>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "quoted.h"
 #include "ctl.h"
 #include "ipc/material_library.h"

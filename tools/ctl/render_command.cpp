@@ -14,7 +14,7 @@
 #include <string>
 #include <ostream>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "app/numbers.h"
 #include "ctl.h"
 #include "preview/room_colours.h"

@@ -18,7 +18,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "app/numbers.h"
 #include "link/link.h"
 #include "ctl.h"

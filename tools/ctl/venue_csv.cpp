@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "app/key_value.h"
+#include "app/atomic_file.h"
 #include "app/text.h"
 #include "link/link_replies.h"
 #include "platform/net_guard.h"

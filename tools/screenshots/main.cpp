@@ -43,9 +43,9 @@ void Menu(ConsoleApp& app, const char* entry) {
 void OpenMaterial(ConsoleApp& app, int material) {
   Menu(app, "灯具");
   v860::FixtureWindow* fixtures = v860::FindFixtureWindow(app);
-  fixtures->Command灯具_Click(1);
+  fixtures->SelectFixture(1);
   fixtures->model().SelectMaterial(material);
-  fixtures->Command编辑素材_Click();
+  fixtures->EditMaterial();
 }
 
 // The editors in the order the README shows them. A new window is one more row.

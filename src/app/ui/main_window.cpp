@@ -128,7 +128,7 @@ void MainWindow::BuildMenus() {
     actions_[name] = action;
   }
 
-  SetMenuHandler(QStringLiteral("重启设备"), [this] { CD重启设备_Click(); });
+  SetMenuHandler(QStringLiteral("重启设备"), [this] { OnRestartClicked(); });
   SetMenuHandler(QStringLiteral("下载到设备"), [this] { console_.pendingDownload.Raise(); });
 }
 
@@ -169,7 +169,7 @@ void MainWindow::SetMenuHandler(const QString& name, std::function<void()> handl
   action->setEnabled(true);
 }
 
-void MainWindow::Fun_菜单enable(bool shown) {
+void MainWindow::EnableMenusForDownload(bool shown) {
   // Every entry of the bar: nothing takes the download's window out of view or changes the
   // project under it (the controller would end up with one project while the console shows
   // another, and "下载成功！" would go unseen).
@@ -230,7 +230,7 @@ void MainWindow::RefreshCaption() {
   setWindowTitle(QString::fromStdString(shownCaption_));
 }
 
-void MainWindow::CD重启设备_Click() {
+void MainWindow::OnRestartClicked() {
   console_.RestartController();  // calls onRestart: caption and the 600 ms close timer
 }
 

@@ -42,9 +42,9 @@ class MainWindow : public QMainWindow {
   static constexpr int kPrepareAfterMs = 200;
   static constexpr int kPrepareBands = 9;
   static constexpr int kPrepareBandGapMs = 5;
-  // Show or hide the eight entries a download hides.
-  void Fun_菜单enable(bool shown);
-  void CD重启设备_Click();
+  // Show or hide every menu-bar entry: a download hides them all.
+  void EnableMenusForDownload(bool shown);
+  void OnRestartClicked();
 
   // A menu entry by its name (设备, 串口连接, ..., 读取古老文件).
   QAction* MenuAction(const QString& name) const;

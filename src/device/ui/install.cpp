@@ -32,11 +32,11 @@ void ConnectDevice(ConsoleApp& app) {
   InstallDownloadEntry(
       console, d->download,
       [d, &window] {
-        window.Fun_菜单enable(false);
+        window.EnableMenusForDownload(false);
         d->Fun_Form下载上传_初始化();
         window.ShowInMainWindow(d);
       },
-      [&window](bool) { window.Fun_菜单enable(true); });
+      [&window](bool) { window.EnableMenusForDownload(true); });
   // A download would clear the link under a running firmware upgrade or upload: it waits,
   // still pending, until that has ended.
   console.startDownload = [u, start = std::move(console.startDownload)](DeferredCommand& command) {

@@ -88,26 +88,26 @@ void ShowRestored(ConsoleApp& app, const Restored& restored) {
         return;
       }
       // The fixture has no units or channels now: its window shows the material.
-      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Fun_进入界面();
+      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Open();
       return;
     case Touch::Kind::kFixture:
       console.selection.fixture = record.a;
       if (place.step >= 1 && place.step <= kMaterialsPerFixture) console.selection.material = place.step;
-      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Fun_进入界面();
+      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Open();
       return;
     case Touch::Kind::kProgram:
       if (console.openProgramEditor)
         console.openProgramEditor(record.a, ProgramDescription(console.project.settings, record.a));
       if (ProgramWindow* programs = FindProgramWindow(app); programs && place.step >= 1) {
         programs->model().GoToStep(place.step);
-        programs->Fun_当前步数据赋值(false);
+        programs->ShowCurrentStep(false);
       }
       return;
     case Touch::Kind::kScene:
     case Touch::Kind::kScenes:
       if (SceneWindow* scenes = FindSceneWindow(app)) {
-        scenes->Fun_进入界面();
-        if (record.a >= 1) scenes->Command普通场景_Click(record.a);
+        scenes->Open();
+        if (record.a >= 1) scenes->SelectScene(record.a);
       }
       return;
     case Touch::Kind::kSettings:

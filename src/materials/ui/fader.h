@@ -1,4 +1,4 @@
-// A vertical fader beside a value box (Picture推杆), and the colour picker window.
+// A fader beside a value box: vertical beside a channel, horizontal beside a value row.
 #pragma once
 
 #include <QPoint>
@@ -58,33 +58,6 @@ class Fader : public QWidget {
   double knobTop_ = 0;
   bool active_ = false;
   double startMouseY_ = 0, startTop_ = 0;
-};
-
-// Form1_color: the colour strip; a press, and moving while pressed, picks the strip's own
-// colour under the pointer.
-class Form1_color : public QWidget {
- public:
-  explicit Form1_color(QWidget* parent = nullptr);
-
-  // The picked colour: the material editor colours Command颜色生成 and writes the R-G-B
-  // groups of its remarks (ColourGroups / ColourWrites).
-  std::function<void(Rgb)> onPicked;
-  Rgb Picked() const { return picked_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  // Escape closes the picker, as its close button does.
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  void Pick(QPoint at);
-
-  bool held_ = false;
-  QPoint marker_{-100, -100};
-  Rgb picked_;
 };
 
 }  // namespace v860

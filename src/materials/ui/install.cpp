@@ -26,9 +26,9 @@ void ConnectMaterials(ConsoleApp& app) {
   materials->AttachLive(&Require<LiveHost>(app, "现场输出"));
 
   fixtures->openMaterialEditor = [materials] {
-    if (materials) materials->Fun_切换到当前窗体();
+    if (materials) materials->Open();
   };
-  materials->openFixtureWindow = [fixtures] { fixtures->Fun_进入界面(); };
+  materials->openFixtureWindow = [fixtures] { fixtures->Open(); };
   console.loadMaterialFromFile = [materials](const std::filesystem::path& file) {
     return materials && materials->LoadMaterialFile(file);
   };
@@ -41,20 +41,20 @@ void ConnectMaterials(ConsoleApp& app) {
   console.scheduler.Add(
       Tier::k200ms,
       [materials, shown] {
-        if (shown()) materials->Fun_总步数为0闪烁();
+        if (shown()) materials->BlinkEmptyMaterial();
       },
       [shown] { return shown() ? kDueNow : kDueNever; });
 
   // Any window switch hides the quick-call window.
   QPointer<QuickCallWindow> quickCall = &Require<QuickCallWindow>(app, "快速调用窗口");
   materials->openQuickCall = [quickCall](bool) {
-    if (quickCall) quickCall->Fun_进入界面();
+    if (quickCall) quickCall->Open();
   };
   app.window->onShowWindow.push_back([quickCall] {
     if (quickCall) quickCall->hide();
   });
   console.onProjectReplaced.push_back([quickCall] {
-    if (quickCall && quickCall->isVisible()) quickCall->Fun_进入界面();
+    if (quickCall && quickCall->isVisible()) quickCall->Open();
   });
 }
 

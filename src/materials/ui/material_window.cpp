@@ -217,7 +217,7 @@ QWidget* MaterialWindow::BuildTop() {
       ShowStep();
       return;
     }
-    Fun_切换到当前窗体();
+    Open();
   });
   connect(openOld, &QPushButton::clicked, this, [this] {
     // The rows follow the mode chosen, also when the file was refused or the dialog cancelled.
@@ -226,7 +226,7 @@ QWidget* MaterialWindow::BuildTop() {
       ShowStep();
       return;
     }
-    Fun_切换到当前窗体();
+    Open();
   });
   connect(deleteMaterial, &QPushButton::clicked, this, [this] {
     if (!model_.DeleteMaterial()) return;
@@ -234,10 +234,10 @@ QWidget* MaterialWindow::BuildTop() {
       RefreshGuard guard(refreshing_);
       name_->clear();
     }
-    Fun_List通道选择初始化();
+    ShowChannelSelection();
     ShowStep();
   });
-  connect(back, &QPushButton::clicked, this, [this] { Command返回_Click(); });
+  connect(back, &QPushButton::clicked, this, [this] { OnBackClicked(); });
   for (const bool legacy : {false, true})
     connect(legacy ? quickOld : quick, &QPushButton::clicked, this, [this, legacy] {
       // The rows follow the mode chosen at once.
@@ -410,11 +410,11 @@ QWidget* MaterialWindow::BuildSide() {
   connect(channelList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (refreshing_) return;
     model_.SetChannelUsed(channelList_->row(item) + 1, item->checkState() == Qt::Checked);
-    Fun_List通道选择初始化();
+    ShowChannelSelection();
   });
   connect(selectAll, &QPushButton::clicked, this, [this] {
     model_.SelectAllChannels();
-    Fun_List通道选择初始化();
+    ShowChannelSelection();
   });
   connect(all255, &QPushButton::clicked, this, [this] {
     model_.EnterAllValues(255);
@@ -515,7 +515,7 @@ void MaterialWindow::ShowRemarkPanel(bool shown) {
 
 // ---- entering and leaving
 
-void MaterialWindow::Form_Load() {
+void MaterialWindow::LoadOnce() {
   loaded_ = true;
   model_.LoadSettings();
   RefreshGuard guard(refreshing_);
@@ -524,7 +524,7 @@ void MaterialWindow::Form_Load() {
   pasteCount_->setCurrentIndex(model_.PasteCount() - 1);
 }
 
-void MaterialWindow::Fun_切换到当前窗体() {
+void MaterialWindow::Open() {
   if (!model_.CanEdit()) return;
   ShowEditor([this] { model_.Enter(); });
 }
@@ -535,7 +535,7 @@ void MaterialWindow::ShowRestored(int step, int unit) {
 }
 
 void MaterialWindow::ShowEditor(const std::function<void()>& enter) {
-  if (!loaded_) Form_Load();
+  if (!loaded_) LoadOnce();
   mainWindow_.ShowInMainWindow(this);
   {
     RefreshGuard guard(refreshing_);
@@ -550,16 +550,16 @@ void MaterialWindow::ShowEditor(const std::function<void()>& enter) {
   ShowLive();
 }
 
-void MaterialWindow::Command返回_Click() {
+void MaterialWindow::OnBackClicked() {
   model_.Leave();
   ShowRemarkPanel(false);
   if (openFixtureWindow) openFixtureWindow();
 }
 
 bool MaterialWindow::LoadMaterialFile(const std::filesystem::path& file) {
-  if (!loaded_) Form_Load();
+  if (!loaded_) LoadOnce();
   if (!model_.ReadFile(file, false)) return false;
-  Fun_切换到当前窗体();
+  Open();
   return true;
 }
 
@@ -569,7 +569,7 @@ void MaterialWindow::ProjectReplaced() {
   if (model_.CanEdit())
     ShowRestored(model_.EditedStep(), model_.EditedUnit());
   else
-    Command返回_Click();
+    OnBackClicked();
 }
 
 // ---- display
@@ -602,10 +602,10 @@ void MaterialWindow::ShowRows() {
     item->setCheckState(model_.ChannelChecked(c) ? Qt::Checked : Qt::Unchecked);
   }
   rowColour_.fill(0);
-  Fun_List通道选择初始化();
+  ShowChannelSelection();
 }
 
-void MaterialWindow::Fun_List通道选择初始化() {
+void MaterialWindow::ShowChannelSelection() {
   RefreshGuard guard(refreshing_);
   for (int c = 1; c <= kChannels; ++c) {
     if (QListWidgetItem* item = channelList_->item(c - 1)) {
@@ -665,7 +665,7 @@ void MaterialWindow::FinishTimeEntry() {
   ui::MarkRefused(timeBox_, !taken, Q(kTimeRefusedTip));
 }
 
-void MaterialWindow::fun_灯具推杆数据赋值(int unit) {
+void MaterialWindow::ShowUnit(int unit) {
   model_.RedrawUnit(unit);
   ShowStep();
 }
@@ -693,7 +693,7 @@ void MaterialWindow::ShowStep() {
     stepList_->setCurrentIndex(model_.EditedStep() - 1);
   }
   if (separator_->isChecked() != model_.SeparatorShown()) separator_->setChecked(model_.SeparatorShown());
-  Fun_List通道选择初始化();
+  ShowChannelSelection();
   ShowTime();
   ui::MarkRefused(timeBox_, false, {});
   ShowLiveSide();
@@ -736,7 +736,7 @@ void MaterialWindow::ShowUnits() {
   }
 }
 
-void MaterialWindow::Fun_总步数为0闪烁() {
+void MaterialWindow::BlinkEmptyMaterial() {
   const std::optional<Rgb> colour = model_.Blink();
   if (colour == shownBlink_) return;
   shownBlink_ = colour;

@@ -29,7 +29,7 @@ class MainWindow;
 struct ConsoleApp;
 class Fader;
 class XyPad;
-class Form1_color;
+class ColourPickerWindow;
 class LiveHost;
 
 class MaterialWindow : public QWidget {
@@ -42,23 +42,23 @@ class MaterialWindow : public QWidget {
   MaterialLiveSide& liveSide() { return liveSide_; }
 
   // Window creation: settings read, quick-remark captions.
-  void Form_Load();
+  void LoadOnce();
   // Enter the editor on the edited fixture and material.
-  void Fun_切换到当前窗体();
+  void Open();
   // Show the edited material as it is stored, on `step` and `unit` (after an undo or redo):
   // unlike entering, nothing in it is normalised.
   void ShowRestored(int step, int unit);
   // Redraw the edited step for unit u (model redraw, then the rows).
-  void fun_灯具推杆数据赋值(int unit);
+  void ShowUnit(int unit);
   // The 200 ms tier: the empty-material blink.
-  void Fun_总步数为0闪烁();
-  void Fun_List通道选择初始化();
+  void BlinkEmptyMaterial();
+  void ShowChannelSelection();
   // Read a material file into the edited material (legacy mode off) and show the editor.
   bool LoadMaterialFile(const std::filesystem::path& file);
   // The project was replaced: the shown editor redraws from it.
   void ProjectReplaced();
   // Back to the fixture window (openFixtureWindow).
-  void Command返回_Click();
+  void OnBackClicked();
 
   // The room beside each channel row where a fader goes.
   QWidget* FaderSlot(int channel) const { return faderSlots_[static_cast<std::size_t>(channel)]; }
@@ -73,13 +73,13 @@ class MaterialWindow : public QWidget {
   void AttachLive(LiveHost* host);
   Fader* FaderAt(int channel) const { return faders_[static_cast<std::size_t>(channel)]; }
   XyPad* xyPad() const { return xyPad_; }
-  // Form1_color, once 色盘 opened it.
-  Form1_color* ColourPicker() const { return picker_; }
-  // 播放: the demo of the edited material; its 停止 comes back through Fun_演示后返回.
-  void Command播放_Click();
-  void Fun_演示后返回();
+  // The colour picker, once 色盘 opened it.
+  ColourPickerWindow* ColourPicker() const { return picker_; }
+  // 播放: the demo of the edited material; its 停止 comes back through ReturnFromDemo.
+  void OnPlayClicked();
+  void ReturnFromDemo();
   // Find the X and Y channels and redraw the pad.
-  void fun_xy选择();
+  void ShowXyPad();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -190,7 +190,7 @@ class MaterialWindow : public QWidget {
   QCheckBox* relayBox_ = nullptr;
   QPushButton* learnButton_ = nullptr;
   QPushButton* colourButton_ = nullptr;
-  Form1_color* picker_ = nullptr;
+  ColourPickerWindow* picker_ = nullptr;
 };
 
 }  // namespace v860

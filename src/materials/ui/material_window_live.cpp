@@ -16,6 +16,7 @@
 #include "app/ui/window_helpers.h"
 #include "device/ui/demo_windows.h"
 #include "fixtures/ui/fixture_window.h"
+#include "materials/ui/colour_picker.h"
 #include "materials/ui/fader.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
@@ -60,7 +61,7 @@ QWidget* MaterialWindow::BuildLive() {
     live_->live.PressLearnButton();
     ShowLive();
   });
-  connect(play, &QPushButton::clicked, this, [this] { Command播放_Click(); });
+  connect(play, &QPushButton::clicked, this, [this] { OnPlayClicked(); });
   connect(colourButton_, &QPushButton::clicked, this, [this] { OpenColourPicker(); });
   xyPad_->onDoubleClicked = [this] { XyPadDoubleClicked(); };
   xyPad_->onMoved = [this](double x, double y) { XyPadMoved(x, y); };
@@ -99,7 +100,7 @@ void MaterialWindow::AttachLive(LiveHost* host) {
     if (model_.EditedStep() > model_.StepCount())
       ShowStep();
     else
-      fun_灯具推杆数据赋值(model_.EditedUnit());
+      ShowUnit(model_.EditedUnit());
   };
 }
 
@@ -120,7 +121,7 @@ void MaterialWindow::RefreshLiveFrame() {
 
 void MaterialWindow::ShowLiveSide() {
   for (int c = 1; c <= model_.ChannelRows(); ++c) ShowFader(c);
-  if (xyPad_ && xyPad_->IsOpen()) fun_xy选择();
+  if (xyPad_ && xyPad_->IsOpen()) ShowXyPad();
   RefreshLiveFrame();
 }
 
@@ -143,7 +144,7 @@ void MaterialWindow::ShowWritten(const std::vector<std::pair<int, int>>& writes)
       ShowFader(c);
     }
   }
-  if (!xyWriting_ && xyPad_->IsOpen()) fun_xy选择();
+  if (!xyWriting_ && xyPad_->IsOpen()) ShowXyPad();
   RefreshLiveFrame();
 }
 
@@ -197,7 +198,7 @@ void MaterialWindow::WheelTurned(bool up) {
 
 // ---- XY pad
 
-void MaterialWindow::fun_xy选择() {
+void MaterialWindow::ShowXyPad() {
   if (!xyPad_->IsOpen()) {
     xy_ = {};
     xyPad_->Clear();
@@ -209,7 +210,7 @@ void MaterialWindow::fun_xy选择() {
     return;
   }
   const int x = model_.ValueShown(xy_.x), y = model_.ValueShown(xy_.y);
-  xyPad_->fun_画坐标(x, y, XyMarkerForValue(x, xyPad_->ExtentX()), XyMarkerForValue(y, xyPad_->ExtentY()));
+  xyPad_->Draw(x, y, XyMarkerForValue(x, xyPad_->ExtentX()), XyMarkerForValue(y, xyPad_->ExtentY()));
 }
 
 void MaterialWindow::XyPadDoubleClicked() {
@@ -219,16 +220,16 @@ void MaterialWindow::XyPadDoubleClicked() {
     return;
   }
   xyPad_->SetOpen(true);
-  fun_xy选择();
+  ShowXyPad();
 }
 
 void MaterialWindow::XyPadMoved(double x, double y) {
-  fun_xy选择();
+  ShowXyPad();
   // A closed pad is only the handle for opening it.
   if (!xyPad_->Held() || !xyPad_->IsOpen() || !xy_.Both()) return;
   const int xValue = XyValueForPointer(x, xyPad_->ExtentX());
   const int yValue = XyValueForPointer(y, xyPad_->ExtentY());
-  xyPad_->fun_画坐标(xValue, yValue, x, y);
+  xyPad_->Draw(xValue, yValue, x, y);
   RefreshGuard writing(xyWriting_);
   const std::vector<std::pair<int, int>> writes = liveSide_.DragXyPad(xValue, yValue);
   if (!writes.empty()) ShowWritten(writes);
@@ -236,14 +237,14 @@ void MaterialWindow::XyPadMoved(double x, double y) {
 
 void MaterialWindow::XyValueChanged(int c) {
   if (xyWriting_ || !xyPad_ || !xyPad_->IsOpen()) return;
-  if (liveSide_.MovesXyPad(c)) fun_xy选择();
+  if (liveSide_.MovesXyPad(c)) ShowXyPad();
 }
 
 // ---- colour picker
 
 void MaterialWindow::OpenColourPicker() {
   if (!picker_) {
-    picker_ = new Form1_color(this);
+    picker_ = new ColourPickerWindow(this);
     picker_->setWindowFlag(Qt::Tool);
     picker_->onPicked = [this](Rgb colour) { ColourPicked(colour); };
   }
@@ -265,18 +266,18 @@ void MaterialWindow::ColourPicked(Rgb colour) {
 
 // ---- demo
 
-void MaterialWindow::Command播放_Click() {
+void MaterialWindow::OnPlayClicked() {
   if (!live_ || !live_->demoWindow || !model_.CanEdit()) return;
   model_.SaveConstants();
   Form演示DMX512* demo = live_->demoWindow.get();
   demo->onReturn = [this] {
-    Fun_切换到当前窗体();
-    Fun_演示后返回();
+    Open();
+    ReturnFromDemo();
   };
   demo->Fun_切换到当前窗体();
 }
 
-void MaterialWindow::Fun_演示后返回() {
+void MaterialWindow::ReturnFromDemo() {
   model_.ReturnFromDemo();
   ShowStep();
 }

@@ -95,11 +95,11 @@ QuickCallWindow::QuickCallWindow(Console& console, MaterialWindow& materials, QW
     model_.ChooseFile(row);
     ShowRows();
   });
-  connect(write, &QPushButton::clicked, this, [this] { Command写入素材_Click(); });
+  connect(write, &QPushButton::clicked, this, [this] { WriteMaterial(); });
   connect(exit, &QPushButton::clicked, this, [this] { hide(); });
 }
 
-void QuickCallWindow::Form_Load() {
+void QuickCallWindow::LoadOnce() {
   loaded_ = true;
   model_.Load();
   RefreshGuard guard(refreshing_);
@@ -108,8 +108,8 @@ void QuickCallWindow::Form_Load() {
   ShowFiles();
 }
 
-void QuickCallWindow::Fun_进入界面() {
-  if (!loaded_) Form_Load();
+void QuickCallWindow::Open() {
+  if (!loaded_) LoadOnce();
   model_.Enter();
   {
     RefreshGuard guard(refreshing_);
@@ -132,9 +132,9 @@ void QuickCallWindow::Fun_进入界面() {
   activateWindow();
 }
 
-void QuickCallWindow::Command写入素材_Click() {
+void QuickCallWindow::WriteMaterial() {
   if (!model_.Write()) return;
-  materials_.Fun_切换到当前窗体();
+  materials_.Open();
   hide();
 }
 

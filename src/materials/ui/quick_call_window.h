@@ -23,13 +23,13 @@ class QuickCallWindow : public QWidget {
 
   QuickCall& model() { return model_; }
 
-  // Fun_进入界面: shown (not modal) with the edited fixture's channels as targets.
-  void Fun_进入界面();
-  // 写入素材: the edited material written, the editor entered again, this window hidden.
-  void Command写入素材_Click();
+  // Shown (not modal) with the edited fixture's channels as targets.
+  void Open();
 
  private:
-  void Form_Load();
+  // 写入素材: the edited material written, the editor entered again, this window hidden.
+  void WriteMaterial();
+  void LoadOnce();
   void ShowFiles();
   void ShowRows();
 

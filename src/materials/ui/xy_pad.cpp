@@ -29,7 +29,7 @@ void XyPad::SetOpen(bool open) {
   if (!open) Clear();
 }
 
-void XyPad::fun_画坐标(int xValue, int yValue, double markerX, double markerY) {
+void XyPad::Draw(int xValue, int yValue, double markerX, double markerY) {
   drawn_ = true;
   xValue_ = xValue;
   yValue_ = yValue;

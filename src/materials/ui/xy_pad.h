@@ -1,4 +1,4 @@
-// Framexy: the XY pad of the material window. It draws what the window tells it (fun_画坐标)
+// Framexy: the XY pad of the material window. It draws what the window tells it (Draw)
 // and reports the pointer; the window finds the channels and writes the values.
 #pragma once
 
@@ -24,8 +24,8 @@ class XyPad : public QWidget {
   double ExtentY() const { return height() * kTwipsPerPixel - 200; }
   bool Held() const { return held_; }
 
-  // fun_画坐标: the values as text, the centre dot, the axes and the marker (twips).
-  void fun_画坐标(int xValue, int yValue, double markerX, double markerY);
+  // The values as text, the centre dot, the axes and the marker (twips).
+  void Draw(int xValue, int yValue, double markerX, double markerY);
   // Nothing to show: no X and Y channels.
   void Clear();
   bool Drawn() const { return drawn_; }

@@ -19,6 +19,7 @@
 #include "app/text.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "app/ui/typed_key.h"
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
 
@@ -45,6 +46,16 @@ QComboBox* ListOnlyCombo(QWidget* parent, const char* name) {
   return c;
 }
 
+void AddNumbers(QComboBox* box, const std::vector<int>& values) {
+  for (const int n : values) box->addItem(QString::number(n));
+}
+
+// The value at a list position, or nothing outside the list.
+std::optional<int> ChoiceAt(const std::vector<int>& values, int index) {
+  if (index < 0 || index >= static_cast<int>(values.size())) return std::nullopt;
+  return values[static_cast<std::size_t>(index)];
+}
+
 void SetComboText(QComboBox* box, const QString& text) {
   const int index = box->findText(text);
   if (index >= 0 && box->currentIndex() != index) box->setCurrentIndex(index);
@@ -62,7 +73,7 @@ ProgramWindow::ProgramWindow(Console& console, MainWindow& mainWindow)
       alive_(std::make_shared<ProgramWindow*>(this)) {
   setObjectName(QStringLiteral("Form单个程序"));
   BuildControls();
-  model_.view.backJump = [this] { Fun_显示倒退到第几步(); };
+  model_.view.backJump = [this] { ShowBackJump(); };
   model_.view.blink = [this](std::optional<Rgb> colour) { PaintBlink(colour); };
   model_.view.song = [this] { ShowSong(); };
   const std::weak_ptr<ProgramWindow*> weak = alive_;
@@ -131,7 +142,7 @@ void ProgramWindow::BuildSongControls(QWidget* page, QGridLayout* grid, int& r) 
   songProgress_->hide();
   cancelAnalysis_->hide();
 
-  connect(songButton_, &QPushButton::clicked, this, [this] { Command歌曲_Click(); });
+  connect(songButton_, &QPushButton::clicked, this, [this] { OnSongClicked(); });
   connect(playButton_, &QPushButton::clicked, this, [this] {
     if (model_.song().Playing()) {
       model_.PauseSong();
@@ -160,7 +171,7 @@ void ProgramWindow::BuildSongControls(QWidget* page, QGridLayout* grid, int& r) 
   ShowSong();
 }
 
-void ProgramWindow::Command歌曲_Click() {
+void ProgramWindow::OnSongClicked() {
   if (!SongAnalysisAvailable()) {
     console_.dialogs.Inform(kSongUnavailable);
     return;
@@ -287,7 +298,7 @@ void ProgramWindow::BuildControls() {
     fixtures->addWidget(k, row, column + 1);
     fixtures->addWidget(g, row, column + 2);
     connect(b, &QPushButton::clicked, this, [this, i] {
-      if (!refreshing_) Command灯具_Click(i);
+      if (!refreshing_) OnFixtureClicked(i);
     });
     fixtureButtons_[i] = b;
     stepCounters_[i] = k;
@@ -344,7 +355,7 @@ void ProgramWindow::BuildControls() {
   auto* paste = Button(page, "Command粘贴", "粘贴");
   pasteCount_ = new QComboBox(page);
   pasteCount_->setObjectName(Q("Combo复制步数"));
-  for (int n = 1; n <= kMaxPasteCount; ++n) pasteCount_->addItem(QString::number(n));
+  AddNumbers(pasteCount_, PasteCountChoices());
   right->addWidget(copy, r, 0);
   right->addWidget(paste, r, 1);
   right->addWidget(pasteCount_, r++, 2);
@@ -354,8 +365,8 @@ void ProgramWindow::BuildControls() {
   runTime_->setObjectName(Q("Combo运行时间"));
   runTime_->setEditable(true);
   runTime_->setInsertPolicy(QComboBox::NoInsert);
-  for (int t = 1; t <= kMaxRunTime; ++t) runTime_->addItem(QString::number(t));
-  runTime_->setCurrentIndex(kShownRunTime - 1);
+  AddNumbers(runTime_, RunTimeChoices());
+  runTime_->setCurrentIndex(runTime_->findText(QString::number(kShownRunTime)));
   runTime_->setToolTip(Q("按A可以将当前值覆盖到所有步"));
   // The drop-down takes the keys and the focus of its text field: the filter sits on it.
   runTime_->installEventFilter(this);
@@ -366,7 +377,7 @@ void ProgramWindow::BuildControls() {
 
   right->addWidget(new QLabel(Q("倒退"), page), r, 0);
   backCount_ = ListOnlyCombo(page, "Combo倒退");
-  for (int n = 0; n <= kMaxBackCount; ++n) backCount_->addItem(QString::number(n));
+  AddNumbers(backCount_, BackCountChoices());
   right->addWidget(backCount_, r, 1);
   backJump_ = new QLabel(page);
   backJump_->setObjectName(Q("Label倒退到第几步"));
@@ -375,8 +386,7 @@ void ProgramWindow::BuildControls() {
   ++r;
   right->addWidget(new QLabel(Q("重复次数"), page), r, 0);
   repeatCount_ = ListOnlyCombo(page, "Combo重复次数");
-  for (int n = 0; n <= 20; ++n) repeatCount_->addItem(QString::number(n));
-  for (int n = 30; n <= 90; n += 10) repeatCount_->addItem(QString::number(n));
+  AddNumbers(repeatCount_, RepeatCountChoices());
   right->addWidget(repeatCount_, r++, 1);
 
   bassStep_ = new QCheckBox(Q("低音步进"), page);
@@ -398,40 +408,43 @@ void ProgramWindow::BuildControls() {
   right->setRowStretch(r, 1);
   body->addLayout(right);
 
-  connect(previous, &QPushButton::clicked, this, [this] { Command上一步_Click(); });
+  connect(previous, &QPushButton::clicked, this, [this] { OnPreviousClicked(); });
   connect(next, &QPushButton::clicked, this, [this] {
     model_.NextStep();
-    Fun_当前步数据赋值(false);
+    ShowCurrentStep(false);
   });
   connect(stepBox_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
     model_.GoToStep(index + 1);
-    Fun_当前步数据赋值(true);
+    ShowCurrentStep(true);
   });
   connect(add, &QPushButton::clicked, this, [this] {
     model_.AddStep(false);
-    Fun_当前步数据赋值(false);
+    ShowCurrentStep(false);
   });
   connect(copyNext, &QPushButton::clicked, this, [this] {
     model_.AddStep(true);
-    Fun_当前步数据赋值(false);
+    ShowCurrentStep(false);
   });
   connect(remove, &QPushButton::clicked, this, [this] {
     if (model_.StepCount() == 0) return;
     model_.DeleteStep();
-    Fun_当前步数据赋值(false);
+    ShowCurrentStep(false);
   });
   connect(copy, &QPushButton::clicked, this, [this] { model_.Copy(); });
   connect(paste, &QPushButton::clicked, this, [this] {
-    if (const auto n = model_.Paste(pasteCount_->currentIndex() + 1)) {
-      pasteCount_->setCurrentIndex(*n - 1);
-      Fun_当前步数据赋值(false);
+    const auto count = ChoiceAt(PasteCountChoices(), pasteCount_->currentIndex());
+    if (!count) return;
+    if (const auto n = model_.Paste(*count)) {
+      pasteCount_->setCurrentIndex(pasteCount_->findText(QString::number(*n)));
+      ShowCurrentStep(false);
     }
   });
   connect(runTime_, &QComboBox::activated, this, [this](int index) {
-    if (refreshing_) return;
-    model_.ChooseRunTime(index + 1);
-    Fun_显示时间lab();
+    const auto tenths = ChoiceAt(RunTimeChoices(), index);
+    if (refreshing_ || !tenths) return;
+    model_.ChooseRunTime(*tenths);
+    ShowTime();
     ui::MarkRefused(runTime_, false, {});
     // A value chosen from the list is stored: typing after it is a new entry.
     if (runTime_->hasFocus()) model_.BeginRunTimeEntry();
@@ -442,19 +455,19 @@ void ProgramWindow::BuildControls() {
     ui::MarkRefused(runTime_, !taken, Q(kRunTimeRefusedTip));
     // The caption tells the time in the box: none for a refused text.
     if (taken)
-      Fun_显示时间lab();
+      ShowTime();
     else
       runTimeLabel_->clear();
   });
   connect(backCount_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
-    model_.SetBackCount(backCount_->itemText(index).toInt());
-    Fun_显示倒退到第几步();
+    model_.ChooseBackCount(index);
+    ShowBackJump();
   });
   connect(repeatCount_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
-    model_.SetRepeatCount(repeatCount_->itemText(index).toInt());
-    Fun_显示倒退到第几步();
+    model_.ChooseRepeatCount(index);
+    ShowBackJump();
   });
   connect(bassStep_, &QCheckBox::clicked, this, [this](bool on) {
     if (!refreshing_) model_.SetBassStep(on);
@@ -465,11 +478,11 @@ void ProgramWindow::BuildControls() {
     ShowSong();
   });
   connect(load, &QPushButton::clicked, this, [this] {
-    if (model_.LoadFile()) Fun_当前步数据赋值(false);
+    if (model_.LoadFile()) ShowCurrentStep(false);
   });
   connect(save, &QPushButton::clicked, this, [this] { model_.SaveFile(); });
   connect(deleteProgram, &QPushButton::clicked, this, [this] {
-    if (model_.DeleteProgram()) Fun_当前步数据赋值(false);
+    if (model_.DeleteProgram()) ShowCurrentStep(false);
   });
   connect(back, &QPushButton::clicked, this, [this] {
     if (QAction* scenes = mainWindow_.MenuAction(Q("场景"))) scenes->trigger();
@@ -480,10 +493,10 @@ void ProgramWindow::Open(int program, const Text& description) {
   if (program < 0 || program > kPrograms) return;
   mainWindow_.ShowInMainWindow(this);
   model_.Open(program, description);
-  Fun_单个程序进入界面();
+  ShowEntered();
 }
 
-void ProgramWindow::Fun_单个程序进入界面() {
+void ProgramWindow::ShowEntered() {
   {
     RefreshGuard guard(refreshing_);
     bassSimulation_->setChecked(model_.BassSimulation());
@@ -491,21 +504,21 @@ void ProgramWindow::Fun_单个程序进入界面() {
   description_->setText(Q(model_.Description()));
   bassStep_->setVisible(model_.BassStepShown());
   ShowSong();
-  Command灯具_Click(model_.CurrentFixture());
+  OnFixtureClicked(model_.CurrentFixture());
 }
 
-void ProgramWindow::Command灯具_Click(int fixture) {
+void ProgramWindow::OnFixtureClicked(int fixture) {
   model_.SelectFixture(fixture);
-  Fun_灯对应素材库();
-  Fun_当前步数据赋值(false);
+  ShowMaterialLists();
+  ShowCurrentStep(false);
 }
 
-void ProgramWindow::Command上一步_Click() {
+void ProgramWindow::OnPreviousClicked() {
   model_.PreviousStep();
-  Fun_当前步数据赋值(false);
+  ShowCurrentStep(false);
 }
 
-void ProgramWindow::Fun_灯对应素材库() {
+void ProgramWindow::ShowMaterialLists() {
   RefreshGuard guard(refreshing_);
   const std::vector<Text> lines = model_.MaterialLines();
   for (QListWidget* l : {stepList_, globalList_}) {
@@ -521,7 +534,7 @@ void ProgramWindow::SelectRows(QListWidget* list, const std::vector<int>& rows) 
     if (QListWidgetItem* item = list->item(row)) item->setSelected(true);
 }
 
-void ProgramWindow::Fun_当前步数据赋值(bool keepStepList) {
+void ProgramWindow::ShowCurrentStep(bool keepStepList) {
   model_.PrepareShow();
   ShowStep(keepStepList);
 }
@@ -542,13 +555,13 @@ void ProgramWindow::ShowStep(bool keepStepList) {
     SelectRows(globalList_, model_.SelectedRows(true));
     bassStep_->setChecked(model_.program().bassStep != 0);
     stepCount_->setText(Q(StepCountText(model_.StepCount())));
-    Fun_使用灯具();
+    ShowFixtureButtons();
   }
-  Fun_显示时间lab();
-  Fun_显示倒退到第几步();
+  ShowTime();
+  ShowBackJump();
 }
 
-void ProgramWindow::Fun_使用灯具() {
+void ProgramWindow::ShowFixtureButtons() {
   for (int i = 1; i <= kFixtures; ++i) {
     const ProgramFixtureButton b = model_.FixtureButton(i);
     QPushButton* fixture = fixtureButtons_[i];
@@ -569,9 +582,9 @@ void ProgramWindow::Fun_使用灯具() {
   }
 }
 
-void ProgramWindow::Fun_显示时间lab() { runTimeLabel_->setText(Q(TenthsSeconds(model_.RunTime()))); }
+void ProgramWindow::ShowTime() { runTimeLabel_->setText(Q(TenthsSeconds(model_.RunTime()))); }
 
-void ProgramWindow::Fun_显示倒退到第几步() {
+void ProgramWindow::ShowBackJump() {
   QString text = Q(model_.BackJumpLabel());
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (backJump_->text() != text) backJump_->setText(text);
@@ -584,7 +597,7 @@ void ProgramWindow::ListClicked(bool global) {
   for (int row = 0; row < list->count(); ++row)
     if (list->item(row)->isSelected()) rows.push_back(row);
   if (!model_.SelectMaterials(global, rows)) SelectRows(list, model_.SelectedRows(global));
-  Fun_使用灯具();
+  ShowFixtureButtons();
 }
 
 void ProgramWindow::FinishRunTimeEntry() {
@@ -592,7 +605,7 @@ void ProgramWindow::FinishRunTimeEntry() {
   {
     RefreshGuard guard(refreshing_);
     SetComboText(runTime_, QString::number(model_.RunTime()));
-    Fun_显示时间lab();
+    ShowTime();
   }
   // A refused entry: the run time from before it is stored and shown, the box stays marked.
   ui::MarkRefused(runTime_, !taken, Q(kRunTimeRefusedTip));
@@ -613,7 +626,7 @@ void ProgramWindow::ProjectReplaced() {
   }
   description_->setText(Q(model_.Description()));
   bassStep_->setVisible(model_.BassStepShown());
-  Fun_灯对应素材库();
+  ShowMaterialLists();
   ShowStep(false);
 }
 
@@ -627,27 +640,31 @@ bool ProgramWindow::eventFilter(QObject* watched, QEvent* event) {
       // The list popping up is still the same entry.
       if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) FinishRunTimeEntry();
       break;
-    case QEvent::KeyPress: {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        FinishRunTimeEntry();
-        model_.BeginRunTimeEntry();
-        return true;
-      }
-      const QString text = key->text();
-      if (text == QStringLiteral("a") || text == QStringLiteral("A")) {
-        model_.RunTimeToAllSteps(runTime_->currentText().toStdString());
-        // What the box shows is taken (or refused) now; a new entry begins.
-        FinishRunTimeEntry();
-        model_.BeginRunTimeEntry();
-        return true;
-      }
-      return ui::DropsNonDigitKey(key);
-    }
+    case QEvent::KeyPress:
+      return RunTimeKeyPressed(static_cast<QKeyEvent*>(event));
     default:
       break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool ProgramWindow::RunTimeKeyPressed(const QKeyEvent* key) {
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  switch (RunTimeKeyAction(enter ? U'\r' : ui::TypedCharacter(key))) {
+    case RunTimeKey::kPass:
+      return false;
+    case RunTimeKey::kDrop:
+      return true;
+    case RunTimeKey::kToAllSteps:
+      model_.RunTimeToAllSteps(runTime_->currentText().toStdString());
+      break;
+    case RunTimeKey::kFinishEntry:
+      break;
+  }
+  // What the box shows is taken (or refused) now; a new entry begins.
+  FinishRunTimeEntry();
+  model_.BeginRunTimeEntry();
+  return true;
 }
 
 ProgramWindow* FindProgramWindow(ConsoleApp& app) { return FindOwned<ProgramWindow>(app); }

@@ -15,6 +15,7 @@
 #include "programs/ui/song_sound.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QGridLayout;
 class QComboBox;
 class QLabel;
@@ -44,18 +45,10 @@ class ProgramWindow : public QWidget {
   // What a right click on a program button does: show this window on program p, captioned
   // with its description.
   void Open(int program, const Text& description);
-  void Fun_单个程序进入界面();
-  void Fun_当前步数据赋值(bool keepStepList);
+  // The current step after an operation: an unset run time is stored as shown, then drawn.
+  void ShowCurrentStep(bool keepStepList);
   // The edited step as stored, with no normalisation.
   void ShowStep(bool keepStepList);
-  void Fun_使用灯具();
-  void Fun_灯对应素材库();
-  void Fun_显示时间lab();
-  void Fun_显示倒退到第几步();
-  void Command灯具_Click(int fixture);
-  void Command上一步_Click();
-  // 歌曲…: choose a song and analyse it off the window thread.
-  void Command歌曲_Click();
   // The redraw after a load or upload, when this window is shown.
   void ProjectReplaced();
 
@@ -64,6 +57,18 @@ class ProgramWindow : public QWidget {
 
  private:
   void BuildControls();
+  // Entering the window: description, bass boxes, song, then the current fixture.
+  void ShowEntered();
+  void ShowFixtureButtons();
+  void ShowMaterialLists();
+  void ShowTime();
+  void ShowBackJump();
+  void OnFixtureClicked(int fixture);
+  void OnPreviousClicked();
+  // 歌曲…: choose a song and analyse it off the window thread.
+  void OnSongClicked();
+  // A key in the run-time box; true when it is taken here rather than typed.
+  bool RunTimeKeyPressed(const QKeyEvent* key);
   void ListClicked(bool global);
   void SelectRows(QListWidget* list, const std::vector<int>& rows);
   // The end of a typed run time (Enter, the focus left): a refused one shows the run time

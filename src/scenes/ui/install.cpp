@@ -19,7 +19,7 @@ void ConnectScenes(ConsoleApp& app) {
   Console& console = *app.console;
   app.window->SetMenuHandler(QStringLiteral("场景"), [scenes, &console] {
     ReadBackupPeriod(console);
-    scenes->Fun_进入界面();
+    scenes->Open();
   });
   // A redraw of the scenes as read: entering the window (which tidies the scene) waits for
   // the installer.

@@ -69,7 +69,7 @@ QGroupBox* SceneWindow::BuildCategory(int category, int columns) {
     b->setFixedSize(kProgramButtonWidth, kProgramButtonHeight);
     b->setProperty("program", p);
     b->installEventFilter(this);
-    connect(b, &QPushButton::clicked, this, [this, p] { Command程序_Click(p); });
+    connect(b, &QPushButton::clicked, this, [this, p] { OnProgramClicked(p); });
     grid->addWidget(b, k / columns, k % columns);
     programButtons_[static_cast<std::size_t>(p)] = b;
   }
@@ -99,7 +99,7 @@ void SceneWindow::BuildControls() {
     b->setObjectName(ControlName("Command普通场景", n));
     b->setMinimumSize(74, 28);
     if (n == 45) b->setToolTip(Q(kNoMusicHint));
-    connect(b, &QPushButton::clicked, this, [this, n] { Command普通场景_Click(n); });
+    connect(b, &QPushButton::clicked, this, [this, n] { SelectScene(n); });
     sceneGrid->addWidget(b, (n - 1) % 10, (n - 1) / 10);
     sceneButtons_[static_cast<std::size_t>(n)] = b;
   }
@@ -230,7 +230,7 @@ void SceneWindow::BuildControls() {
   columns->addStretch();
 }
 
-void SceneWindow::Form_Load() {
+void SceneWindow::LoadOnce() {
   model_.Load();
   ShowSceneCaptions();
 }
@@ -250,34 +250,29 @@ void SceneWindow::RoomSettingsChanged() {
     model_.ReadRemarks();
     ShowSceneCaptions();
   }
-  Fun_场景独立时间显示();
-  Fun_开启快拍程序显示();
+  ShowPerSceneDuration();
+  ShowFastBeat();
 }
 
-void SceneWindow::Fun_进入界面() {
-  if (!model_.Loaded()) Form_Load();
+void SceneWindow::Open() {
+  if (!model_.Loaded()) LoadOnce();
   mainWindow_.ShowInMainWindow(this);
-  Fun_场景窗体载入();
+  ShowEntered();
 }
 
-void SceneWindow::Fun_场景窗体载入() {
+void SceneWindow::ShowEntered() {
   RefreshGuard guard(refreshing_);
   model_.Enter();
   Redraw();
-  Fun_场景独立时间显示();
-  Fun_开启快拍程序显示();
+  ShowPerSceneDuration();
+  ShowFastBeat();
 }
 
 void SceneWindow::ShowReplaced() {
   RefreshGuard guard(refreshing_);
   Redraw();
-  Fun_场景独立时间显示();
-  Fun_开启快拍程序显示();
-}
-
-void SceneWindow::Fun_选择场景() {
-  model_.Render();
-  Redraw();
+  ShowPerSceneDuration();
+  ShowFastBeat();
 }
 
 void SceneWindow::Redraw() {
@@ -287,19 +282,19 @@ void SceneWindow::Redraw() {
   ShowControls();
 }
 
-void SceneWindow::Command普通场景_Click(int scene) {
+void SceneWindow::SelectScene(int scene) {
   model_.SelectScene(scene);
   Redraw();
 }
 
-void SceneWindow::Command程序_Click(int program) {
+void SceneWindow::OnProgramClicked(int program) {
   model_.ChooseProgram(program);
   RefreshGuard guard(refreshing_);
   ShowProgramButtons();
   ShowSceneButtons();
 }
 
-void SceneWindow::Command程序_RightDown(int program) { model_.OpenProgram(program); }
+void SceneWindow::OnProgramRightPressed(int program) { model_.OpenProgram(program); }
 
 void SceneWindow::ShowProgramButtons() {
   for (int p = 1; p <= kScenePrograms; ++p) {
@@ -362,7 +357,7 @@ void SceneWindow::ShowControls() {
 
 void SceneWindow::ShowDurationLabel() { voiceSeconds_->setText(Q(TenthsSeconds(model_.scene().voiceControlDuration))); }
 
-void SceneWindow::Fun_场景独立时间显示() {
+void SceneWindow::ShowPerSceneDuration() {
   const bool shown = model_.PerSceneDurationShown();
   voiceDuration_->setVisible(shown);
   voiceCaption_->setVisible(shown);
@@ -370,7 +365,7 @@ void SceneWindow::Fun_场景独立时间显示() {
   if (shown) ShowDurationLabel();
 }
 
-void SceneWindow::Fun_开启快拍程序显示() {
+void SceneWindow::ShowFastBeat() {
   frames_[static_cast<std::size_t>(kFastBeatCategory)]->setVisible(model_.FastBeatShown());
   frames_[static_cast<std::size_t>(kBassCategory)]->setTitle(Q(model_.FrameCaption(kBassCategory)));
 }
@@ -379,7 +374,7 @@ bool SceneWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     const QVariant program = watched->property("program");
     if (program.isValid()) {
-      Command程序_RightDown(program.toInt());
+      OnProgramRightPressed(program.toInt());
       return true;
     }
   }

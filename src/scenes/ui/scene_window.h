@@ -29,23 +29,12 @@ class SceneWindow : public QWidget {
 
   SceneEditor& model() { return model_; }
 
-  // First opening: the remarks file names the scene buttons.
-  void Form_Load();
   // The 场景 menu entry: show the window and the current scene.
-  void Fun_进入界面();
-  // Fun_场景窗体载入: render the scene and apply the room settings' visibility.
-  void Fun_场景窗体载入();
+  void Open();
   // The project was replaced: shown as it was read, nothing stored or sent.
   void ShowReplaced();
-  // Fun_选择场景: render the current scene from the model (relay command queued).
-  void Fun_选择场景();
-  void Command普通场景_Click(int scene);
-  void Command程序_Click(int program);
-  // Right button down on a program button.
-  void Command程序_RightDown(int program);
-  void Fun_场景独立时间显示();
-  // The fast-beat frame and the bass frame's caption follow the room settings.
-  void Fun_开启快拍程序显示();
+  // Makes `scene` current and shows it, as its button does.
+  void SelectScene(int scene);
   // The room settings or the remarks file changed: captions read again, visibility redrawn.
   void RoomSettingsChanged();
 
@@ -54,6 +43,16 @@ class SceneWindow : public QWidget {
 
  private:
   void BuildControls();
+  // First opening: the remarks file names the scene buttons.
+  void LoadOnce();
+  // Entering: the scene rendered, the room settings' visibility applied.
+  void ShowEntered();
+  void OnProgramClicked(int program);
+  // Right button down on a program button: the program editor opens on it.
+  void OnProgramRightPressed(int program);
+  void ShowPerSceneDuration();
+  // The fast-beat frame and the bass frame's caption follow the room settings.
+  void ShowFastBeat();
   QGroupBox* BuildCategory(int category, int columns);
   void Redraw();
   void ShowProgramButtons();

@@ -19,13 +19,13 @@ void ConnectSettings(ConsoleApp& app) {
   Console& console = *app.console;
   const auto open = [settings, &console] {
     ReadBackupPeriod(console);
-    settings->Fun_进入界面();
+    settings->Open();
   };
   app.window->SetMenuHandler(QStringLiteral("全局设置"), open);
   // Answering No to the exit question, and every project load, open this window.
   app.window->openGlobalSettings = open;
   console.link.SetReplyHandler(ReplySlot::kInfrared, [w = QPointer<SettingsWindow>(settings)](const Reply& reply) {
-    if (w) w->Fun_红外接收(reply);
+    if (w) w->OnInfraredReply(reply);
   });
   console.onProjectReplaced.push_back([w = QPointer<SettingsWindow>(settings)] {
     if (!w || !w->isVisible()) return;

@@ -38,7 +38,8 @@ using ui::TypedCharacter;
 constexpr Rgb kLearnedColour{0, 192, 0};
 constexpr Rgb kSelectedLabelColour{0, 0, 255};
 
-QComboBox* Combo(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
+template <std::size_t N>
+QComboBox* Combo(QWidget* parent, const char* name, const std::array<const char*, N>& items) {
   auto* box = new QComboBox(parent);
   box->setObjectName(Q(name));
   for (const char* item : items) box->addItem(Q(item));
@@ -94,7 +95,8 @@ void SettingsWindow::BuildControls() {
   auto* micGrid = new QGridLayout(micFrame);
   micShakeTime_ = new QComboBox(micFrame);
   micShakeTime_->setObjectName(Q("Combo摇麦时间"));
-  micShakeMode_ = Combo(micFrame, "Combo摇麦模式", {});
+  micShakeMode_ = new QComboBox(micFrame);
+  micShakeMode_->setObjectName(Q("Combo摇麦模式"));
   micGrid->addWidget(Label(micFrame, "Label检测时间", "检测时间"), 0, 0);
   micGrid->addWidget(micShakeTime_, 0, 1);
   micGrid->addWidget(Label(micFrame, "Label检测模式", "检测模式"), 1, 0);
@@ -142,17 +144,17 @@ void SettingsWindow::BuildControls() {
   connect(voiceDuration_, &QComboBox::activated, this, [this](int i) {
     if (refreshing_) return;
     model_.ChooseVoiceDuration(i);
-    Fun_显示声控持续时间lab();
+    ShowVoiceSeconds();
   });
   connect(climaxDuration_, &QComboBox::activated, this, [this](int i) {
     if (refreshing_) return;
     model_.ChooseClimaxDuration(i);
-    Fun_显示高潮持续时间lab();
+    ShowClimaxSeconds();
   });
   connect(sceneIndependent_, &QCheckBox::clicked, this, [this](bool on) {
     if (refreshing_) return;
     model_.SetSceneIndependentTime(on);
-    Fun_显示声控持续时间lab();
+    ShowVoiceSeconds();
   });
 
   auto* fastFrame = Frame(content, "Frame快拍程序", "快拍程序");
@@ -178,7 +180,7 @@ void SettingsWindow::BuildControls() {
   connect(fastBeat_, &QCheckBox::clicked, this, [this](bool on) {
     if (refreshing_) return;
     model_.SetFastBeatEnabled(on);
-    Fun_开启快拍程序显示();
+    ShowFastBeat();
   });
   connect(enterLevel_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (!refreshing_) model_.SetFastBeatEnterLevel(text.toStdString());
@@ -275,14 +277,14 @@ void SettingsWindow::BuildControls() {
   auto* fans = new QHBoxLayout;
   exhaust2Frame_ = Frame(v860Frame, "Frame排风2", "排风2 (V-860通道9)");
   auto* fan2 = new QVBoxLayout(exhaust2Frame_);
-  exhaust2Channel_ = Combo(exhaust2Frame_, "Combo排风2通道", {"做通道9", "做排风2"});
-  exhaust2PowerOn_ = Combo(exhaust2Frame_, "Combo排风2开机", {"开机关", "开机开"});
+  exhaust2Channel_ = Combo(exhaust2Frame_, "Combo排风2通道", kExhaustFan2ChannelChoices);
+  exhaust2PowerOn_ = Combo(exhaust2Frame_, "Combo排风2开机", kExhaustPowerOnChoices);
   fan2->addWidget(exhaust2Channel_);
   fan2->addWidget(exhaust2PowerOn_);
   exhaust1Frame_ = Frame(v860Frame, "Frame排风1", "排风1(通道10)");
   auto* fan1 = new QVBoxLayout(exhaust1Frame_);
-  exhaust1Channel_ = Combo(exhaust1Frame_, "Combo排风1通道", {"做排风1", "做通道10"});
-  exhaust1PowerOn_ = Combo(exhaust1Frame_, "Combo排风1开机", {"开机关", "开机开"});
+  exhaust1Channel_ = Combo(exhaust1Frame_, "Combo排风1通道", kExhaustFan1ChannelChoices);
+  exhaust1PowerOn_ = Combo(exhaust1Frame_, "Combo排风1开机", kExhaustPowerOnChoices);
   fan1->addWidget(exhaust1Channel_);
   fan1->addWidget(exhaust1PowerOn_);
   fans->addWidget(exhaust2Frame_);
@@ -297,7 +299,7 @@ void SettingsWindow::BuildControls() {
     connect(box, &QComboBox::activated, this, [this, store, showFans](int i) {
       if (refreshing_) return;
       (model_.*store)(i);
-      if (showFans) Fun_排风显示();
+      if (showFans) ShowExhaustPowerOn();
     });
   };
   exhaust(exhaust1Channel_, &SettingsEditor::SetExhaustFan1Channel, true);
@@ -310,9 +312,9 @@ void SettingsWindow::BuildControls() {
 
   auto* boxFrame = Frame(content, "Frame860T", "V-860t 空调排风设置");
   auto* boxGrid = new QGridLayout(boxFrame);
-  airCon860T_ = Combo(boxFrame, "Combo860T空调", {"空调功能关", "空调功能开"});
-  valve860T_ = Combo(boxFrame, "Combo860T阀门", {"阀门功能关", "三线二通阀", "三线三通阀"});
-  exhaust860T_ = Combo(boxFrame, "Combo860T排风", {"排风功能关", "排风功能开"});
+  airCon860T_ = Combo(boxFrame, "Combo860T空调", kAirCon860TChoices);
+  valve860T_ = Combo(boxFrame, "Combo860T阀门", kValve860TChoices);
+  exhaust860T_ = Combo(boxFrame, "Combo860T排风", kExhaust860TChoices);
   boxGrid->addWidget(Label(boxFrame, "Label860T空调", "空调(通道6/7/8)"), 0, 0);
   boxGrid->addWidget(airCon860T_, 0, 1);
   boxGrid->addWidget(Label(boxFrame, "Label860T阀门", "阀门(通道3/4)"), 1, 0);
@@ -339,7 +341,7 @@ void SettingsWindow::BuildControls() {
     const int row = (n - 1) % 7, column = (n - 1) / 7 * 2;
     wallGrid->addWidget(b, row, column);
     wallGrid->addWidget(label, row, column + 1);
-    connect(b, &QPushButton::clicked, this, [this, n] { Command墙板场景_Click(n); });
+    connect(b, &QPushButton::clicked, this, [this, n] { SelectWallPanel(n); });
     wallPanels_[static_cast<std::size_t>(n)] = b;
     vodLabels_[static_cast<std::size_t>(n)] = label;
   }
@@ -360,34 +362,30 @@ void SettingsWindow::BuildControls() {
   connect(vod_, &QComboBox::activated, this, [this](int i) {
     if (refreshing_) return;
     model_.SetWallPanelVod(i);
-    Command墙板场景_Click(model_.SelectedWallPanel());
+    SelectWallPanel(model_.SelectedWallPanel());
   });
   third->addStretch();
   columns->addLayout(third);
   columns->addStretch();
 }
 
-void SettingsWindow::Form_Load() {
+void SettingsWindow::LoadOnce() {
   model_.Load();
   FillLists();
 }
 
 void SettingsWindow::FillLists() {
   RefreshGuard guard(refreshing_);
-  QStringList times{Q("持续检测")};
-  for (int s = 1; s < kMicShakeTimes; ++s) times << QString::number(s) + Q("秒");
+  QStringList times;
+  for (const std::string& time : MicShakeTimeChoices()) times << Q(time);
   micShakeTime_->clear();
   micShakeTime_->addItems(times);
   micShakeTime_->setCurrentIndex(0);
-  const SceneCaptions& captions = model_.SceneButtonCaptions();
   powerOnScene_->clear();
-  for (int n = 1; n <= kNamedScenes; ++n)
-    powerOnScene_->addItem(QString::fromStdU16String(captions[static_cast<std::size_t>(n)]));
-  powerOnScene_->addItem(Q("全关"));
-  powerOnScene_->addItem(Q("全开"));
+  for (const Text& choice : model_.PowerOnChoices()) powerOnScene_->addItem(QString::fromStdU16String(choice));
   powerOnScene_->setCurrentIndex(0);
   micShakeMode_->clear();
-  micShakeMode_->addItems({Q("叠加"), Q("切换")});
+  for (const char* mode : kMicShakeModeChoices) micShakeMode_->addItem(Q(mode));
   micShakeMode_->setCurrentIndex(0);
   vod_->clear();
   for (const Text& choice : model_.VodChoices()) vod_->addItem(QString::fromStdU16String(choice));
@@ -398,8 +396,8 @@ void SettingsWindow::FillLists() {
   clearRelays_->setVisible(model_.ClearRelaysSettingShown());
 }
 
-void SettingsWindow::Fun_进入界面() {
-  if (!model_.Loaded()) Form_Load();
+void SettingsWindow::Open() {
+  if (!model_.Loaded()) LoadOnce();
   model_.Enter();
   mainWindow_.ShowInMainWindow(this);
   Refresh();
@@ -434,11 +432,11 @@ void SettingsWindow::Refresh() {
   for (int n = 1; n <= kKeptOnRelayBoxes; ++n) keptOn_[static_cast<std::size_t>(n)]->setChecked(model_.KeptOnRelay(n));
   backup_->setCurrentIndex(model_.BackupIndex());
   oldModel_->setChecked(model_.OldModel());
-  Fun_显示高潮持续时间lab();
-  Fun_显示声控持续时间lab();
-  Fun_排风显示();
-  Fun_开启快拍程序显示();
-  Command墙板场景_Click(model_.SelectedWallPanel());
+  ShowClimaxSeconds();
+  ShowVoiceSeconds();
+  ShowExhaustPowerOn();
+  ShowFastBeat();
+  SelectWallPanel(model_.SelectedWallPanel());
   ShowFlash();
 }
 
@@ -450,30 +448,30 @@ void SettingsWindow::ShowLevel(QLineEdit* box, int value) {
   }
 }
 
-void SettingsWindow::Fun_显示高潮持续时间lab() {
+void SettingsWindow::ShowClimaxSeconds() {
   climaxSeconds_->setText(Q(TenthsSeconds(model_.settings().climaxDuration)));
 }
 
-void SettingsWindow::Fun_显示声控持续时间lab() {
+void SettingsWindow::ShowVoiceSeconds() {
   voiceSeconds_->setText(Q(TenthsSeconds(model_.settings().voiceDuration)));
   const bool shown = model_.GlobalVoiceDurationShown();
   voiceDuration_->setVisible(shown);
   voiceSeconds_->setVisible(shown);
 }
 
-void SettingsWindow::Fun_排风显示() {
+void SettingsWindow::ShowExhaustPowerOn() {
   exhaust1PowerOn_->setVisible(model_.ExhaustFan1PowerOnShown());
   exhaust2PowerOn_->setVisible(model_.ExhaustFan2PowerOnShown());
 }
 
-void SettingsWindow::Fun_开启快拍程序显示() {
+void SettingsWindow::ShowFastBeat() {
   const bool shown = model_.FastBeatShown();
   for (QWidget* w : std::initializer_list<QWidget*>{enterLevel_, exitLevel_, enterLabel_, exitLabel_, fastBeatWarning_})
     w->setVisible(shown);
 }
 
-void SettingsWindow::Fun_红外接收(const Reply& reply) {
-  if (!model_.Fun_红外接收(reply)) return;
+void SettingsWindow::OnInfraredReply(const Reply& reply) {
+  if (!model_.LearnInfrared(reply)) return;
   const int entry = model_.FlashingEntry();
   QLineEdit* box = infrared_[static_cast<std::size_t>(entry)];
   const QString text = Q(model_.settings().infraredCode[static_cast<std::size_t>(entry)]);
@@ -492,7 +490,7 @@ void SettingsWindow::ShowFlash() {
   flashShown_ = entry;
 }
 
-void SettingsWindow::Command墙板场景_Click(int key) {
+void SettingsWindow::SelectWallPanel(int key) {
   model_.SelectWallPanel(key);
   RefreshGuard guard(refreshing_);
   const int selected = model_.SelectedWallPanel();
@@ -515,10 +513,10 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
       model_.FocusInfrared(entry);
     } else if (event->type() == QEvent::FocusOut) {
-      // Another program taking the focus leaves this box the window's focused control.
       const auto reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && model_.FocusedInfrared() == entry)
-        model_.FocusInfrared(0);
+      model_.InfraredFocusLost(entry, reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+                                          ? InfraredFocusLoss::kWindowLeft
+                                          : InfraredFocusLoss::kWithinWindow);
     } else if (event->type() == QEvent::KeyPress) {
       const char32_t typed = TypedCharacter(static_cast<QKeyEvent*>(event));
       if (typed != 0 && !InfraredKeyAllowed(typed)) return true;

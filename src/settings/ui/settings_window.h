@@ -26,25 +26,26 @@ class SettingsWindow : public QWidget {
 
   SettingsEditor& model() { return model_; }
 
-  // First opening: lists, kept-on relays, set.ini switches, wall-panel mapping.
-  void Form_Load();
   // Open the window: normalise, show, fill every control from the project.
-  void Fun_进入界面();
+  void Open();
   // Fill every control again (after the project was replaced).
   void Refresh();
-  void Fun_显示高潮持续时间lab();
-  void Fun_显示声控持续时间lab();
-  void Fun_排风显示();
-  void Fun_开启快拍程序显示();
   // The reply handler of the infrared slot.
-  void Fun_红外接收(const Reply& reply);
-  void Command墙板场景_Click(int key);
+  void OnInfraredReply(const Reply& reply);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  // First opening: lists, kept-on relays, set.ini switches, wall-panel mapping.
+  void LoadOnce();
+  void ShowClimaxSeconds();
+  void ShowVoiceSeconds();
+  void ShowExhaustPowerOn();
+  void ShowFastBeat();
+  // Selects wall-panel scene `key` and marks it with its VOD scene.
+  void SelectWallPanel(int key);
   void FillLists();
   void ShowWallPanels();
   void ShowLevel(QLineEdit* box, int value);

@@ -80,7 +80,7 @@ struct Room {
     };
     Menu("灯具");
     shown("fixtures");
-    FindOwned<MaterialWindow>(*app)->Fun_切换到当前窗体();
+    FindOwned<MaterialWindow>(*app)->Open();
     shown("materials");
     Menu("场景");
     shown("scenes");

@@ -107,7 +107,7 @@ struct LiveWindowE2e : ::testing::Test {
     console.selection.material = 1;
     window = FindOwned<MaterialWindow>(*app);
     ASSERT_NE(window, nullptr);
-    window->Fun_切换到当前窗体();
+    window->Open();
     ASSERT_EQ(app->window->LastShown(), window);
     box = window->findChild<QLineEdit*>(ControlName("Text数值", 1));
     ASSERT_NE(box, nullptr);

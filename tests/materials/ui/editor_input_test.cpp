@@ -13,6 +13,7 @@
 
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
+#include "materials/ui/colour_picker.h"
 #include "materials/ui/fader.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
@@ -64,7 +65,7 @@ struct Room {
     app->console->selection.fixture = 2;
     app->console->selection.material = 3;
     window = FindOwned<MaterialWindow>(*app);
-    window->Fun_切换到当前窗体();
+    window->Open();
   }
   Project& project() { return app->console->project; }
   Material& material() { return project().MaterialAt(2, 3); }
@@ -294,7 +295,7 @@ TEST(MaterialInput, FortyChannelsFitA1366By768Screen) {
   Room room(40, 1, 40);
   room.project().fixtures[2].channelDescription[1] = u"X";
   room.project().fixtures[2].channelDescription[2] = u"Y";
-  room.window->Fun_切换到当前窗体();
+  room.window->Open();
   auto* page = Find<QScrollArea>(room.window, "Scroll素材");
   QApplication::processEvents();
   EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << page->widget()->minimumSizeHint().width();

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include "materials/ui/colour_picker.h"
+
 namespace v860 {
 namespace {
 
@@ -38,7 +40,7 @@ TEST(FaderWidget, KnobFollowsValueAndDrag) {
 }
 
 TEST(FaderWidget, PickerTakesTheStripColourUnderThePointer) {
-  Form1_color picker;
+  ColourPickerWindow picker;
   Rgb got;
   picker.onPicked = [&](Rgb c) { got = c; };
   QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(200, 100));

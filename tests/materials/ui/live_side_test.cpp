@@ -18,6 +18,7 @@
 #include "app/ui/window_helpers.h"
 #include "device/ui/demo_windows.h"
 #include "fixtures/ui/fixture_window.h"
+#include "materials/ui/colour_picker.h"
 #include "materials/ui/fader.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
@@ -62,7 +63,7 @@ struct LiveRoom {
     app->console->selection.material = 3;
     host = FindLiveHost(*app);
     window = FindOwned<MaterialWindow>(*app);
-    window->Fun_切换到当前窗体();
+    window->Open();
   }
   Project& project() { return app->console->project; }
   Material& material() { return project().MaterialAt(2, 3); }
@@ -227,7 +228,7 @@ TEST(MaterialLive, PickedColourFillsTheRgbGroups) {
   for (const Case& c : cases) {
     LiveRoom room(c.remarks);
     QTest::mouseClick(room.Button("Command颜色生成"), Qt::LeftButton);
-    Form1_color* picker = room.window->ColourPicker();
+    ColourPickerWindow* picker = room.window->ColourPicker();
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isVisible());
     EXPECT_TRUE(picker->isWindow());
@@ -299,7 +300,7 @@ TEST(MaterialLive, RelayBoxAndLearning) {
   EXPECT_FALSE(room.host->live.Recording());
   console.selection.fixture = 2;
   console.selection.material = 3;
-  room.window->Fun_切换到当前窗体();
+  room.window->Open();
   ASSERT_EQ(room.app->window->LastShown(), room.window);
   EXPECT_EQ(learn->text(), Q("开始记录"));
   EXPECT_FALSE(relay->isChecked());

@@ -262,9 +262,9 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   ClickButton(w, "Command删除素材");
   EXPECT_EQ(room.material().stepCount, 0);
   EXPECT_EQ(Find<QLineEdit>(w, "Text素材名称")->text(), QString());
-  w->Fun_总步数为0闪烁();
+  w->BlinkEmptyMaterial();
   const QString a = Find<QLabel>(w, "Label总步数")->styleSheet();
-  w->Fun_总步数为0闪烁();
+  w->BlinkEmptyMaterial();
   const QString b = Find<QLabel>(w, "Label总步数")->styleSheet();
   EXPECT_TRUE((a + b).contains("255, 128, 255"));
   EXPECT_NE(a, b);
@@ -329,7 +329,7 @@ TEST(MaterialWindow, StepNavigationRedrawTime) {
         m.SetValue(s, u, c, static_cast<std::uint8_t>(s + u + c));
         m.SetFade(s, u, c, static_cast<std::uint8_t>((s + c) % 2));
       }
-  w->Fun_切换到当前窗体();
+  w->Open();
   auto* value1 = Find<QLineEdit>(w, ControlName("Text数值", 1));
   auto* next = Find<QPushButton>(w, "Command下一步");
   const int widgets = static_cast<int>(w->findChildren<QWidget*>().size());

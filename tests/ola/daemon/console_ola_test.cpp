@@ -91,7 +91,7 @@ class OlaRoom : public ::testing::Test {
     auto* window = FindOwned<MaterialWindow>(*app);
     EXPECT_NE(window, nullptr);
     if (!window) return nullptr;
-    window->Fun_切换到当前窗体();
+    window->Open();
     return Find<QLineEdit>(window, ControlName("Text数值", 1));
   }
 
