@@ -20,10 +20,11 @@ class DmxDemo {
   // Adds the demo tick to the 110 ms tier.
   void Install();
 
-  // The part of Fun_切换到当前窗体 after the window is shown: step 1, tick 1, code 2.
+  // The demo window was shown: step 1, tick 1, code 2.
   void Start();
-  // 发送演示: one tick; nothing unless the active editor code is 2.
-  void 发送演示();
+  // One tick of the 110 ms tier: the step's frame sent, the texts made; nothing unless the
+  // active editor code is 2.
+  void Advance();
   // 跳下一步: the next tick moves to the next step.
   void SkipToNextStep() { tick_ = 3000; }
   // 停止: live output of the editor again (code 1).
