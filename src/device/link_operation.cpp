@@ -5,6 +5,7 @@
 namespace v860 {
 
 LinkOperation::LinkOperation(Console& console, ReplySlot slot) : console_(console), slot_(slot) {
+  // Replies and ticks come only once the operation is made, so they reach its overrides.
   console_.link.SetReplyHandler(slot_, [this](const Reply& reply) { OnReply(reply); });
   console_.scheduler.Add(
       Tier::k10ms, [this] { Tick(); }, [this] { return Running() ? kDueNow : kDueNever; });

@@ -6,9 +6,12 @@ namespace v860 {
 
 const char* DownloadOptionKey(DownloadOption option) {
   switch (option) {
-    case DownloadOption::kCompress: return "开启数据压缩";
-    case DownloadOption::kRestartAfter: return "下载后重启";
-    case DownloadOption::kVerify: return "下载后校验";
+    case DownloadOption::kCompress:
+      return "开启数据压缩";
+    case DownloadOption::kRestartAfter:
+      return "下载后重启";
+    case DownloadOption::kVerify:
+      return "下载后校验";
   }
   return "";
 }
@@ -18,9 +21,12 @@ namespace {
 template <typename D>
 auto& Flag(D& download, DownloadOption option) {
   switch (option) {
-    case DownloadOption::kCompress: return download.compress;
-    case DownloadOption::kRestartAfter: return download.restartAfter;
-    case DownloadOption::kVerify: break;
+    case DownloadOption::kCompress:
+      return download.compress;
+    case DownloadOption::kRestartAfter:
+      return download.restartAfter;
+    case DownloadOption::kVerify:
+      break;
   }
   return download.verify;
 }
@@ -54,9 +60,7 @@ void DeviceTransfers::LoadOptions() {
   }
 }
 
-bool DeviceTransfers::Option(DownloadOption option) const {
-  return Flag(download, option);
-}
+bool DeviceTransfers::Option(DownloadOption option) const { return Flag(download, option); }
 
 bool DeviceTransfers::SetOption(DownloadOption option, bool on) {
   Flag(download, option) = on;

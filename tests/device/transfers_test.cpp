@@ -26,8 +26,8 @@ TEST(DeviceTransfers, LoadOptionsTakesOnlyOneOrZero) {
     bool before;
     bool after;
   };
-  for (const Case& c : {Case{"1", false, true}, Case{"0", true, false}, Case{"x", true, true},
-                        Case{"", true, true}, Case{"", false, false}, Case{"10", false, false}}) {
+  for (const Case& c : {Case{"1", false, true}, Case{"0", true, false}, Case{"x", true, true}, Case{"", true, true},
+                        Case{"", false, false}, Case{"10", false, false}}) {
     for (DownloadOption option : kDownloadOptions) {
       SCOPED_TRACE(std::string(DownloadOptionKey(option)) + "=" + c.stored);
       TransfersBench bench;
@@ -62,7 +62,8 @@ TEST(DeviceTransfers, TheRunningTransferIsNamedAndKeepsTheOthersOut) {
     bool keepsMaintenanceOut;
   };
   for (const Case& c : {
-           Case{TransferKind::kDownload, "正在下载到设备", "正在下载到设备，现在关闭程序会使设备中的参数不完整。", false},
+           Case{TransferKind::kDownload, "正在下载到设备", "正在下载到设备，现在关闭程序会使设备中的参数不完整。",
+                false},
            Case{TransferKind::kUpgrade, "正在升级设备程序", "正在升级设备程序，现在关闭程序会使升级中断。", true},
            Case{TransferKind::kUpload, "正在从设备上传参数", "正在从设备上传参数，现在关闭程序会使上传中断。", true},
        }) {

@@ -33,7 +33,7 @@ void CreatePrograms(ConsoleApp& app);  // src/programs/ui
 void ConnectPrograms(ConsoleApp& app);
 void CreateMaterialLibrary(ConsoleApp& app);  // src/ipc/ui: the message receiver
 void ConnectMaterialLibrary(ConsoleApp& app);
-void CreateDoorPlate(ConsoleApp& app);        // src/doorplate/ui
+void CreateDoorPlate(ConsoleApp& app);  // src/doorplate/ui
 void ConnectDoorPlate(ConsoleApp& app);
 void CreateOlaOutput(ConsoleApp& app);  // src/ola/ui: the DMX输出(OLA) entry of 设备
 void ConnectOlaOutput(ConsoleApp& app);

@@ -26,9 +26,12 @@ using ui::Q;
 
 const char* OptionControl(DownloadOption option) {
   switch (option) {
-    case DownloadOption::kCompress: return "Check开启数据压缩";
-    case DownloadOption::kRestartAfter: return "Check下载后重启";
-    case DownloadOption::kVerify: break;
+    case DownloadOption::kCompress:
+      return "Check开启数据压缩";
+    case DownloadOption::kRestartAfter:
+      return "Check下载后重启";
+    case DownloadOption::kVerify:
+      break;
   }
   return "Check下载后校验";
 }

@@ -66,7 +66,7 @@ void OlaWindow::Open() {
   universeBox_->setText(QString::number(universe > 0 ? universe : 1));
   universeBox_->setProperty("refused", false);
   statusLabel_->setText(Q("每帧发送DMX512的1到512通道，与是否连接设备无关。olad的端口：") +
-                     QString::number(OlaOutput::PortFromEnvironment()));
+                        QString::number(OlaOutput::PortFromEnvironment()));
   show();
   raise();
   activateWindow();

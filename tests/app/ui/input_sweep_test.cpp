@@ -17,8 +17,8 @@
 
 #include "app/ui/startup.h"
 #include "app/ui/wheel_focus.h"
-#include "device/ui/live_output_owner.h"
 #include "device/ui/device_windows.h"
+#include "device/ui/live_output_owner.h"
 #include "doorplate/ui/door_plate_window.h"
 #include "fixtures/ui/fixture_window.h"
 #include "ipc/ui/receive_window.h"

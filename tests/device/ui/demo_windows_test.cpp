@@ -1,11 +1,9 @@
 // The DMX512 demo window and the test window inside the running console.
-#include "device/ui/live_output_owner.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +11,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "device/ui/live_output_owner.h"
 #include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/temp_folder.h"

@@ -146,7 +146,8 @@ TEST(MatlibExchange, FixtureIsDescribedAndAMaterialArrivesInTheEditor) {
   ASSERT_TRUE(test::WaitFor([&] { return !loaded.empty(); }, 3000));
   EXPECT_EQ(loaded, std::vector<std::string>{material});
   EXPECT_FALSE(std::filesystem::exists(program / "sctemp.sc10"));
-  EXPECT_EQ(side.window.findChild<QLineEdit*>(QStringLiteral("Text接收消息"))->text().left(10), QStringLiteral("->Msg协议[00"));
+  EXPECT_EQ(side.window.findChild<QLineEdit*>(QStringLiteral("Text接收消息"))->text().left(10),
+            QStringLiteral("->Msg协议[00"));
 }
 
 TEST(MatlibExchange, TheStartedConsoleIsRegisteredForMessages) {
