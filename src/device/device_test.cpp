@@ -3,7 +3,7 @@
 namespace v860 {
 
 void DeviceTest::Install() {
-  console_.link.SetReplyHandler(ReplySlot::kTest, [this](const Reply& r) { Fun_测试接收指令(r); });
+  console_.link.SetReplyHandler(ReplySlot::kTest, [this](const Reply& r) { TakeReply(r); });
 }
 
 void DeviceTest::Open() {
@@ -18,7 +18,7 @@ void DeviceTest::Close() {
   console_.link.QueueCommand("CC");
 }
 
-void DeviceTest::Fun_测试接收指令(const Reply& reply) {
+void DeviceTest::TakeReply(const Reply& reply) {
   if (reply.code != 0x53 && reply.code != 0x58) return;
   shown += reply.DataHex() + "\n";
   if (onShownChanged) onShownChanged();

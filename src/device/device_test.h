@@ -21,8 +21,8 @@ class DeviceTest {
   bool Send(const std::string& typed);
   // 退出 or closing the window: CC twice.
   void Close();
-  // The test reply handler: the data of codes 53 and 58 each become a line of `shown`.
-  void Fun_测试接收指令(const Reply& reply);
+  // A reply in the test slot: the data of 53 and 58 added to `shown`.
+  void TakeReply(const Reply& reply);
 
   // Text显示: one reply's data per line.
   std::string shown;

@@ -8,7 +8,7 @@ namespace v860 {
 
 void DmxDemo::Install() {
   console_.scheduler.Add(
-      Tier::k110ms, [this] { 发送演示(); }, [this] { return Running() ? kDueNow : kDueNever; });
+      Tier::k110ms, [this] { Advance(); }, [this] { return Running() ? kDueNow : kDueNever; });
 }
 
 void DmxDemo::Start() {
@@ -19,7 +19,7 @@ void DmxDemo::Start() {
 
 void DmxDemo::Stop() { console_.activeEditor = ActiveEditor::kMaterial; }
 
-void DmxDemo::发送演示() {
+void DmxDemo::Advance() {
   if (!Running()) return;
   const EditorSelection& s = console_.selection;
   if (s.fixture < 1 || s.fixture > kFixtures || s.material < 1 || s.material > kMaterialsPerFixture) return;

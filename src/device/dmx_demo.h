@@ -22,8 +22,9 @@ class DmxDemo {
 
   // Once the demo window is shown: step 1, tick 1, active editor code 2.
   void Start();
-  // 发送演示: one tick; nothing unless the active editor code is 2.
-  void 发送演示();
+  // One tick of the 110 ms tier: the step's frame sent, the texts made; nothing unless the
+  // active editor code is 2.
+  void Advance();
   // 跳下一步: the next tick moves to the next step.
   void SkipToNextStep() { tick_ = 3000; }
   // 停止: live output of the editor again (code 1).

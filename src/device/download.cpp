@@ -10,18 +10,13 @@
 
 namespace v860 {
 
-Download::Download(Console& console) : console_(console) {
-  console_.link.SetReplyHandler(ReplySlot::kDownload, [this](const Reply& reply) { OnReply(reply); });
-  console_.scheduler.Add(
-      Tier::k10ms, [this] { Tick(); }, [this] { return Running() ? kDueNow : kDueNever; });
+Download::Download(Console& console) : LinkOperation(console, ReplySlot::kDownload) {
   buildImage = [this]() -> std::optional<Bytes> {
     WriteResult result = WriteImage(console_.project, StampFor(console_));
     if (!result.ok()) return std::nullopt;
     return std::move(result.image);
   };
 }
-
-Download::~Download() { console_.link.SetReplyHandler(ReplySlot::kDownload, nullptr); }
 
 std::string Download::SizeText() const { return "文件大小=" + KiloText(image_.size()) + "K"; }
 
@@ -34,7 +29,7 @@ bool Download::Start() {
   next_ = done_ = blocks_ = saved_ = 0;
   failure_.clear();
   verified_ = false;
-  lostAtStart_ = console_.link.LostCount();
+  WatchLink();
   // The image is built before anything is sent: an image that cannot be built must not
   // cost the controller its flash contents.
   std::optional<Bytes> image = buildImage ? buildImage() : std::nullopt;
@@ -58,8 +53,8 @@ void Download::BeginWait(const char* label, std::int64_t ms) {
 
 void Download::Tick() {
   if (phase_ == Phase::kIdle) return;
-  if (console_.link.LostCount() != lostAtStart_) {
-    Fail(LinkLostText(console_.link.LostReason()));
+  if (LinkLost()) {
+    Fail(LostText());
     return;
   }
   switch (phase_) {
@@ -235,10 +230,7 @@ void Download::StartVerify() {
   AskVerify("B5 ");
 }
 
-void Download::AskVerify(const char* command) {
-  console_.link.QueueCommand(command);
-  wait_.Begin(console_.link, console_.clock, kVerifyReplyMs);
-}
+void Download::AskVerify(const char* command) { Ask(command, kVerifyReplyMs); }
 
 void Download::VerifyReply(const Reply& reply) {
   if (reply.code != 0xB5 && reply.code != 0xB6 && reply.code != 0xB7) return;
@@ -292,8 +284,7 @@ void Download::Finish() {
 }
 
 void Download::Fail(const std::string& reason) {
-  wait_.End();
-  pause_.Stop();
+  StopWaiting();
   phase_ = Phase::kIdle;
   console_.downloadState = 0;
   failure_ = reason;

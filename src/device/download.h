@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/console.h"
-#include "device/command_wait.h"
+#include "device/link_operation.h"
 
 namespace v860 {
 
@@ -26,7 +26,7 @@ struct DownloadView {
   std::function<void(bool shown)> buttonShown;  // Command下载
 };
 
-class Download {
+class Download : public LinkOperation {
  public:
   enum class Phase {
     kIdle,
@@ -61,9 +61,6 @@ class Download {
 
   // Takes the download reply slot and a place on the 10 ms tier.
   explicit Download(Console& console);
-  ~Download();
-  Download(const Download&) = delete;
-  Download& operator=(const Download&) = delete;
 
   // Check开启数据压缩 and Check下载后重启.
   bool compress = false;
@@ -78,11 +75,11 @@ class Download {
 
   // Runs the sequence when the download state is 1; false otherwise.
   bool Start();
-  void Tick();
-  void OnReply(const Reply& reply);
+  void Tick() override;
+  void OnReply(const Reply& reply) override;
 
   Phase phase() const { return phase_; }
-  bool Running() const { return phase_ != Phase::kIdle; }
+  bool Running() const override { return phase_ != Phase::kIdle; }
   bool Compressed() const { return compressed_; }
   std::size_t Total() const { return image_.size(); }
   std::size_t Done() const { return done_; }
@@ -112,10 +109,7 @@ class Download {
     if (target) target(text);
   }
 
-  Console& console_;
   Phase phase_ = Phase::kIdle;
-  CommandWait wait_;
-  Deadline pause_;
   std::string waitLabel_;
   Bytes image_;
   bool compressed_ = false;
@@ -124,7 +118,6 @@ class Download {
   std::size_t blocks_ = 0;
   std::size_t saved_ = 0;
   std::uint64_t finishTarget_ = 0;
-  std::uint64_t lostAtStart_ = 0;
   bool settling_ = false;
   Bytes readBack_;
   std::uint32_t readLength_ = 0;

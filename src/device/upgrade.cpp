@@ -9,13 +9,7 @@
 
 namespace v860 {
 
-Upgrade::Upgrade(Console& console) : console_(console) {
-  console_.link.SetReplyHandler(ReplySlot::kUpgrade, [this](const Reply& reply) { OnReply(reply); });
-  console_.scheduler.Add(
-      Tier::k10ms, [this] { Tick(); }, [this] { return Running() ? kDueNow : kDueNever; });
-}
-
-Upgrade::~Upgrade() { console_.link.SetReplyHandler(ReplySlot::kUpgrade, nullptr); }
+Upgrade::Upgrade(Console& console) : LinkOperation(console, ReplySlot::kUpgrade) {}
 
 void Upgrade::PickFile() {
   if (Running()) return;
@@ -61,7 +55,7 @@ bool Upgrade::Start(Bytes firmware, std::uint16_t checksum) {
   firmware_ = std::move(firmware);
   checksum_ = checksum;
   block_ = 0;
-  lostAtStart_ = console_.link.LostCount();
+  WatchLink();
   console_.link.ClearLink();
   phase_ = Phase::kPreparing;
   pause_.Start(console_.clock, kPrepareMs);
@@ -82,9 +76,9 @@ void Upgrade::SendBlock() {
 
 void Upgrade::Tick() {
   if (phase_ == Phase::kIdle) return;
-  if (console_.link.LostCount() != lostAtStart_) {
+  if (LinkLost()) {
     wait_.End();
-    const std::string text = "升级失败！" + LinkLostText(console_.link.LostReason());
+    const std::string text = "升级失败！" + LostText();
     Line(text);
     End(false, text);
     return;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/console.h"
-#include "device/command_wait.h"
 #include "device/firmware.h"
+#include "device/link_operation.h"
 
 namespace v860 {
 
@@ -23,7 +23,7 @@ struct InfoView {
   std::function<void(const std::string&)> append;  // text only
 };
 
-class Upgrade {
+class Upgrade : public LinkOperation {
  public:
   enum class Phase { kIdle, kPreparing, kHandshake, kSending, kVerifying };
 
@@ -34,9 +34,6 @@ class Upgrade {
 
   // Takes the upgrade reply slot and a place on the 10 ms tier.
   explicit Upgrade(Console& console);
-  ~Upgrade();
-  Upgrade(const Upgrade&) = delete;
-  Upgrade& operator=(const Upgrade&) = delete;
 
   InfoView view;
   // Called once when an exchange ends; the text is the last line it showed.
@@ -49,11 +46,11 @@ class Upgrade {
   bool StartFromFile(const std::filesystem::path& file);
   // The exchange for firmware already checked.
   bool Start(Bytes firmware, std::uint16_t checksum);
-  void Tick();
-  void OnReply(const Reply& reply);
+  void Tick() override;
+  void OnReply(const Reply& reply) override;
 
   Phase phase() const { return phase_; }
-  bool Running() const { return phase_ != Phase::kIdle; }
+  bool Running() const override { return phase_ != Phase::kIdle; }
   const std::string& StateText() const { return state_; }
   std::size_t BlocksSent() const { return block_; }
 
@@ -67,16 +64,12 @@ class Upgrade {
   void SendBlock();
   void End(bool ok, const std::string& text);
 
-  Console& console_;
   Phase phase_ = Phase::kIdle;
-  Deadline pause_;
-  CommandWait wait_;
   std::string state_;     // set by the reply handler
   std::string expected_;  // what the running wait waits for
   Bytes firmware_;
   std::uint16_t checksum_ = 0;
   std::size_t block_ = 0;
-  std::uint64_t lostAtStart_ = 0;
 };
 
 // One button of the key test panel: caption and the key code it sends (as written).

@@ -8,10 +8,7 @@
 
 namespace v860 {
 
-Upload::Upload(Console& console) : console_(console) {
-  console_.link.SetReplyHandler(ReplySlot::kUpload, [this](const Reply& reply) { OnReply(reply); });
-  console_.scheduler.Add(
-      Tier::k10ms, [this] { Tick(); }, [this] { return Running() ? kDueNow : kDueNever; });
+Upload::Upload(Console& console) : LinkOperation(console, ReplySlot::kUpload) {
   loadImage = [this](const Bytes& image) {
     const ImageVerdict verdict = LoadImage(console_.project, image);
     if (verdict == ImageVerdict::kAccepted) return true;
@@ -20,8 +17,6 @@ Upload::Upload(Console& console) : console_(console) {
   };
   resetBackupCounter = [this] { console_.autoBackup.counter = 0; };
 }
-
-Upload::~Upload() { console_.link.SetReplyHandler(ReplySlot::kUpload, nullptr); }
 
 std::filesystem::path Upload::FileName(const std::filesystem::path& folder, const LocalTime& t) {
   auto two = [](int n) { return ZeroPad(std::to_string(n), 2); };
@@ -40,7 +35,7 @@ void Upload::Start() {
   shownPercent_ = 0;
   repeats_ = 0;
   restarts_ = 0;
-  lostAtStart_ = console_.link.LostCount();
+  WatchLink();
   phase_ = Phase::kPreparing;
   pause_.Start(console_.clock, kPrepareMs);
 }
@@ -63,16 +58,16 @@ void Upload::Restart() {
   pause_.Start(console_.clock, kPrepareMs);
 }
 
-void Upload::Ask(const char* command) {
-  console_.link.QueueCommand(command);
+void Upload::AskDevice(const char* command) {
+  // The backup must not run while the controller's image is read.
   if (resetBackupCounter) resetBackupCounter();
-  wait_.Begin(console_.link, console_.clock, kNoReplyMs);
+  Ask(command, kNoReplyMs);
 }
 
 void Upload::Tick() {
   if (phase_ == Phase::kIdle) return;
-  if (console_.link.LostCount() != lostAtStart_) {
-    Stop("上传失败！" + LinkLostText(console_.link.LostReason()), false);
+  if (LinkLost()) {
+    Stop("上传失败！" + LostText(), false);
     return;
   }
   switch (phase_) {
@@ -83,7 +78,7 @@ void Upload::Tick() {
       Line("准备上传");
       status_ = kStatusRunning;
       phase_ = Phase::kAwaitingLength;
-      Ask("B5 ");
+      AskDevice("B5 ");
       return;
     case Phase::kRepeatPause:
       if (!PauseOver(pause_, console_.clock)) return;
@@ -94,7 +89,7 @@ void Upload::Tick() {
       }
       phase_ = Phase::kReceiving;
       ++repeats_;
-      Ask("B7 ");
+      AskDevice("B7 ");
       return;
     default:
       if (!wait_.Expired(console_.clock)) return;
@@ -128,7 +123,7 @@ void Upload::OnReply(const Reply& reply) {
       return;
     }
     phase_ = Phase::kReceiving;
-    Ask("B6 ");
+    AskDevice("B6 ");
     return;
   }
   if (phase_ != Phase::kReceiving) return;
@@ -157,7 +152,7 @@ void Upload::BlockArrived(const Reply& reply) {
     Stop("", false);
     return;
   }
-  Ask("B6 ");
+  AskDevice("B6 ");
 }
 
 void Upload::Complete() {
@@ -190,8 +185,7 @@ void Upload::Complete() {
 }
 
 void Upload::Stop(const std::string& why, bool ok) {
-  wait_.End();
-  pause_.Stop();
+  StopWaiting();
   phase_ = Phase::kIdle;
   status_.clear();
   if (!why.empty()) Line(why);

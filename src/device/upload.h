@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/console.h"
-#include "device/command_wait.h"
+#include "device/link_operation.h"
 
 namespace v860 {
 
@@ -19,7 +19,7 @@ struct UploadView {
   std::function<void(const std::string&)> infoAppend;  // "-" per block, "|" per bad block
 };
 
-class Upload {
+class Upload : public LinkOperation {
  public:
   enum class Phase { kIdle, kPreparing, kAwaitingLength, kReceiving, kRepeatPause };
 
@@ -34,9 +34,6 @@ class Upload {
 
   // Takes the upload reply slot and a place on the 10 ms tier.
   explicit Upload(Console& console);
-  ~Upload();
-  Upload(const Upload&) = delete;
-  Upload& operator=(const Upload&) = delete;
 
   UploadView view;
   // Replaces the project with the image (reset for load, then the reader, in the layout the
@@ -52,11 +49,11 @@ class Upload {
   void Start();
   // Showing another window empties the status text: no further block is asked for.
   void StopAsking();
-  void Tick();
-  void OnReply(const Reply& reply);
+  void Tick() override;
+  void OnReply(const Reply& reply) override;
 
   Phase phase() const { return phase_; }
-  bool Running() const { return phase_ != Phase::kIdle; }
+  bool Running() const override { return phase_ != Phase::kIdle; }
   const std::string& Status() const { return status_; }
   std::uint32_t TotalLength() const { return total_; }
   std::size_t Received() const { return image_.size(); }
@@ -68,7 +65,7 @@ class Upload {
   static std::filesystem::path FileName(const std::filesystem::path& folder, const LocalTime& time);
 
  private:
-  void Ask(const char* command);
+  void AskDevice(const char* command);
   void BlockArrived(const Reply& reply);
   void Complete();
   void Restart();
@@ -77,17 +74,13 @@ class Upload {
     if (view.infoLine) view.infoLine(text);
   }
 
-  Console& console_;
   Phase phase_ = Phase::kIdle;
   std::string status_;
-  Deadline pause_;
-  CommandWait wait_;
   std::uint32_t total_ = 0;
   Bytes image_;
   int shownPercent_ = 0;  // the last share shown beside the dashes
   std::size_t repeats_ = 0;
   int restarts_ = 0;
-  std::uint64_t lostAtStart_ = 0;
 };
 
 }  // namespace v860

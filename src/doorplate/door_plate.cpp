@@ -117,7 +117,7 @@ std::string SceneTestKey(const std::string& code, const std::string& versionDisp
   return code.size() > 6 ? code.substr(6, 2) : std::string();
 }
 
-void DoorPlateEditor::OptionClick(int index) {
+void DoorPlateEditor::ChooseOption(int index) {
   const int state = OptionState(index);
   if (state < 0) return;
   record_[static_cast<std::size_t>(state)] = OptionColour(index);
@@ -135,7 +135,7 @@ void DoorPlateEditor::Preview(const std::string& code) {
   if (!key.empty()) console_.link.SendSceneTest(key);
 }
 
-FileOutcome DoorPlateEditor::Create_File() {
+FileOutcome DoorPlateEditor::SaveToFile() {
   // A state without a colour would give a file the controller cannot show (and that this
   // editor refuses to read back).
   std::string missing;
@@ -158,7 +158,7 @@ FileOutcome DoorPlateEditor::Create_File() {
   return FileOutcome::kDone;
 }
 
-FileOutcome DoorPlateEditor::Read_File() {
+FileOutcome DoorPlateEditor::LoadFromFile() {
   const std::string path = OpenFileDialog(console_.dialogs, console_.programFolder, kDoorPlateExtension);
   if (path.empty()) return FileOutcome::kCancelled;
   std::string reason;
@@ -169,7 +169,7 @@ FileOutcome DoorPlateEditor::Read_File() {
     return FileOutcome::kRefused;
   }
   for (int state = 0; state < kDoorPlateStates; ++state)
-    OptionClick(OptionFor(state, (*record)[static_cast<std::size_t>(state)]));
+    ChooseOption(OptionFor(state, (*record)[static_cast<std::size_t>(state)]));
   return FileOutcome::kDone;
 }
 

@@ -56,7 +56,7 @@ bool WriteDoorPlateFile(const std::filesystem::path& file, const DoorPlateRecord
 std::string SceneTestKey(const std::string& code, const std::string& versionDisplay);
 long VersionNumber(const std::string& versionDisplay);
 
-// Form门牌灯's model: the record and its operations.
+// The door-plate window's model: the record and its operations.
 class DoorPlateEditor {
  public:
   explicit DoorPlateEditor(Console& console) : console_(console) {}
@@ -66,11 +66,11 @@ class DoorPlateEditor {
   int SelectedOption(int state) const { return OptionFor(state, record_[static_cast<std::size_t>(state)]); }
 
   // Store the option's colour and preview it.
-  void OptionClick(int index);
-  // 生成文件: save dialog, five bytes, "保存完成!!!".
-  FileOutcome Create_File();
+  void ChooseOption(int index);
+  // 生成文件: save dialog, the five bytes written, "保存完成!!!".
+  FileOutcome SaveToFile();
   // 读取文件: open dialog; a good file selects its five colours as clicks do.
-  FileOutcome Read_File();
+  FileOutcome LoadFromFile();
 
  private:
   void Preview(const std::string& code);

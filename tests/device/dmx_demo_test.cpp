@@ -40,7 +40,7 @@ TEST_F(Demo, StepAndTimeTextsOverFiveTicks) {
   demo.Start();
   std::vector<std::string> steps, times;
   for (int i = 0; i < 5; ++i) {
-    demo.发送演示();
+    demo.Advance();
     steps.push_back(demo.StepText());
     times.push_back(demo.TimeText());
   }
@@ -50,10 +50,10 @@ TEST_F(Demo, StepAndTimeTextsOverFiveTicks) {
 
 TEST_F(Demo, SkipMovesToTheNextStepOnTheNextTick) {
   demo.Start();
-  demo.发送演示();
-  demo.发送演示();  // step 2, tick 1
+  demo.Advance();
+  demo.Advance();  // step 2, tick 1
   demo.SkipToNextStep();
-  demo.发送演示();
+  demo.Advance();
   EXPECT_EQ(demo.StepText(), "1/2");
   EXPECT_EQ(demo.TimeText(), "1/2");
 }
@@ -61,7 +61,7 @@ TEST_F(Demo, SkipMovesToTheNextStepOnTheNextTick) {
 TEST_F(Demo, TextAndFrameOfATick) {
   console.keptOnRelays[0] = true;
   demo.Start();
-  demo.发送演示();
+  demo.Advance();
   EXPECT_EQ(demo.ValuesText(), "[1]   007---000---000---\n\n[3]   000---000---200---\n\n");
   EXPECT_EQ(demo.Frame()[4], 7);  // unit 1 at 5
   EXPECT_EQ(demo.Frame()[21], 200);
@@ -82,7 +82,7 @@ TEST_F(Demo, FadeTowardTheNextStep) {
   demo.Start();
   std::vector<int> levels;
   for (int i = 0; i < 6; ++i) {
-    demo.发送演示();
+    demo.Advance();
     levels.push_back(demo.Frame()[4]);
   }
   // Ticks 2, 3, 4 of step 1 (T = 4), then ticks 1, 2, 3 of step 2 (T = 3, 100 -> 0).
@@ -122,9 +122,9 @@ TEST_F(Demo, TestWindowSendsTypedDataAndListsItsReplies) {
   Reply r;
   r.code = 0x58;
   r.data = {0xAB, 0x01};
-  test.Fun_测试接收指令(r);
+  test.TakeReply(r);
   r.code = 0x59;
-  test.Fun_测试接收指令(r);
+  test.TakeReply(r);
   EXPECT_EQ(test.shown, "0002\nAB01\n");
   test.Close();
   Run(40);

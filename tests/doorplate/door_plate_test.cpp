@@ -33,7 +33,7 @@ TEST(DoorPlate, OptionsStoreTheirColourAndPreviewTheirCode) {
   for (const Case& c : cases) {
     Bench b;
     b.console.link.connected = true;
-    b.editor.OptionClick(c.index);
+    b.editor.ChooseOption(c.index);
     EXPECT_EQ(b.editor.Record()[static_cast<std::size_t>(c.state)], c.colour) << c.index;
     EXPECT_EQ(b.editor.SelectedOption(c.state), c.index);
     EXPECT_EQ(b.Queued(), std::vector<std::string>{std::string("F0") + c.code}) << c.index;
@@ -47,14 +47,14 @@ TEST(DoorPlate, WithoutAControllerThePreviewIsASceneTestByLinkVersion) {
   Bench b;
   std::string& version = b.console.link.controllerVersion;
   version = "机器版本：V860-210309";
-  b.editor.OptionClick(33);
+  b.editor.ChooseOption(33);
   version = "机器版本：V860-220101";
-  b.editor.OptionClick(5);
+  b.editor.ChooseOption(5);
   // Older software takes characters 7 and 8 of the code, which two digits do not have.
   version = "机器版本：V860-201231";
-  b.editor.OptionClick(6);
+  b.editor.ChooseOption(6);
   version.clear();
-  b.editor.OptionClick(7);
+  b.editor.ChooseOption(7);
   EXPECT_EQ(b.sceneKeys, (std::vector<std::string>{"80", "B1"}));
   EXPECT_TRUE(b.Queued().empty());
   EXPECT_EQ(b.editor.Record()[0], 7);
@@ -66,9 +66,9 @@ TEST(DoorPlate, WithoutAControllerThePreviewIsASceneTestByLinkVersion) {
 
 TEST(DoorPlate, FileRoundTripSelectsTheSameButtons) {
   Bench b;
-  for (const int index : {3, 12, 24, 33, 41}) b.editor.OptionClick(index);
+  for (const int index : {3, 12, 24, 33, 41}) b.editor.ChooseOption(index);
   b.dialogs.files = {(b.dir / "PAI").string()};
-  EXPECT_EQ(b.editor.Create_File(), FileOutcome::kDone);
+  EXPECT_EQ(b.editor.SaveToFile(), FileOutcome::kDone);
   EXPECT_EQ(b.dialogs.informed, std::vector<std::string>{"保存完成!!!"});
   EXPECT_EQ(b.dir.Read("PAI.bin"), std::string("\x03\x04\x08\x00\x08", 5));
   EXPECT_EQ(b.console.project.identity.fileNameText, u"-(PAI)");
@@ -76,7 +76,7 @@ TEST(DoorPlate, FileRoundTripSelectsTheSameButtons) {
   Bench other;
   other.console.link.connected = true;
   other.dialogs.files = {(b.dir / "PAI.bin").string()};
-  EXPECT_EQ(other.editor.Read_File(), FileOutcome::kDone);
+  EXPECT_EQ(other.editor.LoadFromFile(), FileOutcome::kDone);
   EXPECT_EQ(other.editor.Record(), b.editor.Record());
   for (int state = 0; state < kDoorPlateStates; ++state)
     EXPECT_EQ(other.editor.SelectedOption(state), b.editor.SelectedOption(state));
@@ -92,7 +92,7 @@ TEST(DoorPlate, LongerFilesAreReadByTheirFirstFiveBytes) {
     bytes.replace(0, 5, std::string("\x01\x02\x03\x00\x05", 5));
     b.dir.Write("long.bin", bytes);
     b.dialogs.files = {(b.dir / "long.bin").string()};
-    EXPECT_EQ(b.editor.Read_File(), FileOutcome::kDone) << length;
+    EXPECT_EQ(b.editor.LoadFromFile(), FileOutcome::kDone) << length;
     EXPECT_TRUE(b.dialogs.informed.empty()) << length;
     EXPECT_EQ(b.editor.Record(), (DoorPlateRecord{1, 2, 3, 0, 5})) << length;
   }
@@ -109,10 +109,10 @@ TEST(DoorPlate, BadFilesAreRefusedAndChangeNothing) {
   };
   for (const auto& [what, bytes] : cases) {
     Bench b;
-    b.editor.OptionClick(2);
+    b.editor.ChooseOption(2);
     b.dir.Write("bad.bin", bytes);
     b.dialogs.files = {(b.dir / "bad.bin").string()};
-    EXPECT_EQ(b.editor.Read_File(), FileOutcome::kRefused) << what;
+    EXPECT_EQ(b.editor.LoadFromFile(), FileOutcome::kRefused) << what;
     ASSERT_EQ(b.dialogs.informed.size(), 1u) << what;
     EXPECT_NE(b.dialogs.informed[0].find("门牌灯文件无效"), std::string::npos) << what;
     EXPECT_EQ(b.editor.Record(), (DoorPlateRecord{2, 0, 0, 0, 0})) << what;
@@ -122,22 +122,22 @@ TEST(DoorPlate, BadFilesAreRefusedAndChangeNothing) {
     Bench b;
     std::filesystem::create_directory(b.dir / "folder.bin");
     b.dialogs.files = {(b.dir / name).string()};
-    EXPECT_EQ(b.editor.Read_File(), FileOutcome::kRefused);
+    EXPECT_EQ(b.editor.LoadFromFile(), FileOutcome::kRefused);
     EXPECT_EQ(b.dialogs.informed, std::vector<std::string>{std::string("读取失败！") + reason + "：" + (b.dir / name).string()});
   }
 }
 
 TEST(DoorPlate, SavingAsksForEveryColourFirstAndCancelWritesNothing) {
   Bench b;
-  b.editor.OptionClick(1);
-  b.editor.OptionClick(33);
-  EXPECT_EQ(b.editor.Create_File(), FileOutcome::kRefused);
+  b.editor.ChooseOption(1);
+  b.editor.ChooseOption(33);
+  EXPECT_EQ(b.editor.SaveToFile(), FileOutcome::kRefused);
   EXPECT_EQ(b.dialogs.informed, std::vector<std::string>{"请先选择关房颜色、清洁颜色、上电颜色！"});
   EXPECT_TRUE(b.dialogs.fileRequests.empty());
 
-  for (const int index : {9, 17, 34}) b.editor.OptionClick(index);
+  for (const int index : {9, 17, 34}) b.editor.ChooseOption(index);
   b.dialogs.files = {std::nullopt};
-  EXPECT_EQ(b.editor.Create_File(), FileOutcome::kCancelled);
+  EXPECT_EQ(b.editor.SaveToFile(), FileOutcome::kCancelled);
   EXPECT_EQ(b.dialogs.informed.size(), 1u);
   EXPECT_TRUE(b.console.project.identity.fileNameText.empty());
 }

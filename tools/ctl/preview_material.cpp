@@ -54,7 +54,7 @@ int PlayOffline(Context& ctx, std::pair<int, int> fm, std::optional<std::string>
     if (event == 'n')
       demo.SkipToNextStep();
     else
-      demo.发送演示();
+      demo.Advance();
     each(event, demo);
   }
   return kSuccess;
@@ -104,7 +104,7 @@ int PreviewMaterial(Context& ctx) {
           if (next < script->size() && now - lastTick >= 110) {
             lastTick += 110;
             if (now - lastTick >= 110) lastTick = now;  // after a stall, no burst of ticks
-            demo->发送演示();
+            demo->Advance();
             ++next;
           }
           return next >= script->size() && console.link.Queue().empty() && !console.link.Holding();

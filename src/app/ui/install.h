@@ -31,11 +31,13 @@ void CreateMaterials(ConsoleApp& app);  // src/materials/ui: material editor, qu
 void ConnectMaterials(ConsoleApp& app);
 void CreatePrograms(ConsoleApp& app);  // src/programs/ui
 void ConnectPrograms(ConsoleApp& app);
-void CreateMaterialLibrary(ConsoleApp& app);  // src/ipc/ui (its window wires itself)
-void CreateDoorPlate(ConsoleApp& app);        // src/doorplate/ui
+void CreateMaterialLibrary(ConsoleApp& app);  // src/ipc/ui: the message receiver
+void ConnectMaterialLibrary(ConsoleApp& app);
+void CreateDoorPlate(ConsoleApp& app);  // src/doorplate/ui
 void ConnectDoorPlate(ConsoleApp& app);
+void CreateOlaOutput(ConsoleApp& app);  // src/ola/ui: the DMX输出(OLA) entry of 设备
+void ConnectOlaOutput(ConsoleApp& app);
 // Windows no other window uses: created and wired in one step.
-void ConnectOlaOutput(ConsoleApp& app);    // src/ola/ui: the DMX输出(OLA) entry of 设备
 void ConnectRoomPreview(ConsoleApp& app);  // src/preview/ui: 房间预览
 void ConnectHistory(ConsoleApp& app);  // src/history/ui: the 编辑 menu and the undo keys
 

@@ -33,6 +33,7 @@ std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, StartOpti
   CreatePrograms(*app);
   CreateMaterialLibrary(*app);
   CreateDoorPlate(*app);
+  CreateOlaOutput(*app);
 
   // Scheduler work of one tier runs in the order it was added, menu entries appear in the
   // order they are added: this order keeps both as the controller and the user know them.
@@ -44,6 +45,7 @@ std::unique_ptr<ConsoleApp> StartConsole(const QString& programFolder, StartOpti
   ConnectSettings(*app);
   ConnectMaterials(*app);
   ConnectPrograms(*app);
+  ConnectMaterialLibrary(*app);
   ConnectDoorPlate(*app);
   ConnectOlaOutput(*app);
   ConnectRoomPreview(*app);

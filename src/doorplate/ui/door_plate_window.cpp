@@ -17,7 +17,7 @@ namespace v860 {
 
 using ui::Q;
 
-Form门牌灯::Form门牌灯(Console& console, MainWindow& mainWindow) : mainWindow_(mainWindow), model_(console) {
+DoorPlateWindow::DoorPlateWindow(Console& console, MainWindow& mainWindow) : mainWindow_(mainWindow), model_(console) {
   setObjectName(QStringLiteral("Form门牌灯"));
   auto* outer = new QVBoxLayout(this);
   auto* scroll = new QScrollArea(this);
@@ -50,50 +50,51 @@ Form门牌灯::Form门牌灯(Console& console, MainWindow& mainWindow) : mainWin
       option->setToolTip(Q(OptionCode(index)));
       buttons->addButton(option, index);
       row->addWidget(option);
-      Options[static_cast<std::size_t>(index)] = option;
-      connect(option, &QRadioButton::clicked, this, [this, index] { Options_Click(index); });
+      options_[static_cast<std::size_t>(index)] = option;
+      connect(option, &QRadioButton::clicked, this, [this, index] { OptionClicked(index); });
     }
     row->addStretch();
     layout->addWidget(group);
   }
 
   auto* actions = new QHBoxLayout;
-  Create_File = new QPushButton(QStringLiteral("生成文件"), page);
-  Create_File->setObjectName(QStringLiteral("Create_File"));
-  Read_File = new QPushButton(QStringLiteral("读取文件"), page);
-  Read_File->setObjectName(QStringLiteral("Read_File"));
+  auto* save = new QPushButton(QStringLiteral("生成文件"), page);
+  save->setObjectName(QStringLiteral("Create_File"));
+  auto* load = new QPushButton(QStringLiteral("读取文件"), page);
+  load->setObjectName(QStringLiteral("Read_File"));
   auto* note = new QLabel(QStringLiteral("仅支持铂岚协议"), page);
   note->setObjectName(QStringLiteral("Label说明"));
-  actions->addWidget(Create_File);
-  actions->addWidget(Read_File);
+  actions->addWidget(save);
+  actions->addWidget(load);
   actions->addWidget(note);
   actions->addStretch();
   layout->addLayout(actions);
   layout->addStretch();
-  connect(Create_File, &QPushButton::clicked, this, [this] { Create_File_Click(); });
-  connect(Read_File, &QPushButton::clicked, this, [this] { Read_File_Click(); });
+  connect(save, &QPushButton::clicked, this, [this] { model_.SaveToFile(); });
+  connect(load, &QPushButton::clicked, this, [this] { LoadClicked(); });
 }
 
-void Form门牌灯::Fun_进入界面() { mainWindow_.ShowInMainWindow(this); }
+void DoorPlateWindow::Open() {
+  ShowRecord();
+  mainWindow_.ShowInMainWindow(this);
+}
 
-void Form门牌灯::Options_Click(int index) {
-  model_.OptionClick(index);
+void DoorPlateWindow::OptionClicked(int index) {
+  model_.ChooseOption(index);
   ShowRecord();
 }
 
-void Form门牌灯::Create_File_Click() { model_.Create_File(); }
-
-void Form门牌灯::Read_File_Click() {
-  model_.Read_File();
+void DoorPlateWindow::LoadClicked() {
+  model_.LoadFromFile();
   ShowRecord();
 }
 
-void Form门牌灯::ShowRecord() {
+void DoorPlateWindow::ShowRecord() {
   for (int state = 0; state < kDoorPlateStates; ++state) {
     const int selected = model_.SelectedOption(state);
     for (int index = 1; index <= kDoorPlateOptions; ++index) {
       if (OptionState(index) != state) continue;
-      QRadioButton* option = Options[static_cast<std::size_t>(index)];
+      QRadioButton* option = options_[static_cast<std::size_t>(index)];
       if (index == selected) {
         option->setChecked(true);
       } else if (option->isChecked()) {

@@ -6,14 +6,14 @@
 namespace v860 {
 
 void CreateDoorPlate(ConsoleApp& app) {
-  auto window = std::make_unique<Form门牌灯>(*app.console, *app.window);
+  auto window = std::make_unique<DoorPlateWindow>(*app.console, *app.window);
   window->hide();
   app.owned.push_back(std::move(window));
 }
 
 void ConnectDoorPlate(ConsoleApp& app) {
-  Form门牌灯* doorPlate = &Require<Form门牌灯>(app, "门牌灯窗口");
-  app.window->SetMenuHandler(QStringLiteral("门牌灯"), [doorPlate] { doorPlate->Fun_进入界面(); });
+  DoorPlateWindow* doorPlate = &Require<DoorPlateWindow>(app, "门牌灯窗口");
+  app.window->SetMenuHandler(QStringLiteral("门牌灯"), [doorPlate] { doorPlate->Open(); });
 }
 
 }  // namespace v860

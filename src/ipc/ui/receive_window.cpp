@@ -1,5 +1,6 @@
 #include "ipc/ui/receive_window.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "ipc/message.h"
@@ -11,25 +12,33 @@ namespace {
 constexpr int kShownCharacters = 2000;
 }  // namespace
 
-Form_接收消息::Form_接收消息(Console& console, QWidget* parent) : QWidget(parent, Qt::Window), client(console) {
+ReceiveWindow::ReceiveWindow(Console& console, QWidget* parent) : QWidget(parent, Qt::Window), client(console) {
   setObjectName(QStringLiteral("Form_接收消息"));
   setWindowTitle(QStringLiteral("Form_接收消息"));
-  Text接收消息 = new QLineEdit(this);
-  Text接收消息->setObjectName(QStringLiteral("Text接收消息"));
-  Text接收消息->setReadOnly(true);
+  messageBox_ = new QLineEdit(this);
+  messageBox_->setObjectName(QStringLiteral("Text接收消息"));
+  messageBox_->setReadOnly(true);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Text接收消息);
+  layout->addWidget(messageBox_);
   resize(480, 60);
+}
 
+void ReceiveWindow::ShowMessage(const std::string& text) {
+  messageBox_->setText(QString::fromStdString(text).left(kShownCharacters));
+}
+
+void ReceiveWindow::Open() {
+  show();
+  raise();
+}
+
+bool ReceiveWindow::Listen() {
   const auto log = [](const std::string& line) { qWarning("素材库消息: %s", line.c_str()); };
   client.log = log;
   channel.log = log;
-  client.showWindow = [this] {
-    show();
-    raise();
-  };
+  client.showWindow = [this] { Open(); };
   channel.onMessage = [this](const std::string& text) {
-    Text接收消息->setText(QString::fromStdString(text).left(kShownCharacters));
+    ShowMessage(text);
     client.Receive(text);
   };
 
@@ -37,12 +46,13 @@ Form_接收消息::Form_接收消息(Console& console, QWidget* parent) : QWidge
   folder_ = PrepareMessageFolder(&why);
   if (!folder_) {
     log("messaging off: " + why);
-    return;
+    return false;
   }
-  if (!channel.Listen(*folder_ / kConsoleReceiver)) return;
+  if (!channel.Listen(*folder_ / kConsoleReceiver)) return false;
   client.send = [this](const std::string& text, std::uint64_t peer) {
     channel.Send(*folder_ / HandleText(peer), text);
   };
+  return true;
 }
 
 }  // namespace v860

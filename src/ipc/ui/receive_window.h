@@ -1,12 +1,10 @@
-// Form_接收消息: the receiver of the material-library messages. The window stays hidden
-// unless the material-library program asks to see it ("显示接收窗口"); its text box shows
-// the start of the last message received.
+// The receiver of the material-library messages. The window stays hidden unless the
+// material-library program asks to see it ("显示接收窗口"); its text box shows the start of
+// the last message received.
 #pragma once
 
-#include <QLineEdit>
 #include <QWidget>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,22 +12,30 @@
 #include "ipc/material_library.h"
 #include "platform/local_socket_channel.h"
 
+class QLineEdit;
+
 namespace v860 {
 
-class Form_接收消息 : public QWidget {
+class ReceiveWindow : public QWidget {
  public:
-  // Sets the role "客户端" and starts receiving (messaging stays off, with a log line,
-  // when the folder is unsafe or another console already receives).
-  explicit Form_接收消息(Console& console, QWidget* parent = nullptr);
+  explicit ReceiveWindow(Console& console, QWidget* parent = nullptr);
 
+  // Starts receiving as "客户端": the client answers through the channel and shows this
+  // window when asked. False, messaging off with a log line, when the folder is unsafe or
+  // another console already receives.
+  bool Listen();
+  // The material-library program asked to see the window ("显示接收窗口").
+  void Open();
   bool Receiving() const { return channel.Listening(); }
   const std::optional<std::filesystem::path>& Folder() const { return folder_; }
+  // The start of a message as it arrived.
+  void ShowMessage(const std::string& text);
 
-  QLineEdit* Text接收消息;
   MaterialLibraryClient client;
   LocalSocketChannel channel;
 
  private:
+  QLineEdit* messageBox_ = nullptr;
   std::optional<std::filesystem::path> folder_;
 };
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "app/ui/startup.h"
-#include "device/ui/demo_windows.h"
+#include "device/ui/live_output_owner.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/quick_call_window.h"
@@ -23,7 +23,7 @@ void ConnectMaterials(ConsoleApp& app) {
   Console& console = *app.console;
   QPointer<MaterialWindow> materials = &Require<MaterialWindow>(app, "素材窗口");
   FixtureWindow* fixtures = &Require<FixtureWindow>(app, "灯具窗口");
-  materials->AttachLive(&Require<LiveHost>(app, "现场输出"));
+  materials->AttachLive(&Require<LiveOutputOwner>(app, "现场输出"));
 
   fixtures->openMaterialEditor = [materials] {
     if (materials) materials->Open();

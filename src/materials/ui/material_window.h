@@ -30,7 +30,7 @@ struct ConsoleApp;
 class Fader;
 class XyPad;
 class ColourPickerWindow;
-class LiveHost;
+class LiveOutputOwner;
 
 class MaterialWindow : public QWidget {
   Q_OBJECT
@@ -70,7 +70,7 @@ class MaterialWindow : public QWidget {
 
   // ---- the live side
   // The console's live output, demo window and relay (null in a window made alone).
-  void AttachLive(LiveHost* host);
+  void AttachLive(LiveOutputOwner* host);
   Fader* FaderAt(int channel) const { return faders_[static_cast<std::size_t>(channel)]; }
   XyPad* xyPad() const { return xyPad_; }
   // The colour picker, once 色盘 opened it.
@@ -181,7 +181,7 @@ class MaterialWindow : public QWidget {
   void OpenColourPicker();
   void ColourPicked(Rgb colour);
 
-  LiveHost* live_ = nullptr;
+  LiveOutputOwner* live_ = nullptr;
   std::array<Fader*, kChannels + 1> faders_{};
   XyPad* xyPad_ = nullptr;
   XyChannels xy_;

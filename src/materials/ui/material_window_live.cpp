@@ -14,7 +14,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/window_helpers.h"
-#include "device/ui/demo_windows.h"
+#include "device/ui/live_output_owner.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/colour_picker.h"
 #include "materials/ui/fader.h"
@@ -89,7 +89,7 @@ void MaterialWindow::BuildFaders() {
   }
 }
 
-void MaterialWindow::AttachLive(LiveHost* host) {
+void MaterialWindow::AttachLive(LiveOutputOwner* host) {
   live_ = host;
   if (!live_) return;
   live_->live.onRedraw = [this] {
@@ -269,12 +269,12 @@ void MaterialWindow::ColourPicked(Rgb colour) {
 void MaterialWindow::OnPlayClicked() {
   if (!live_ || !live_->demoWindow || !model_.CanEdit()) return;
   model_.SaveConstants();
-  Form演示DMX512* demo = live_->demoWindow.get();
+  DmxDemoWindow* demo = live_->demoWindow.get();
   demo->onReturn = [this] {
     Open();
     ReturnFromDemo();
   };
-  demo->Fun_切换到当前窗体();
+  demo->Open();
 }
 
 void MaterialWindow::ReturnFromDemo() {

@@ -23,66 +23,66 @@ QString Q(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
-FormDMX输出::FormDMX输出(Console& console, OlaOutput& output, QWidget* parent)
+OlaWindow::OlaWindow(Console& console, OlaOutput& output, QWidget* parent)
     : QDialog(parent), console_(console), output_(output) {
   setObjectName(Q("FormDMX输出"));
   setWindowTitle(Q("DMX输出(OLA)"));
-  Check输出 = new QCheckBox(Q("输出到OLA宇宙"), this);
-  Check输出->setObjectName(Q("Check输出"));
-  TextOLA宇宙 = new QLineEdit(this);
-  TextOLA宇宙->setObjectName(Q("TextOLA宇宙"));
-  TextOLA宇宙->setMaxLength(5);
-  TextOLA宇宙->setToolTip(Q("OLA的宇宙号，1到65535"));
-  Label状态 = new QLabel(this);
-  Label状态->setObjectName(Q("Label状态"));
-  Label状态->setWordWrap(true);
-  Command确定 = new QPushButton(Q("确定"), this);
-  Command确定->setObjectName(Q("Command确定"));
-  Command确定->setDefault(true);
-  Command取消 = new QPushButton(Q("取消"), this);
-  Command取消->setObjectName(Q("Command取消"));
+  outputBox_ = new QCheckBox(Q("输出到OLA宇宙"), this);
+  outputBox_->setObjectName(Q("Check输出"));
+  universeBox_ = new QLineEdit(this);
+  universeBox_->setObjectName(Q("TextOLA宇宙"));
+  universeBox_->setMaxLength(5);
+  universeBox_->setToolTip(Q("OLA的宇宙号，1到65535"));
+  statusLabel_ = new QLabel(this);
+  statusLabel_->setObjectName(Q("Label状态"));
+  statusLabel_->setWordWrap(true);
+  auto* ok = new QPushButton(Q("确定"), this);
+  ok->setObjectName(Q("Command确定"));
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(Q("取消"), this);
+  cancel->setObjectName(Q("Command取消"));
 
   auto* row = new QHBoxLayout;
-  row->addWidget(Check输出);
-  row->addWidget(TextOLA宇宙);
+  row->addWidget(outputBox_);
+  row->addWidget(universeBox_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(Command确定);
-  buttons->addWidget(Command取消);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(row);
-  layout->addWidget(Label状态);
+  layout->addWidget(statusLabel_);
   layout->addLayout(buttons);
 
-  connect(Command确定, &QPushButton::clicked, this, [this] { Command确定_Click(); });
-  connect(Command取消, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ok, &QPushButton::clicked, this, [this] { OkClicked(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   // Typing a number means output to it.
-  connect(TextOLA宇宙, &QLineEdit::textEdited, this, [this] { Check输出->setChecked(true); });
+  connect(universeBox_, &QLineEdit::textEdited, this, [this] { outputBox_->setChecked(true); });
 }
 
-void FormDMX输出::Open() {
+void OlaWindow::Open() {
   const int universe = output_.Universe();
-  Check输出->setChecked(universe > 0);
-  TextOLA宇宙->setText(QString::number(universe > 0 ? universe : 1));
-  TextOLA宇宙->setProperty("refused", false);
-  Label状态->setText(Q("每帧发送DMX512的1到512通道，与是否连接设备无关。olad的端口：") +
-                     QString::number(OlaOutput::PortFromEnvironment()));
+  outputBox_->setChecked(universe > 0);
+  universeBox_->setText(QString::number(universe > 0 ? universe : 1));
+  universeBox_->setProperty("refused", false);
+  statusLabel_->setText(Q("每帧发送DMX512的1到512通道，与是否连接设备无关。olad的端口：") +
+                        QString::number(OlaOutput::PortFromEnvironment()));
   show();
   raise();
   activateWindow();
-  TextOLA宇宙->setFocus();
-  TextOLA宇宙->selectAll();
+  universeBox_->setFocus();
+  universeBox_->selectAll();
 }
 
-void FormDMX输出::Command确定_Click() {
+void OlaWindow::OkClicked() {
   int universe = 0;
-  if (Check输出->isChecked()) {
-    const auto number = ParseUniverse(TextOLA宇宙->text().trimmed().toStdString());
+  if (outputBox_->isChecked()) {
+    const auto number = ParseUniverse(universeBox_->text().trimmed().toStdString());
     if (!number) {
-      TextOLA宇宙->setProperty("refused", true);
+      universeBox_->setProperty("refused", true);
       console_.dialogs.Inform("OLA宇宙号为1到65535的整数。");
-      TextOLA宇宙->setFocus();
-      TextOLA宇宙->selectAll();
+      universeBox_->setFocus();
+      universeBox_->selectAll();
       return;
     }
     universe = *number;
@@ -93,15 +93,20 @@ void FormDMX输出::Command确定_Click() {
   accept();
 }
 
-OlaHost::OlaHost(Console& console, QWidget* mainWindow) {
-  setObjectName(Q("olaHost"));
-  window = std::make_unique<FormDMX输出>(console, *output, mainWindow);
+OlaOutputOwner::OlaOutputOwner(Console& console, QWidget* mainWindow) {
+  setObjectName(Q("olaOutput"));
+  window = std::make_unique<OlaWindow>(console, *output, mainWindow);
   window->hide();
 }
 
-OlaHost::~OlaHost() = default;
+OlaOutputOwner::~OlaOutputOwner() = default;
 
-OlaHost* FindOlaHost(const ConsoleApp& app) { return FindOwned<OlaHost>(app); }
+OlaOutputOwner* FindOlaOutput(const ConsoleApp& app) { return FindOwned<OlaOutputOwner>(app); }
+
+void CreateOlaOutput(ConsoleApp& app) {
+  if (!OlaOutput::Available()) return;
+  app.owned.push_back(std::make_unique<OlaOutputOwner>(*app.console, app.window.get()));
+}
 
 void ConnectOlaOutput(ConsoleApp& app) {
   Console& console = *app.console;
@@ -115,8 +120,7 @@ void ConnectOlaOutput(ConsoleApp& app) {
     action->setEnabled(false);
     return;
   }
-  auto host = std::make_unique<OlaHost>(console, &window);
-  OlaHost* h = host.get();
+  OlaOutputOwner* h = &Require<OlaOutputOwner>(app, "OLA输出");
   // A stored choice is taken as it is; nothing is written until the user chooses.
   const std::string stored = console.Setting(kOlaUniverseKey);
   if (const auto universe = ParseUniverse(stored)) h->output->SetUniverse(*universe);
@@ -131,7 +135,6 @@ void ConnectOlaOutput(ConsoleApp& app) {
         return busy ? kDueNow : kDueNever;
       });
   QObject::connect(action, &QAction::triggered, h, [h] { h->window->Open(); });
-  app.owned.push_back(std::move(host));
 }
 
 }  // namespace v860

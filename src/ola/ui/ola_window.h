@@ -21,38 +21,37 @@ struct ConsoleApp;
 
 inline constexpr char kOlaUniverseKey[] = "OLA宇宙";
 
-class FormDMX输出 : public QDialog {
+class OlaWindow : public QDialog {
  public:
-  FormDMX输出(Console& console, OlaOutput& output, QWidget* parent);
+  OlaWindow(Console& console, OlaOutput& output, QWidget* parent);
 
   // Shows the window with the output's current choice.
   void Open();
-  void Command确定_Click();
-
-  QCheckBox* Check输出 = nullptr;
-  QLineEdit* TextOLA宇宙 = nullptr;
-  QLabel* Label状态 = nullptr;
-  QPushButton* Command确定 = nullptr;
-  QPushButton* Command取消 = nullptr;
 
  private:
+  // 确定: the typed universe (or off) taken and stored; a refused number keeps the window open.
+  void OkClicked();
+
   Console& console_;
   OlaOutput& output_;
+  QCheckBox* outputBox_ = nullptr;
+  QLineEdit* universeBox_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
 };
 
-// The output, its window and its menu entry, installed at start-up.
-class OlaHost : public QObject {
+// The output and its window, kept for the life of the console.
+class OlaOutputOwner : public QObject {
   Q_OBJECT
 
  public:
-  OlaHost(Console& console, QWidget* mainWindow);
-  ~OlaHost() override;
+  OlaOutputOwner(Console& console, QWidget* mainWindow);
+  ~OlaOutputOwner() override;
 
-  // Shared with the link's frame observer, which may outlive this host.
+  // Shared with the link's frame observer, which may outlive this owner.
   std::shared_ptr<OlaOutput> output = std::make_shared<OlaOutput>();
-  std::unique_ptr<FormDMX输出> window;
+  std::unique_ptr<OlaWindow> window;
 };
 
-OlaHost* FindOlaHost(const ConsoleApp& app);
+OlaOutputOwner* FindOlaOutput(const ConsoleApp& app);
 
 }  // namespace v860

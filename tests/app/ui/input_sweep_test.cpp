@@ -17,8 +17,8 @@
 
 #include "app/ui/startup.h"
 #include "app/ui/wheel_focus.h"
-#include "device/ui/demo_windows.h"
 #include "device/ui/device_windows.h"
+#include "device/ui/live_output_owner.h"
 #include "doorplate/ui/door_plate_window.h"
 #include "fixtures/ui/fixture_window.h"
 #include "ipc/ui/receive_window.h"
@@ -93,9 +93,9 @@ struct Room {
     shown("door plate");
     // The windows that only show what the controller does.
     std::vector<QWidget*> others;
-    if (auto* host = FindLiveHost(*app)) others = {host->demoWindow.get(), host->testWindow.get()};
-    if (auto* w = FindOwned<Form下载上传>(*app)) others.push_back(w);
-    if (auto* w = FindOwned<Form升级>(*app)) others.push_back(w);
+    if (auto* host = FindLiveOutput(*app)) others = {host->demoWindow.get(), host->testWindow.get()};
+    if (auto* w = FindOwned<DownloadWindow>(*app)) others.push_back(w);
+    if (auto* w = FindOwned<UpgradeWindow>(*app)) others.push_back(w);
     if (withLinkWindows)
       if (auto* links = FindOwned<LinkWindows>(*app))
         for (QWidget* w : std::initializer_list<QWidget*>{links->serialWindow.get(), links->wifiWindow.get(),

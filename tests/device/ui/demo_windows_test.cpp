@@ -1,16 +1,19 @@
 // The DMX512 demo window and the test window inside the running console.
-#include "device/ui/demo_windows.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "device/ui/live_output_owner.h"
 #include "support/console_ticks.h"
+#include "support/find_widget.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -21,7 +24,7 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 struct DemoRig {
   DemoRig() {
     app = test::StartTicked(dir.path(), dialogs);
-    host = FindLiveHost(*app);
+    host = FindLiveOutput(*app);
     Console& c = *app->console;
     Fixture& f = c.project.fixtures[1];
     f.channelCount = 1;
@@ -36,27 +39,28 @@ struct DemoRig {
   test::TempFolder dir;
   ScriptedDialogs dialogs;
   std::unique_ptr<ConsoleApp> app;
-  LiveHost* host = nullptr;
+  LiveOutputOwner* host = nullptr;
 };
 
 TEST(DemoWindows, DemoShowsTicksAndStopReturns) {
   DemoRig rig;
   ASSERT_NE(rig.host, nullptr);
-  Form演示DMX512& w = *rig.host->demoWindow;
+  DmxDemoWindow& w = *rig.host->demoWindow;
   int returned = 0;
   w.onReturn = [&] { ++returned; };
-  w.Fun_切换到当前窗体();
+  w.Open();
+  const auto text = [&](const char* name) { return test::Find<QLineEdit>(&w, name)->text(); };
   EXPECT_EQ(rig.app->window->LastShown(), &w);
   EXPECT_EQ(rig.app->console->activeEditor, ActiveEditor::kDmxDemo);
-  rig.host->demo.发送演示();
-  EXPECT_EQ(w.Text第几步->text(), Q("1/2"));
-  EXPECT_EQ(w.Text时间->text(), Q("2/2"));
-  EXPECT_EQ(w.Text数值->toPlainText(), Q("[1]   007---\n\n"));
-  QTest::mouseClick(w.Command直接跳下一步, Qt::LeftButton);
-  rig.host->demo.发送演示();
-  EXPECT_EQ(w.Text第几步->text(), Q("2/2"));
-  EXPECT_EQ(w.Text时间->text(), Q("1/3"));
-  QTest::mouseClick(w.Command停止, Qt::LeftButton);
+  rig.host->demo.Advance();
+  EXPECT_EQ(text("Text第几步"), Q("1/2"));
+  EXPECT_EQ(text("Text时间"), Q("2/2"));
+  EXPECT_EQ(test::Find<QPlainTextEdit>(&w, "Text数值")->toPlainText(), Q("[1]   007---\n\n"));
+  test::ClickButton(&w, "Command直接跳下一步");
+  rig.host->demo.Advance();
+  EXPECT_EQ(text("Text第几步"), Q("2/2"));
+  EXPECT_EQ(text("Text时间"), Q("1/3"));
+  test::ClickButton(&w, "Command停止");
   EXPECT_EQ(rig.app->console->activeEditor, ActiveEditor::kMaterial);
   EXPECT_EQ(returned, 1);
 }
@@ -72,26 +76,27 @@ TEST(DemoWindows, TestWindowFromTheDeviceMenu) {
   ASSERT_NE(entry, nullptr);
   c.link.ClearLink();
   entry->trigger();
-  Form测试& w = *rig.host->testWindow;
+  DeviceTestWindow& w = *rig.host->testWindow;
+  QLineEdit* sendBox = test::Find<QLineEdit>(&w, "Text发送");
   EXPECT_EQ(rig.app->window->LastShown(), &w);
   EXPECT_FALSE(w.isHidden());
   EXPECT_EQ(c.link.Queue().back(), "F1");
   // Not hex: the console's own message box says so, and nothing is sent.
   const std::size_t queued = c.link.Queue().size();
-  QTest::keyClicks(w.Text发送, "0x");
-  QTest::mouseClick(w.Command发送, Qt::LeftButton);
+  QTest::keyClicks(sendBox, "0x");
+  test::ClickButton(&w, "Command发送");
   EXPECT_EQ(rig.dialogs.informed, std::vector<std::string>{"发送的数据不是十六进制数！"});
   EXPECT_EQ(c.link.Queue().size(), queued);
-  QTest::keyClick(w.Text发送, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(w.Text发送, "01 02");
-  QTest::mouseClick(w.Command发送, Qt::LeftButton);
+  QTest::keyClick(sendBox, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(sendBox, "01 02");
+  test::ClickButton(&w, "Command发送");
   EXPECT_EQ(c.link.Queue().back(), "510102");
   Reply r;
   r.code = 0x53;
   r.data = {0x00, 0x02};
   c.link.TakeReceived(Bytes{0xAA, 0x55, 0xAA, 0x55, 0xA5, 0x00, 0x07, 0x53, 0x00, 0x02, 0x00, 0x5C});
-  EXPECT_EQ(w.Text显示->toPlainText(), Q("0002\n"));
-  QTest::mouseClick(w.Command退出, Qt::LeftButton);
+  EXPECT_EQ(test::Find<QPlainTextEdit>(&w, "Text显示")->toPlainText(), Q("0002\n"));
+  test::ClickButton(&w, "Command退出");
   EXPECT_TRUE(w.isHidden());
   const auto& q = c.link.Queue();
   ASSERT_GE(q.size(), 2u);
@@ -106,7 +111,7 @@ TEST(DemoWindows, WindowSwitchReleasesTheConsoleRelay) {
   Console& c = *rig.app->console;
   rig.host->live.SetRelayBox(true);
   c.link.ClearLink();
-  rig.host->demoWindow->Fun_切换到当前窗体();
+  rig.host->demoWindow->Open();
   EXPECT_FALSE(rig.host->live.RelayBox());
   EXPECT_EQ(c.link.Queue().back(), "70");
 }

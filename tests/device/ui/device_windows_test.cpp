@@ -4,8 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +18,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
 #include "support/console_ticks.h"
+#include "support/find_widget.h"
 #include "support/input.h"
 #include "support/temp_folder.h"
 
@@ -49,16 +54,14 @@ class AckingWire : public Transport {
 };
 
 struct Rig {
-  Rig() {
+  // `settings`: set.ini as the console finds it.
+  explicit Rig(const char* settings = nullptr) {
+    if (settings) dir.Write("set.ini", settings);
     app = test::StartTicked(dir.path(), dialogs);
     app->window->show();  // clicked as a person clicks: on a window that is there
     wire = std::make_unique<AckingWire>(app->console->link);
-    for (auto& object : app->owned) {
-      if (auto* d = qobject_cast<QWidget*>(object.get()); d && d->objectName() == Q("Form下载上传"))
-        download = static_cast<Form下载上传*>(d);
-      if (auto* u = qobject_cast<QWidget*>(object.get()); u && u->objectName() == Q("Form升级"))
-        upgrade = static_cast<Form升级*>(u);
-    }
+    download = FindOwned<DownloadWindow>(*app);
+    upgrade = FindOwned<UpgradeWindow>(*app);
   }
   void Connect() {
     console().link.SetTransport(wire.get());
@@ -73,12 +76,19 @@ struct Rig {
   }
   bool MenusVisible() const { return app->window->MenuAction(Q("测试升级"))->isVisible(); }
   Console& console() { return *app->console; }
+  DeviceTransfers& transfers() { return download->model(); }
+  QPushButton* DownloadButton() { return test::Find<QPushButton>(download, "Command下载"); }
+  QString StepText() { return test::Find<QLabel>(download, "Label显示")->text(); }
+  ProgressPicture* Progress() { return test::Find<ProgressPicture>(download, "Picture进度"); }
+  QCheckBox* Option(const char* name) { return test::Find<QCheckBox>(download, name); }
+  QPushButton* UpgradeButton(const char* name) { return test::Find<QPushButton>(upgrade, name); }
+  QPlainTextEdit* Info() { return test::Find<QPlainTextEdit>(upgrade, "Text信息"); }
 
   test::TempFolder dir;
   ScriptedDialogs dialogs;
   std::unique_ptr<ConsoleApp> app;
-  Form下载上传* download = nullptr;
-  Form升级* upgrade = nullptr;
+  DownloadWindow* download = nullptr;
+  UpgradeWindow* upgrade = nullptr;
   std::unique_ptr<AckingWire> wire;
 };
 
@@ -86,19 +96,19 @@ TEST(DownloadWindow, MenuEntryRunsTheDownloadWithMenusHidden) {
   auto rig = std::make_unique<Rig>();
   ASSERT_NE(rig->download, nullptr);
   rig->Connect();
-  rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
+  rig->transfers().download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
   rig->Trigger("下载到设备");
   ASSERT_TRUE(test::TickUntil(
-      *rig->app, [&] { return rig->download->download.Running(); }, 2000));
+      *rig->app, [&] { return rig->transfers().download.Running(); }, 2000));
   EXPECT_FALSE(rig->MenusVisible());
   EXPECT_EQ(rig->app->window->LastShown(), rig->download);
-  EXPECT_TRUE(rig->download->Command下载->isHidden());
+  EXPECT_TRUE(rig->DownloadButton()->isHidden());
   ASSERT_TRUE(test::TickUntil(
-      *rig->app, [&] { return !rig->download->download.Running(); }, 5000));
+      *rig->app, [&] { return !rig->transfers().download.Running(); }, 5000));
   EXPECT_TRUE(rig->MenusVisible());
-  EXPECT_EQ(rig->download->Label显示->text(), Q("下载成功！100%"));
-  EXPECT_FALSE(rig->download->Command下载->isHidden());
-  EXPECT_EQ(rig->download->Picture进度->LastDrawn(), rig->download->Picture进度->width());
+  EXPECT_EQ(rig->StepText(), Q("下载成功！100%"));
+  EXPECT_FALSE(rig->DownloadButton()->isHidden());
+  EXPECT_EQ(rig->Progress()->LastDrawn(), rig->Progress()->width());
   test::TickFor(*rig->app, 100);
   EXPECT_EQ(rig->wire->codes, (std::vector<std::uint8_t>{0x90, 0x91, 0x92, 0x92, 0x92, 0x98}));
   EXPECT_TRUE(rig->dialogs.informed.empty());
@@ -107,17 +117,17 @@ TEST(DownloadWindow, MenuEntryRunsTheDownloadWithMenusHidden) {
 TEST(DownloadWindow, WaitsWhileAFirmwareUpgradeRuns) {
   auto rig = std::make_unique<Rig>();
   rig->Connect();
-  rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(10, 0x11)); };
+  rig->transfers().download.buildImage = [] { return std::optional<Bytes>(Bytes(10, 0x11)); };
   Bytes firmware(600, 1);
-  ASSERT_TRUE(rig->upgrade->upgrade.Start(firmware, 600));
+  ASSERT_TRUE(rig->transfers().upgrade.Start(firmware, 600));
   rig->Trigger("下载到设备");
   test::TickFor(*rig->app, 200);
-  EXPECT_FALSE(rig->download->download.Running());
+  EXPECT_FALSE(rig->transfers().download.Running());
   EXPECT_TRUE(rig->console().pendingDownload.Pending());
   // No C8 answer from this wire: the upgrade gives up after 3 s, then the download runs.
   ASSERT_TRUE(test::TickUntil(
-      *rig->app, [&] { return rig->download->download.Running(); }, 5000));
-  EXPECT_FALSE(rig->upgrade->upgrade.Running());
+      *rig->app, [&] { return rig->transfers().download.Running(); }, 5000));
+  EXPECT_FALSE(rig->transfers().upgrade.Running());
 }
 
 // While a download, an upload or a firmware upgrade runs, nothing replaces or edits the
@@ -143,22 +153,22 @@ TEST(Transfers, NothingReplacesOrEditsTheProjectWhileOneRuns) {
     rig->dialogs.saveAnswers = {SaveAnswer::kDiscard};
     const auto running = [&] {
       switch (c.kind) {
-        case Kind::kDownload: return rig->download->download.Running();
-        case Kind::kUpload: return rig->upgrade->upload.Running();
-        case Kind::kUpgrade: return rig->upgrade->upgrade.Running();
+        case Kind::kDownload: return rig->transfers().download.Running();
+        case Kind::kUpload: return rig->transfers().upload.Running();
+        case Kind::kUpgrade: return rig->transfers().upgrade.Running();
       }
       return false;
     };
     if (c.kind == Kind::kDownload) {
       rig->wire->hold = true;  // a slow controller: the download stays under way
-      rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
+      rig->transfers().download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
       rig->Trigger("下载到设备");
     } else {
       rig->Trigger("测试升级");
       if (c.kind == Kind::kUpload)
-        test::Click(rig->upgrade->Command上传参数);
+        test::Click(rig->UpgradeButton("Command上传参数"));
       else
-        ASSERT_TRUE(rig->upgrade->upgrade.Start(Bytes(600, 1), 600));
+        ASSERT_TRUE(rig->transfers().upgrade.Start(Bytes(600, 1), 600));
     }
     ASSERT_TRUE(test::TickUntil(*rig->app, running, 2000));
     QWidget* transferWindow = rig->app->window->LastShown();
@@ -186,7 +196,7 @@ TEST(Transfers, NothingReplacesOrEditsTheProjectWhileOneRuns) {
     if (c.kind == Kind::kDownload) {
       rig->wire->hold = false;
       ASSERT_TRUE(test::TickUntil(*rig->app, [&] { return !running(); }, 5000));
-      EXPECT_EQ(rig->download->Label显示->text(), Q("下载成功！100%"));
+      EXPECT_EQ(rig->StepText(), Q("下载成功！100%"));
       for (QAction* a : rig->app->window->menuBar()->actions()) EXPECT_TRUE(a->isVisible());
     }
   }
@@ -201,44 +211,48 @@ TEST(DownloadWindow, NotConnectedSaysSo) {
   EXPECT_TRUE(rig->MenusVisible());
 }
 
-TEST(DownloadWindow, CheckBoxesFollowAndWriteTheSettings) {
-  auto rig = std::make_unique<Rig>();
-  test::ClickCheckIndicator(rig->download->Check下载后重启);
-  EXPECT_EQ(rig->console().Setting("下载后重启"), "1");
-  rig->console().SetSetting("开启数据压缩", "1");
-  rig->console().SetSetting("下载后重启", "x");  // unreadable: box unchanged
-  rig->download->Form_Load();
-  EXPECT_TRUE(rig->download->Check开启数据压缩->isChecked());
-  EXPECT_TRUE(rig->download->Check下载后重启->isChecked());
-  EXPECT_TRUE(rig->download->download.compress);
-  test::ClickCheckIndicator(rig->download->Check下载后重启);
-  EXPECT_EQ(rig->console().Setting("下载后重启"), "0");
-  EXPECT_FALSE(rig->download->download.restartAfter);
-  // The read-back after a download, kept the same way.
-  EXPECT_EQ(rig->download->Check下载后校验->text(), Q("下载后校验"));
-  test::ClickCheckIndicator(rig->download->Check下载后校验);
-  EXPECT_EQ(rig->console().Setting("下载后校验"), "1");
-  EXPECT_TRUE(rig->download->download.verify);
-  rig->console().SetSetting("下载后校验", "0");
-  rig->download->Form_Load();
-  EXPECT_FALSE(rig->download->Check下载后校验->isChecked());
-  EXPECT_FALSE(rig->download->download.verify);
+// The options live in set.ini: the boxes show what is stored when the console starts (a value
+// that is neither 1 nor 0 leaves its box off), and a click stores its option at once.
+TEST(DownloadWindow, OptionBoxesShowAndStoreTheSettings) {
+  auto rig = std::make_unique<Rig>("版本=20161111\r\n开启数据压缩=1\r\n下载后重启=x\r\n");
+  EXPECT_TRUE(rig->Option("Check开启数据压缩")->isChecked());
+  EXPECT_TRUE(rig->transfers().download.compress);
+  EXPECT_FALSE(rig->Option("Check下载后重启")->isChecked());
+  EXPECT_FALSE(rig->Option("Check下载后校验")->isChecked());
+  EXPECT_EQ(rig->Option("Check下载后校验")->text(), Q("下载后校验"));
+
+  struct Case {
+    const char* box;
+    const char* key;
+    bool Download::*flag;
+  };
+  for (const Case& c : {Case{"Check开启数据压缩", "开启数据压缩", &Download::compress},
+                        Case{"Check下载后重启", "下载后重启", &Download::restartAfter},
+                        Case{"Check下载后校验", "下载后校验", &Download::verify}}) {
+    SCOPED_TRACE(c.key);
+    for (int click = 0; click < 2; ++click) {
+      test::ClickCheckIndicator(rig->Option(c.box));
+      const bool on = rig->Option(c.box)->isChecked();
+      EXPECT_EQ(rig->console().Setting(c.key), on ? "1" : "0");
+      EXPECT_EQ(rig->transfers().download.*c.flag, on);
+    }
+  }
 }
 
 TEST(UpgradeWindow, EntryHistoryAndKeyPanel) {
   auto rig = std::make_unique<Rig>();
   ASSERT_NE(rig->upgrade, nullptr);
-  rig->upgrade->Text信息->setPlainText(Q("old"));
+  rig->Info()->setPlainText(Q("old"));
   rig->console().activeEditor = ActiveEditor::kProgram;
   rig->Trigger("测试升级");
   EXPECT_EQ(rig->app->window->LastShown(), rig->upgrade);
   EXPECT_EQ(rig->console().activeEditor, ActiveEditor::kNone);
-  EXPECT_TRUE(rig->upgrade->Text信息->toPlainText().isEmpty());
+  EXPECT_TRUE(rig->Info()->toPlainText().isEmpty());
 
-  test::Click(rig->upgrade->Command软件更新说明);
-  EXPECT_TRUE(rig->upgrade->Text信息->toPlainText().startsWith(Q(" \n>>>>>>>>>>>>>>>> 软件版本更新说明")));
+  test::Click(rig->UpgradeButton("Command软件更新说明"));
+  EXPECT_TRUE(rig->Info()->toPlainText().startsWith(Q(" \n>>>>>>>>>>>>>>>> 软件版本更新说明")));
 
-  auto* shake = rig->upgrade->findChild<QPushButton*>(Q("Command场景(35)"));
+  auto* shake = test::Find<QPushButton>(rig->upgrade, Q("Command场景(35)"));
   ASSERT_NE(shake, nullptr);
   EXPECT_EQ(shake->text(), Q("摇麦"));
   rig->console().link.connected = true;
@@ -247,20 +261,50 @@ TEST(UpgradeWindow, EntryHistoryAndKeyPanel) {
   EXPECT_EQ(rig->console().link.Queue().back(), "F0F4");
 
   // The wall-panel keys carry the scene captions of the global settings editor.
-  auto* first = rig->upgrade->findChild<QPushButton*>(Q("Command场景(1)"));
+  auto* first = test::Find<QPushButton>(rig->upgrade, Q("Command场景(1)"));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->text(), Q("[1]动感"));
-  EXPECT_EQ(rig->upgrade->findChild<QPushButton*>(Q("Command场景(4)"))->text(), Q("[4]抒情"));
+  EXPECT_EQ(test::Find<QPushButton>(rig->upgrade, Q("Command场景(4)"))->text(), Q("[4]抒情"));
+}
+
+// Keys 1..13 carry the wall-panel captions the global settings show, read from the scene
+// remarks file; opening the window writes neither that file nor set.ini.
+TEST(UpgradeWindow, WallPanelKeysShowTheRemarksAndOpeningWritesNothing) {
+  struct Case {
+    const char* remarks;  // null: no remarks file
+    std::vector<std::pair<int, const char*>> captions;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, {{1, "[1]动感"}, {4, "[4]抒情"}, {5, "[5]"}, {13, "[13]"}}},
+      {"墙板场景01=派对\r\n墙板场景02=慢摇\r\n墙板场景03=生日\r\n墙板场景13=清场\r\n",
+       {{1, "[1]派对"}, {3, "[3]生日"}, {4, "[4]"}, {13, "[13]清场"}}},
+      // Fewer than four keys named: the first four take the default names, the others keep theirs.
+      {"墙板场景07=迪斯科\r\n", {{1, "[1]动感"}, {4, "[4]抒情"}, {7, "[7]迪斯科"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remarks ? c.remarks : "no file");
+    auto rig = std::make_unique<Rig>();
+    if (c.remarks) rig->dir.Write("场景备注.txt", c.remarks);
+    const std::string settings = rig->dir.Read("set.ini");
+    rig->Trigger("测试升级");
+    for (const auto& [key, caption] : c.captions)
+      EXPECT_EQ(test::Find<QPushButton>(rig->upgrade, test::Name("Command场景", key))->text(), Q(caption)) << key;
+    EXPECT_EQ(rig->dir.Read("set.ini"), settings);
+    if (c.remarks)
+      EXPECT_EQ(rig->dir.Read("场景备注.txt"), c.remarks);
+    else
+      EXPECT_FALSE(std::filesystem::exists(rig->dir / "场景备注.txt"));
+  }
 }
 
 TEST(UpgradeWindow, UploadStopsAskingWhenAnotherWindowIsShown) {
   auto rig = std::make_unique<Rig>();
   rig->Trigger("测试升级");
-  test::Click(rig->upgrade->Command上传参数);
+  test::Click(rig->UpgradeButton("Command上传参数"));
   test::TickFor(*rig->app, 400);
-  EXPECT_EQ(rig->upgrade->upload.Status(), Upload::kStatusRunning);
+  EXPECT_EQ(rig->transfers().upload.Status(), Upload::kStatusRunning);
   rig->app->window->ShowInMainWindow(rig->download);
-  EXPECT_EQ(rig->upgrade->upload.Status(), "");
+  EXPECT_EQ(rig->transfers().upload.Status(), "");
 }
 
 // An upload replaces the project: unsaved work is asked about first, and 取消 starts nothing.
@@ -275,10 +319,10 @@ TEST(UpgradeWindow, UploadOverUnsavedWorkAsksFirst) {
       rig->console().project.fixtures[1].name = u"改过";
     }
     rig->dialogs.saveAnswers = {answer};
-    QTest::mouseClick(rig->upgrade->Command上传参数, Qt::LeftButton);
+    QTest::mouseClick(rig->UpgradeButton("Command上传参数"), Qt::LeftButton);
     EXPECT_EQ(rig->dialogs.askedSave.size(), 1u);
     test::TickFor(*rig->app, 400);
-    EXPECT_EQ(rig->upgrade->upload.Running(), answer == SaveAnswer::kDiscard);
+    EXPECT_EQ(rig->transfers().upload.Running(), answer == SaveAnswer::kDiscard);
   }
 }
 
@@ -286,10 +330,10 @@ TEST(UpgradeWindow, UpdateNotesOpenAtTheirTop) {
   auto rig = std::make_unique<Rig>();
   rig->Trigger("测试升级");
   rig->app->window->resize(1366, 700);
-  test::Click(rig->upgrade->Command软件更新说明);
+  test::Click(rig->UpgradeButton("Command软件更新说明"));
   test::TickFor(*rig->app, 20);
-  EXPECT_GT(rig->upgrade->Text信息->verticalScrollBar()->maximum(), 0);
-  EXPECT_EQ(rig->upgrade->Text信息->verticalScrollBar()->value(), 0);
+  EXPECT_GT(rig->Info()->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(rig->Info()->verticalScrollBar()->value(), 0);
 }
 
 // An exit restarts the controller. In the middle of an upload the question says so and
@@ -301,16 +345,16 @@ TEST(UpgradeWindow, ExitQuestionDuringAnUpload) {
     rig->app->window->show();
     rig->Connect();
     rig->Trigger("测试升级");
-    QTest::mouseClick(rig->upgrade->Command上传参数, Qt::LeftButton);
+    QTest::mouseClick(rig->UpgradeButton("Command上传参数"), Qt::LeftButton);
     const auto& codes = rig->wire->codes;
     ASSERT_TRUE(test::TickUntil(
         *rig->app, [&] { return std::count(codes.begin(), codes.end(), 0xB5) == 1; }, 3000));
-    ASSERT_EQ(rig->upgrade->upload.Status(), Upload::kStatusRunning);
+    ASSERT_EQ(rig->transfers().upload.Status(), Upload::kStatusRunning);
     rig->dialogs.answers = {quit};
     rig->app->window->close();
     ASSERT_EQ(rig->dialogs.asked.size(), 1u);  // one question
     EXPECT_NE(rig->dialogs.asked[0].find("正在从设备上传参数"), std::string::npos);
-    EXPECT_EQ(rig->upgrade->upload.Status(), quit ? "" : Upload::kStatusRunning);
+    EXPECT_EQ(rig->transfers().upload.Status(), quit ? "" : Upload::kStatusRunning);
     // The length arrives after the question: a block is asked for only if the console stays.
     rig->console().link.TakeReceivedHex("AA55AA55A5 000D B5 000001F4000001F4 02AC");
     test::TickFor(*rig->app, 100);
@@ -322,7 +366,7 @@ TEST(UpgradeWindow, ExitQuestionDuringAnUpload) {
       EXPECT_TRUE(test::TickUntil(*rig->app, [&] { return restarts() == 2; }, 1000));
     }
     EXPECT_EQ(restarts(), quit ? 2 : 0);
-    EXPECT_EQ(rig->upgrade->upload.Running(), !quit);
+    EXPECT_EQ(rig->transfers().upload.Running(), !quit);
   }
 }
 
@@ -333,22 +377,22 @@ TEST(DownloadWindow, ExitDuringADownloadSaysSoAndStays) {
   auto rig = std::make_unique<Rig>();
   rig->app->window->show();
   rig->Connect();
-  rig->download->download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
+  rig->transfers().download.buildImage = [] { return std::optional<Bytes>(Bytes(450, 0x11)); };
   rig->wire->hold = true;
   rig->Trigger("下载到设备");
   ASSERT_TRUE(test::TickUntil(*rig->app, [&] { return !rig->wire->codes.empty(); }, 3000));  // 90 00 has left
-  ASSERT_TRUE(rig->download->download.Running());
+  ASSERT_TRUE(rig->transfers().download.Running());
 
   rig->app->window->close();  // answered No
   ASSERT_EQ(rig->dialogs.asked.size(), 1u);
   EXPECT_EQ(rig->dialogs.asked[0], "正在下载到设备，现在关闭程序会使设备中的参数不完整。\n要关闭程序吗？");
   EXPECT_TRUE(rig->app->window->isVisible());
-  EXPECT_TRUE(rig->download->download.Running());
+  EXPECT_TRUE(rig->transfers().download.Running());
 
   rig->wire->hold = false;
   rig->wire->AfterSend();  // the answer held back
-  ASSERT_TRUE(test::TickUntil(*rig->app, [&] { return !rig->download->download.Running(); }, 5000));
-  EXPECT_EQ(rig->download->Label显示->text(), Q("下载成功！100%"));
+  ASSERT_TRUE(test::TickUntil(*rig->app, [&] { return !rig->transfers().download.Running(); }, 5000));
+  EXPECT_EQ(rig->StepText(), Q("下载成功！100%"));
   test::TickFor(*rig->app, 100);
   EXPECT_EQ(rig->wire->codes, (std::vector<std::uint8_t>{0x90, 0x91, 0x92, 0x92, 0x92, 0x98}));
 

@@ -9,6 +9,7 @@
 
 #include "app/ui/startup.h"
 #include "support/console_ticks.h"
+#include "support/find_widget.h"
 #include "support/input.h"
 #include "support/temp_folder.h"
 
@@ -22,7 +23,7 @@ struct Room {
     QAction* entry = app->window->MenuAction(QStringLiteral("门牌灯"));
     EXPECT_TRUE(entry && entry->isEnabled());
     entry->trigger();
-    window = app->window->findChild<Form门牌灯*>(QStringLiteral("Form门牌灯"));
+    window = app->window->findChild<DoorPlateWindow*>(QStringLiteral("Form门牌灯"));
   }
   QRadioButton* Option(int index) const {
     return window->findChild<QRadioButton*>(QStringLiteral("Options(%1)").arg(index));
@@ -34,7 +35,7 @@ struct Room {
   test::TempFolder dir;
   ScriptedDialogs dialogs;
   std::unique_ptr<ConsoleApp> app;
-  Form门牌灯* window = nullptr;
+  DoorPlateWindow* window = nullptr;
 };
 
 TEST(DoorPlateWindow, ClickingThreeColourFlashStoresZeroAndPreviewsEighty) {
@@ -64,18 +65,18 @@ TEST(DoorPlateWindow, ReadingAFileSelectsItsButtonsAndABadOneChangesNothing) {
   room.dir.Write("bad.bin", std::string("\x02\x03", 2));
   test::ClickCheckIndicator(room.Option(1));
   room.dialogs.files = {(room.dir / "bad.bin").string()};
-  test::Click(room.window->Read_File);
+  test::ClickButton(room.window, "Read_File");
   ASSERT_EQ(room.dialogs.informed.size(), 1u);
   EXPECT_TRUE(room.Option(1)->isChecked());
   EXPECT_EQ(room.window->model().Record(), (DoorPlateRecord{1, 0, 0, 0, 0}));
 
   room.dialogs.files = {(room.dir / "PAI.bin").string()};
-  test::Click(room.window->Read_File);
+  test::ClickButton(room.window, "Read_File");
   for (const int index : {2, 11, 20, 33, 40}) EXPECT_TRUE(room.Option(index)->isChecked()) << index;
   EXPECT_FALSE(room.Option(1)->isChecked());
 
   room.dialogs.files = {(room.dir / "copy").string()};
-  test::Click(room.window->Create_File);
+  test::ClickButton(room.window, "Create_File");
   EXPECT_EQ(room.dialogs.informed.back(), "保存完成!!!");
   EXPECT_EQ(room.dir.Read("copy.bin"), room.dir.Read("PAI.bin"));
 }

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -70,6 +71,7 @@ struct CtlRun {
 struct ConsoleSide {
   explicit ConsoleSide(const std::filesystem::path& programFolder)
       : console(clock, dialogs, programFolder), window(console) {
+    window.Listen();
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [this] { console.scheduler.Tick(); });
     tick.start();
@@ -77,7 +79,7 @@ struct ConsoleSide {
   SteadyClock clock;
   ScriptedDialogs dialogs;
   Console console;
-  Form_接收消息 window;
+  ReceiveWindow window;
   QTimer tick;
 };
 
@@ -144,7 +146,8 @@ TEST(MatlibExchange, FixtureIsDescribedAndAMaterialArrivesInTheEditor) {
   ASSERT_TRUE(test::WaitFor([&] { return !loaded.empty(); }, 3000));
   EXPECT_EQ(loaded, std::vector<std::string>{material});
   EXPECT_FALSE(std::filesystem::exists(program / "sctemp.sc10"));
-  EXPECT_EQ(side.window.Text接收消息->text().left(10), QStringLiteral("->Msg协议[00"));
+  EXPECT_EQ(side.window.findChild<QLineEdit*>(QStringLiteral("Text接收消息"))->text().left(10),
+            QStringLiteral("->Msg协议[00"));
 }
 
 TEST(MatlibExchange, TheStartedConsoleIsRegisteredForMessages) {

@@ -16,7 +16,7 @@
 
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
-#include "device/ui/demo_windows.h"
+#include "device/ui/live_output_owner.h"
 #include "fixtures/ui/fixture_window.h"
 #include "materials/ui/colour_picker.h"
 #include "materials/ui/fader.h"
@@ -42,7 +42,7 @@ struct LiveRoom {
   ScriptedDialogs dialogs;
   std::unique_ptr<ConsoleApp> app;
   MaterialWindow* window = nullptr;
-  LiveHost* host = nullptr;
+  LiveOutputOwner* host = nullptr;
 
   explicit LiveRoom(std::vector<std::pair<int, const char16_t*>> remarks = {}) {
     app = test::StartTicked(dir.path(), dialogs);
@@ -61,7 +61,7 @@ struct LiveRoom {
     for (int c = 1; c <= 6; ++c) m.channelUsed[c] = 1;
     app->console->selection.fixture = 2;
     app->console->selection.material = 3;
-    host = FindLiveHost(*app);
+    host = FindLiveOutput(*app);
     window = FindOwned<MaterialWindow>(*app);
     window->Open();
   }
@@ -315,13 +315,13 @@ TEST(MaterialLive, PlayShowsTheDemoAndComesBackWithTheConstants) {
   EXPECT_EQ(room.material().Value(1, 3, 9), 66);
   EXPECT_EQ(room.Button("Command播放")->toolTip(), Q("点击可以在线演示素材效果"));
   QTest::mouseClick(room.Button("Command播放"), Qt::LeftButton);
-  Form演示DMX512* demo = room.host->demoWindow.get();
+  DmxDemoWindow* demo = room.host->demoWindow.get();
   EXPECT_EQ(room.app->window->LastShown(), demo);
   EXPECT_EQ(console.activeEditor, ActiveEditor::kDmxDemo);
-  room.host->demo.发送演示();
+  room.host->demo.Advance();
   EXPECT_EQ(room.host->demo.Frame()[0], 5);
   EXPECT_EQ(room.host->demo.Frame()[8], 66);
-  QTest::mouseClick(demo->Command停止, Qt::LeftButton);
+  QTest::mouseClick(demo->findChild<QPushButton*>(Q("Command停止")), Qt::LeftButton);
   EXPECT_EQ(room.app->window->LastShown(), room.window);
   EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
   EXPECT_EQ(room.Box(9)->text(), Q("66"));

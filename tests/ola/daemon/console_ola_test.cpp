@@ -148,14 +148,14 @@ TEST_F(OlaRoom, TheUserChoosesAUniverseAndALiveEditArrivesAsTheConsoleBuiltIt) {
   ASSERT_NE(value, nullptr);
 
   OpenOlaWindow();
-  OlaHost* host = FindOlaHost(*app);
-  ASSERT_NE(host, nullptr);
-  FormDMX输出& form = *host->window;
+  OlaOutputOwner* owner = FindOlaOutput(*app);
+  ASSERT_NE(owner, nullptr);
+  OlaWindow& form = *owner->window;
   ASSERT_TRUE(form.isVisible());
-  EXPECT_FALSE(form.Check输出->isChecked());
-  test::Tick(form.Check输出);
-  TypeInto(form.TextOLA宇宙, QStringLiteral("3"));
-  QTest::mouseClick(form.Command确定, Qt::LeftButton);
+  EXPECT_FALSE(test::Find<QCheckBox>(&form, "Check输出")->isChecked());
+  test::Tick(test::Find<QCheckBox>(&form, "Check输出"));
+  TypeInto(test::Find<QLineEdit>(&form, "TextOLA宇宙"), QStringLiteral("3"));
+  test::ClickButton(&form, "Command确定");
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(console().Setting(kOlaUniverseKey), "3");
   ASSERT_TRUE(WaitFor([&] { return Caption().find("[OLA宇宙3]") != std::string::npos; }, 5000)) << Caption();
@@ -172,21 +172,21 @@ TEST_F(OlaRoom, TheUserChoosesAUniverseAndALiveEditArrivesAsTheConsoleBuiltIt) {
 TEST_F(OlaRoom, ARefusedUniverseIsNeitherStoredNorUsed) {
   StartConsoleWith("OLA宇宙=9\r\n");
   OpenOlaWindow();
-  FormDMX输出& form = *FindOlaHost(*app)->window;
-  EXPECT_TRUE(form.Check输出->isChecked());
-  EXPECT_EQ(form.TextOLA宇宙->text(), QStringLiteral("9"));
-  TypeInto(form.TextOLA宇宙, QStringLiteral("65536"));
-  QTest::mouseClick(form.Command确定, Qt::LeftButton);
+  OlaWindow& form = *FindOlaOutput(*app)->window;
+  EXPECT_TRUE(test::Find<QCheckBox>(&form, "Check输出")->isChecked());
+  EXPECT_EQ(test::Find<QLineEdit>(&form, "TextOLA宇宙")->text(), QStringLiteral("9"));
+  TypeInto(test::Find<QLineEdit>(&form, "TextOLA宇宙"), QStringLiteral("65536"));
+  test::ClickButton(&form, "Command确定");
   ASSERT_EQ(dialogs.informed.size(), 1u);
   EXPECT_EQ(dialogs.informed[0], "OLA宇宙号为1到65535的整数。");
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(console().Setting(kOlaUniverseKey), "9");
-  EXPECT_EQ(FindOlaHost(*app)->output->Universe(), 9);
+  EXPECT_EQ(FindOlaOutput(*app)->output->Universe(), 9);
   // Off is a choice too, and stored as 0.
-  test::Tick(form.Check输出);
-  QTest::mouseClick(form.Command确定, Qt::LeftButton);
+  test::Tick(test::Find<QCheckBox>(&form, "Check输出"));
+  test::ClickButton(&form, "Command确定");
   EXPECT_EQ(console().Setting(kOlaUniverseKey), "0");
-  EXPECT_EQ(FindOlaHost(*app)->output->Universe(), 0);
+  EXPECT_EQ(FindOlaOutput(*app)->output->Universe(), 0);
   EXPECT_TRUE(WaitFor([&] { return Caption().find("OLA") == std::string::npos; }, 2000)) << Caption();
 }
 
