@@ -4,7 +4,7 @@
 #include "app/ui/startup.h"
 #include "device/ui/demo_windows.h"
 #include "device/ui/device_windows.h"
-#include "settings/ui/settings_window.h"
+#include "settings/settings_editor.h"
 
 namespace v860 {
 
@@ -48,14 +48,12 @@ void ConnectDevice(ConsoleApp& app) {
   };
 
   window.SetMenuHandler(QStringLiteral("测试升级"), [u] { u->Fun_进入界面(); });
-  // The key panel copies the wall-panel scene captions of the global settings editor (made
-  // later at start-up, so looked up when the window opens).
-  u->wallPanelCaption = [&app](int n) {
-    SettingsWindow* settings = FindOwned<SettingsWindow>(app);
-    if (!settings) return QString();
-    SettingsEditor& model = settings->model();
-    if (!model.Loaded()) model.Load();
-    return QString::fromStdU16String(model.WallPanelCaption(n));
+  // The key panel shows the wall-panel captions the global settings show, read from the
+  // remarks file as the window opens.
+  u->wallPanelCaption = [&console](int n) {
+    if (n < 1 || n > kWallPanelKeys) return QString();
+    const WallPanelCaptions captions = ReadWallPanelCaptions(SceneRemarksFile(console.programFolder));
+    return QString::fromStdU16String(captions[static_cast<std::size_t>(n)]);
   };
   // Showing another window stops an upload from asking for further blocks.
   window.onShowWindow.push_back([u, &window] {
