@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/key_value.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
+#include "settings/settings_editor.h"
 #include "support/console_ticks.h"
 #include "support/input.h"
 #include "support/temp_folder.h"
@@ -246,11 +248,14 @@ TEST(UpgradeWindow, EntryHistoryAndKeyPanel) {
   ASSERT_FALSE(rig->console().link.Queue().empty());
   EXPECT_EQ(rig->console().link.Queue().back(), "F0F4");
 
-  // The wall-panel keys carry the scene captions of the global settings editor.
+  // The wall-panel keys carry the captions the global settings show; reading them writes
+  // neither the remarks file nor the settings file.
   auto* first = rig->upgrade->findChild<QPushButton*>(Q("Command场景(1)"));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->text(), Q("[1]动感"));
   EXPECT_EQ(rig->upgrade->findChild<QPushButton*>(Q("Command场景(4)"))->text(), Q("[4]抒情"));
+  EXPECT_FALSE(std::filesystem::exists(rig->dir / "场景备注.txt"));
+  EXPECT_EQ(ReadKeyValue(rig->dir / "set.ini", kExhaust1SettingKey), "");
 }
 
 TEST(UpgradeWindow, UploadStopsAskingWhenAnotherWindowIsShown) {
