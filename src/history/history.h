@@ -65,8 +65,8 @@ struct Restored {
   bool undone = true;  // false for a redo
 };
 
-// What one commit, undo or redo changed: each record once, groups named by their members
-// (a commit of 删除所有素材 names the fixture and its 40 materials).
+// What one commit, undo or redo changed: each record once, a group as the members it
+// changed (删除所有素材 names the materials it emptied, not all 40).
 struct RecordChanges {
   enum class Cause : std::uint8_t { kCommit, kUndo, kRedo };
   Cause cause = Cause::kCommit;
