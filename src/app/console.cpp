@@ -7,6 +7,12 @@ namespace v860 {
 
 Console::Console(const Clock& c, UserDialogs& d, std::filesystem::path folder)
     : clock(c), dialogs(d), programFolder(std::move(folder)), scheduler(c) {
+  history.SetAnnouncer([this](const RecordChanges& changes) {
+    // A copy: a hook may register another.
+    const auto hooks = onRecordsChanged;
+    for (const auto& hook : hooks)
+      if (hook) hook(changes);
+  });
   // The 10 ms tier: the link poll, then the deferred commands, so they start between frames.
   // Busy while something waits to leave or a command waits to be served; replies arrive
   // by event and wake the window thread themselves.
@@ -139,6 +145,16 @@ void Console::RoomSettingsChanged() {
   const auto hooks = onRoomSettingsChanged;
   for (const auto& hook : hooks)
     if (hook) hook();
+}
+
+void Console::ShowRecord(const HistoryPlace& place) {
+  const auto kind = static_cast<std::size_t>(place.record.kind);
+  if (kind < recordViews_.size() && recordViews_[kind]) recordViews_[kind](place);
+}
+
+void Console::SetRecordView(Touch::Kind kind, std::function<void(const HistoryPlace&)> show) {
+  const auto at = static_cast<std::size_t>(kind);
+  if (at < recordViews_.size()) recordViews_[at] = std::move(show);
 }
 
 }  // namespace v860

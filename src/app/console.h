@@ -79,6 +79,10 @@ class Console {
   // Tells every editor that the room settings others show, or the scene remarks file,
   // changed (runs onRoomSettingsChanged).
   void RoomSettingsChanged();
+  // Brings the window that shows `place.record` up on it (after an undo or redo), through
+  // the view registered for its kind; nothing when none is.
+  void ShowRecord(const HistoryPlace& place);
+  void SetRecordView(Touch::Kind kind, std::function<void(const HistoryPlace&)> show);
 
   const Clock& clock;
   UserDialogs& dialogs;
@@ -115,6 +119,9 @@ class Console {
   std::vector<std::function<void()>> onRestart;
   // Called after the project was replaced (load, upload); each shown editor redraws from it.
   std::vector<std::function<void()>> onProjectReplaced;
+  // Every commit, undo and redo, with the records it changed; a window that shows a record
+  // redraws from here instead of polling the project.
+  std::vector<std::function<void(const RecordChanges&)>> onRecordsChanged;
   // Called after the global settings editor changed what other editors show of it
   // (scene-independent time, fast beat) or rewrote the scene remarks file.
   std::vector<std::function<void()>> onRoomSettingsChanged;
@@ -132,6 +139,10 @@ class Console {
   std::function<void()> saveProjectFile;
   // Every change the editors make to the project, for undo and redo.
   History history{project, clock};
+
+ private:
+  std::array<std::function<void(const HistoryPlace&)>, static_cast<std::size_t>(Touch::Kind::kProject) + 1>
+      recordViews_;
 };
 
 }  // namespace v860

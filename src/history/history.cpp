@@ -151,6 +151,13 @@ std::size_t KeptBytes(const History::Kept& k) {
   }
 }
 
+std::vector<Touch> KeptRecords(const std::vector<History::Kept>& kept) {
+  std::vector<Touch> records;
+  records.reserve(kept.size());
+  for (const History::Kept& k : kept) records.push_back(k.what);
+  return records;
+}
+
 }  // namespace
 
 HistoryChange::~HistoryChange() {
@@ -181,13 +188,28 @@ void History::Keep(Step& step, const Touch& touch) {
   }
 }
 
+void History::KeepNamed(Step& step, const Touch& touch) {
+  Keep(step, touch);
+  if (mode_ != Mode::kMerge) return;
+  // Announced as the records it stands for, as a new step's are.
+  const auto name = [this](const Touch& t) {
+    if (ValidRecord(t) && std::find(named_.begin(), named_.end(), t) == named_.end()) named_.push_back(t);
+  };
+  if (touch.kind == Touch::Kind::kMaterials && ValidRecord(touch))
+    for (int m = 1; m <= kMaterialsPerFixture; ++m) name(Touch::Material(touch.a, m));
+  else if (touch.kind == Touch::Kind::kScenes)
+    for (int s = 1; s <= kScenes; ++s) name(Touch::Scene(s));
+  else if (touch.kind != Touch::Kind::kMaterials)
+    name(touch);
+}
+
 HistoryChange History::Change(std::string_view description, std::initializer_list<Touch> touched, HistoryPlace place,
                               std::string_view mergeKey) {
   if (!enabled_ && depth_ == 0) return HistoryChange(nullptr);
   if (depth_++ > 0) {
     // Part of the change already open (or of the step it merges into).
     Step& into = mode_ == Mode::kMerge ? steps_[applied_ - 1] : open_;
-    for (const Touch& t : touched) Keep(into, t);
+    for (const Touch& t : touched) KeepNamed(into, t);
     return HistoryChange(this);
   }
   if (!mergeKey.empty() && mergeOpen_ && applied_ == steps_.size() && applied_ > 0) {
@@ -195,7 +217,8 @@ HistoryChange History::Change(std::string_view description, std::initializer_lis
     const bool held = !heldKey_.empty() && heldKey_ == mergeKey;
     if (top.mergeKey == mergeKey && top.place == place && (held || clock_.NowMs() - top.lastEntryMs < kMergePauseMs)) {
       mode_ = Mode::kMerge;
-      for (const Touch& t : touched) Keep(top, t);
+      named_.clear();
+      for (const Touch& t : touched) KeepNamed(top, t);
       return HistoryChange(this);
     }
   }
@@ -220,7 +243,7 @@ HistoryChange History::Quiet(std::initializer_list<Touch> touched) {
   if (!enabled_ && depth_ == 0) return HistoryChange(nullptr);
   if (depth_++ > 0) {
     Step& into = mode_ == Mode::kMerge ? steps_[applied_ - 1] : open_;
-    for (const Touch& t : touched) Keep(into, t);
+    for (const Touch& t : touched) KeepNamed(into, t);
     return HistoryChange(this);
   }
   mode_ = Mode::kQuiet;
@@ -235,9 +258,11 @@ void History::Close() {
   if (mode_ == Mode::kMerge) {
     Step& top = steps_[applied_ - 1];
     top.lastEntryMs = clock_.NowMs();
+    const HistoryPlace place = top.place;
     Recount(top);
     Enforce();
     if (save) MarkSaved();
+    Announce(RecordChanges::Cause::kCommit, std::exchange(named_, {}), place);
     return;
   }
   // Records the change left as they were are not kept.
@@ -247,6 +272,9 @@ void History::Close() {
     if (save) MarkSaved();
     return;
   }
+  std::vector<Touch> changed = KeptRecords(open_.kept);
+  // A normalisation has no place of its own: its first record.
+  const HistoryPlace place = mode_ == Mode::kQuiet ? HistoryPlace{changed.front(), 0, 0} : open_.place;
   if (mode_ == Mode::kQuiet) {
     if (applied_ > 0) {
       Step& top = steps_[applied_ - 1];
@@ -262,6 +290,7 @@ void History::Close() {
     }
     open_ = Step{};
     if (save) MarkSaved();
+    Announce(RecordChanges::Cause::kCommit, std::move(changed), place);
     return;
   }
   // A new step: whatever could be redone is gone.
@@ -287,6 +316,12 @@ void History::Close() {
   mergeOpen_ = true;
   Enforce();
   if (save) MarkSaved();
+  Announce(RecordChanges::Cause::kCommit, std::move(changed), place);
+}
+
+void History::Announce(RecordChanges::Cause cause, std::vector<Touch> records, const HistoryPlace& place) {
+  if (!announce_ || records.empty()) return;
+  announce_(RecordChanges{cause, std::move(records), place});
 }
 
 std::size_t History::StepBytes(const Step& step) const {
@@ -365,7 +400,9 @@ std::optional<Restored> History::Undo() {
   Step& step = steps_[--applied_];
   Restore(step, true);
   mergeOpen_ = false;
-  return Restored{step.place, step.description, true};
+  Restored restored{step.place, step.description, true};
+  Announce(RecordChanges::Cause::kUndo, KeptRecords(step.kept), restored.place);
+  return restored;
 }
 
 std::optional<Restored> History::Redo() {
@@ -374,7 +411,9 @@ std::optional<Restored> History::Redo() {
   preamble_.clear();
   Restore(step, false);
   mergeOpen_ = false;
-  return Restored{step.placeAfter.value_or(step.place), step.description, false};
+  Restored restored{step.placeAfter.value_or(step.place), step.description, false};
+  Announce(RecordChanges::Cause::kRedo, KeptRecords(step.kept), restored.place);
+  return restored;
 }
 
 void History::MarkSaved() {

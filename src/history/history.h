@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -62,6 +63,21 @@ struct Restored {
   HistoryPlace place;
   std::string description;
   bool undone = true;  // false for a redo
+};
+
+// What one commit, undo or redo changed: each record once, a group as the members it
+// changed (删除所有素材 names the materials it emptied, not all 40).
+struct RecordChanges {
+  enum class Cause : std::uint8_t { kCommit, kUndo, kRedo };
+  Cause cause = Cause::kCommit;
+  std::vector<Touch> records;
+  // Commit: where the change was made; undo and redo: where the record is shown.
+  HistoryPlace place;
+  bool Names(Touch::Kind kind) const {
+    for (const Touch& t : records)
+      if (t.kind == kind) return true;
+    return false;
+  }
 };
 
 class History;
@@ -139,8 +155,11 @@ class History {
   std::size_t Bytes() const { return bytes_ + bodyBytes_; }
   // Forget every step (the project is kept as it is and counts as unsaved).
   void Clear();
-  // Off: changes are not recorded (measurements, scripted tools). On by default.
+  // Off: changes are not recorded nor announced (measurements, scripted tools). On by default.
   void SetEnabled(bool on) { enabled_ = on; }
+  // Told of every commit (a normalisation included), undo and redo that changed a record,
+  // once the project holds the change.
+  void SetAnnouncer(std::function<void(const RecordChanges&)> announce) { announce_ = std::move(announce); }
 
   // The variant a step keeps of one record.
   struct TopLevel {
@@ -179,6 +198,7 @@ class History {
   };
   void Close();
   void Keep(Step& step, const Touch& touch);
+  void KeepNamed(Step& step, const Touch& touch);
   void KeepOne(Step& step, const Touch& touch);
   bool Covers(const Step& step, const Touch& touch) const;
   std::size_t StepBytes(const Step& step) const;
@@ -188,6 +208,7 @@ class History {
   void HoldBody(Step& step, const Material& m, int fixture, int material);
   void CountBodies();
   void Restore(Step& step, bool undo);
+  void Announce(RecordChanges::Cause cause, std::vector<Touch> records, const HistoryPlace& place);
   void Enforce();
   void DropFront();
   std::uint64_t CurrentId() const { return applied_ > 0 ? steps_[applied_ - 1].id : bottomId_; }
@@ -208,6 +229,7 @@ class History {
   bool mergeOpen_ = false;
   bool enabled_ = true;
   std::string heldKey_;
+  std::function<void(const RecordChanges&)> announce_;
 
   // Normalisations made while nothing could be undone, for the next step to keep.
   std::vector<Kept> preamble_;
@@ -215,6 +237,8 @@ class History {
   int depth_ = 0;
   enum class Mode : std::uint8_t { kNew, kMerge, kQuiet } mode_ = Mode::kNew;
   Step open_;
+  // The records a merging change named: the step already kept them.
+  std::vector<Touch> named_;
 };
 
 }  // namespace v860

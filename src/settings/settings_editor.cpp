@@ -30,6 +30,32 @@ void StoreIndex(int& field, int index, const std::array<const char*, N>&) {
 
 constexpr int kMaxLevel = 255;
 
+struct WallPanelNames {
+  std::array<std::string, kWallPanelKeys + 1> names{};
+  bool exists = false;     // the remarks file
+  bool defaulted = false;  // it names too few keys: the first four get their default names
+};
+
+WallPanelNames ReadWallPanelNames(const std::filesystem::path& file) {
+  WallPanelNames read;
+  std::error_code ec;
+  read.exists = std::filesystem::is_regular_file(file, ec);
+  int empty = 0;
+  if (read.exists) {
+    KeyValueFile remarks(file);
+    for (int n = 1; n <= kWallPanelKeys; ++n) {
+      read.names[Index(n)] = remarks.Read(WallPanelRemarkKey(n));
+      if (read.names[Index(n)].empty()) ++empty;
+    }
+  }
+  read.defaulted = !read.exists || empty >= 10;
+  if (read.defaulted) {
+    const char* defaults[] = {"动感", "柔和", "明亮", "抒情"};
+    for (int n = 1; n <= 4; ++n) read.names[Index(n)] = defaults[n - 1];
+  }
+  return read;
+}
+
 // A change to the room-wide settings as one undo step.
 HistoryChange Record(Console& c, std::string_view what, std::string_view mergeKey = {}) {
   return c.history.Change(what, Touch::Settings(), mergeKey);
@@ -245,32 +271,29 @@ bool SettingsEditor::PollFlash() {
   return true;
 }
 
+WallPanelCaptions ReadWallPanelCaptions(const std::filesystem::path& remarksFile) {
+  const WallPanelNames read = ReadWallPanelNames(remarksFile);
+  WallPanelCaptions captions{};
+  for (int n = 1; n <= kWallPanelKeys; ++n)
+    captions[Index(n)] = Utf16("[" + std::to_string(n) + "]" + read.names[Index(n)]);
+  return captions;
+}
+
 void SettingsEditor::InitialiseWallPanels() {
   ReadRemarks();
   const auto file = SceneRemarksFile(console_.programFolder);
-  std::error_code ec;
-  const bool exists = std::filesystem::is_regular_file(file, ec);
-  std::array<std::string, kWallPanelKeys + 1> names{};
-  int empty = 0;
-  if (exists) {
-    for (int n = 1; n <= kWallPanelKeys; ++n) {
-      names[Index(n)] = ReadKeyValue(file, WallPanelRemarkKey(n));
-      if (names[Index(n)].empty()) ++empty;
-    }
-  }
-  if (!exists || empty >= 10) {
-    const char* defaults[] = {"动感", "柔和", "明亮", "抒情"};
-    for (int n = 1; n <= 4; ++n) names[Index(n)] = defaults[n - 1];
+  const WallPanelNames read = ReadWallPanelNames(file);
+  if (read.defaulted) {
     for (int n = 1; n <= kWallPanelKeys; ++n) {
       // A scene the installer has already named keeps its name.
-      if (!exists || ReadKeyValue(file, SceneRemarkKey(n)).empty())
-        WriteKeyValue(file, SceneRemarkKey(n), names[Index(n)]);
-      WriteKeyValue(file, WallPanelRemarkKey(n), names[Index(n)]);
+      if (!read.exists || ReadKeyValue(file, SceneRemarkKey(n)).empty())
+        WriteKeyValue(file, SceneRemarkKey(n), read.names[Index(n)]);
+      WriteKeyValue(file, WallPanelRemarkKey(n), read.names[Index(n)]);
     }
     ReadRemarks();
   }
-  for (int n = 1; n <= kWallPanelKeys; ++n)
-    wallPanelCaptions_[Index(n)] = Utf16("[" + std::to_string(n) + "]" + names[Index(n)]);
+  // As written: the file may not take the names.
+  wallPanelCaptions_ = ReadWallPanelCaptions(file);
   selectedWallPanel_ = 1;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,12 @@ inline constexpr char kExhaust2SettingKey[] = "排风2设置";
 inline constexpr char kClearRelaysSettingKey[] = "清除手动设置继电器";
 // How long a learned code's box stays green.
 inline constexpr std::int64_t kInfraredFlashMs = 300;
+
+// The captions of the wall-panel keys, "[n]" + the name the remarks file gives key n; keys
+// 1..4 are "动感", "柔和", "明亮", "抒情" while the file is missing or names fewer than four
+// keys (as the first start writes it). Reads the file, writes nothing. Element 0 unused.
+using WallPanelCaptions = std::array<Text, kWallPanelKeys + 1>;
+WallPanelCaptions ReadWallPanelCaptions(const std::filesystem::path& remarksFile);
 
 // The text a learning reply (code 60) gives: four code bytes, bit-reversed unless the old
 // controller model is ticked, each as two hex digits and a space. A fifth byte, when sent,
@@ -181,7 +188,7 @@ class SettingsEditor {
   int flashEntry_ = 0;
   Deadline flash_;
   int selectedWallPanel_ = 1;
-  std::array<Text, kWallPanelKeys + 1> wallPanelCaptions_{};
+  WallPanelCaptions wallPanelCaptions_{};
 };
 
 }  // namespace v860

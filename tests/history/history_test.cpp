@@ -559,6 +559,72 @@ TEST_F(Editors, UndoTellsWhereTheChangeWasMade) {
   EXPECT_EQ(program->place, (HistoryPlace{Touch::Program(4), 2, 0}));
 }
 
+// Windows follow the project through these announcements: every change that reached the
+// project is told once, with each record it changed, and nothing else is.
+TEST_F(Editors, EveryCommitUndoAndRedoIsAnnouncedWithItsRecords) {
+  using Cause = RecordChanges::Cause;
+  SmallMaterial(3);
+  project.MaterialAt(2, 1).SetStepTime(2, 0);  // shown as 1.0 s: stored when step 2 is shown
+  std::vector<RecordChanges> told;
+  console->onRecordsChanged.push_back([&](const RecordChanges& c) { told.push_back(c); });
+  materials.Enter();
+  told.clear();
+  const Touch material = Touch::Material(2, 1);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<RecordChanges> want;  // none: the project did not change
+    int pauseMs = 2000;               // before it: long enough to end a run of entries
+  };
+  const Case cases[] = {
+      {"a typed value", [&] { materials.EnterValue(1, "40"); },
+       {{Cause::kCommit, {material}, {material, 1, 1}}}},
+      {"the next key, merged into its step", [&] { materials.EnterValue(1, "41"); },
+       {{Cause::kCommit, {material}, {material, 1, 1}}}, 300},
+      {"the same value again", [&] { materials.EnterValue(1, "41"); }, {}},
+      {"a refused value", [&] { materials.EnterValue(2, "300"); }, {}},
+      {"a normalisation while showing a step", [&] { materials.NextStep(); },
+       {{Cause::kCommit, {material}, {material, 0, 0}}}},
+      {"a fixture's name", [&] { fixtures.SetName(u"换名"); },
+       {{Cause::kCommit, {Touch::Fixture(2)}, {Touch::Fixture(2), 1, 0}}}},
+      {"a global setting", [&] { settings.SetMicShakeTime(5); },
+       {{Cause::kCommit, {Touch::Settings()}, {Touch::Settings(), 0, 0}}}},
+      {"undo", [&] { history.Undo(); }, {{Cause::kUndo, {Touch::Settings()}, {Touch::Settings(), 0, 0}}}},
+      {"redo", [&] { history.Redo(); }, {{Cause::kRedo, {Touch::Settings()}, {Touch::Settings(), 0, 0}}}},
+      {"redo with nothing to redo", [&] { history.Redo(); }, {}},
+      {"deleting step 2 of 3: redo shows where it left the editor",
+       [&] {
+         materials.DeleteStep();
+         history.Undo();
+         told.clear();
+         history.Redo();
+       },
+       {{Cause::kRedo, {material}, {material, 2, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock.Advance(c.pauseMs);
+    told.clear();
+    c.act();
+    ASSERT_EQ(told.size(), c.want.size());
+    for (std::size_t i = 0; i < told.size(); ++i) {
+      EXPECT_EQ(told[i].cause, c.want[i].cause);
+      EXPECT_EQ(told[i].records, c.want[i].records);
+      EXPECT_EQ(told[i].place, c.want[i].place);
+    }
+  }
+  // A group names its members, and only those the change left different.
+  told.clear();
+  ASSERT_TRUE(fixtures.DeleteAllMaterials());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].records, (std::vector<Touch>{material}));
+  // Switched off, the history tells nothing.
+  history.SetEnabled(false);
+  told.clear();
+  fixtures.SetName(u"不记录");
+  EXPECT_TRUE(told.empty());
+}
+
 TEST_F(Editors, TheHistoryIsBoundedInStepsAndBytes) {
   SmallMaterial(2);
   materials.Enter();

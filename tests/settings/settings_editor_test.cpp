@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/key_value.h"
 #include "link/link_replies.h"
 #include "support/temp_folder.h"
@@ -334,6 +336,37 @@ TEST(WallPanelMapping, NamedScenesKeepTheirNamesWhenTheWallPanelKeysAreMissing) 
   EXPECT_EQ(room.editor.WallPanelCaption(5), u"[5]派对");
   EXPECT_EQ(room.editor.SceneButtonCaptions()[1], u"[1]迎宾");
   EXPECT_EQ(room.editor.SceneButtonCaptions()[3], u"[3]明亮");
+}
+
+// The captions every window shows of the wall-panel keys, read without writing: the file
+// is left as it is, or left missing.
+TEST(WallPanelMapping, CaptionsAreReadFromTheRemarksFileAlone) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;  // none: no remarks file
+    std::vector<std::pair<int, std::u16string>> captions;
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, {{1, u"[1]动感"}, {4, u"[4]抒情"}, {5, u"[5]"}, {13, u"[13]"}}},
+      {"four keys named", "墙板场景01=迎宾\r\n墙板场景02=生日\r\n墙板场景03=派对\r\n墙板场景13=打烊\r\n",
+       {{1, u"[1]迎宾"}, {3, u"[3]派对"}, {4, u"[4]"}, {13, u"[13]打烊"}}},
+      {"three keys named: the defaults fill 1..4", "墙板场景02=生日\r\n墙板场景06=派对\r\n墙板场景07=K歌\r\n",
+       {{1, u"[1]动感"}, {2, u"[2]柔和"}, {6, u"[6]派对"}, {7, u"[7]K歌"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Room room;
+    if (c.file) room.dir.Write("场景备注.txt", *c.file);
+    const WallPanelCaptions captions = ReadWallPanelCaptions(room.dir / "场景备注.txt");
+    for (const auto& [key, caption] : c.captions) EXPECT_EQ(captions[static_cast<std::size_t>(key)], caption) << key;
+    if (c.file)
+      EXPECT_EQ(room.dir.Read("场景备注.txt"), *c.file);
+    else
+      EXPECT_FALSE(std::filesystem::exists(room.dir / "场景备注.txt"));
+    // The settings editor shows the same captions once it has written the file.
+    room.editor.Enter();
+    for (const auto& [key, caption] : c.captions) EXPECT_EQ(room.editor.WallPanelCaption(key), caption) << key;
+  }
 }
 
 TEST(WallPanelMapping, SelectingAndChoosingTheVodScene) {

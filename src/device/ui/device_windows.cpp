@@ -15,7 +15,8 @@
 #include "app/ui/main_window.h"
 #include "app/ui/window_helpers.h"
 #include "device/transfer_text.h"
-#include "settings/wall_panel_captions.h"
+#include "scenes/scene_remarks.h"
+#include "settings/settings_editor.h"
 
 namespace v860 {
 
@@ -186,7 +187,7 @@ void UpgradeWindow::Open() {
   console_.activeEditor = ActiveEditor::kNone;
   info_->clear();
   // Keys 1..13 of the panel are the wall panel's scene keys.
-  const WallPanelCaptionList captions = WallPanelCaptions(console_.programFolder);
+  const WallPanelCaptions captions = ReadWallPanelCaptions(SceneRemarksFile(console_.programFolder));
   for (int n = 1; n <= kWallPanelKeys; ++n)
     keys_[static_cast<std::size_t>(n)]->setText(Q(captions[static_cast<std::size_t>(n)]));
   mainWindow_.ShowInMainWindow(this);

@@ -18,11 +18,9 @@ inline constexpr char kRedoCaption[] = "重做";
 QString UndoMenuText(const History& history);
 QString RedoMenuText(const History& history);
 
-// Undo or redo one step and show it: the window of the record, the record and its step
-// selected. False when there was nothing to undo or redo.
+// Undo or redo one step and show it through the console's record views: the window of the
+// record, the record and its step selected. False when there was nothing to undo or redo.
 bool UndoAndShow(ConsoleApp& app);
 bool RedoAndShow(ConsoleApp& app);
-// Shows the record a step restored (called by the two above).
-void ShowRestored(ConsoleApp& app, const Restored& restored);
 
 }  // namespace v860

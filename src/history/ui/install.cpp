@@ -6,16 +6,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <algorithm>
 
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
-#include "fixtures/ui/fixture_window.h"
 #include "history/ui/history_ui.h"
-#include "materials/ui/material_window.h"
-#include "programs/ui/program_window.h"
-#include "scenes/scene_editor.h"
-#include "scenes/ui/scene_window.h"
 
 namespace v860 {
 
@@ -73,68 +67,25 @@ QString RedoMenuText(const History& history) {
   return QString::fromUtf8(d.empty() ? std::string(kRedoCaption) : std::string(kRedoCaption) + " " + d);
 }
 
-void ShowRestored(ConsoleApp& app, const Restored& restored) {
-  Console& console = *app.console;
-  const HistoryPlace& place = restored.place;
-  const Touch& record = place.record;
-  switch (record.kind) {
-    case Touch::Kind::kMaterial:
-    case Touch::Kind::kMaterials:
-      console.selection.fixture = record.a;
-      if (record.b >= 1) console.selection.material = record.b;
-      if (auto* materials = FindOwned<MaterialWindow>(app); materials && materials->model().CanEdit()) {
-        // Shown as restored, on the step and unit of the change: entering would normalise it.
-        materials->ShowRestored(place.step, place.unit);
-        return;
-      }
-      // The fixture has no units or channels now: its window shows the material.
-      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Open();
-      return;
-    case Touch::Kind::kFixture:
-      console.selection.fixture = record.a;
-      if (place.step >= 1 && place.step <= kMaterialsPerFixture) console.selection.material = place.step;
-      if (FixtureWindow* fixtures = FindFixtureWindow(app)) fixtures->Open();
-      return;
-    case Touch::Kind::kProgram:
-      if (console.openProgramEditor)
-        console.openProgramEditor(record.a, ProgramDescription(console.project.settings, record.a));
-      if (ProgramWindow* programs = FindProgramWindow(app); programs && place.step >= 1) {
-        programs->model().GoToStep(place.step);
-        programs->ShowCurrentStep(false);
-      }
-      return;
-    case Touch::Kind::kScene:
-    case Touch::Kind::kScenes:
-      if (SceneWindow* scenes = FindSceneWindow(app)) {
-        scenes->Open();
-        if (record.a >= 1) scenes->SelectScene(record.a);
-      }
-      return;
-    case Touch::Kind::kSettings:
-      if (app.window && app.window->openGlobalSettings) app.window->openGlobalSettings();
-      return;
-    case Touch::Kind::kProject:
-      console.ProjectReplaced();
-      return;
-  }
-}
-
 bool UndoAndShow(ConsoleApp& app) {
   if (app.console->RefusedDuringTransfer()) return false;
   const std::optional<Restored> restored = app.console->history.Undo();
-  if (restored) ShowRestored(app, *restored);
+  if (restored) app.console->ShowRecord(restored->place);
   return restored.has_value();
 }
 
 bool RedoAndShow(ConsoleApp& app) {
   if (app.console->RefusedDuringTransfer()) return false;
   const std::optional<Restored> restored = app.console->history.Redo();
-  if (restored) ShowRestored(app, *restored);
+  if (restored) app.console->ShowRecord(restored->place);
   return restored.has_value();
 }
 
 void ConnectHistory(ConsoleApp& app) {
   MainWindow& window = *app.window;
+  Console& console = *app.console;
+  // An undone load or upload: every editor redraws the project it gave back.
+  console.SetRecordView(Touch::Kind::kProject, [&console](const HistoryPlace&) { console.ProjectReplaced(); });
   QMenu* menu = window.menuBar()->addMenu(QStringLiteral("  编辑  "));
   menu->setObjectName(QStringLiteral("编辑"));
   menu->menuAction()->setObjectName(QStringLiteral("编辑"));

@@ -35,6 +35,20 @@ void ConnectMaterials(ConsoleApp& app) {
   console.onProjectReplaced.push_back([materials] {
     if (materials) materials->ProjectReplaced();
   });
+  const auto showMaterial = [materials, &console](const HistoryPlace& place) {
+    const Touch& record = place.record;
+    console.selection.fixture = record.a;
+    if (record.b >= 1) console.selection.material = record.b;
+    if (materials && materials->model().CanEdit()) {
+      // Shown as restored, on the step and unit of the change: entering would normalise it.
+      materials->ShowRestored(place.step, place.unit);
+      return;
+    }
+    // The fixture has no units or channels now: its window shows the material.
+    console.ShowRecord({Touch::Fixture(record.a), record.b, 0});
+  };
+  console.SetRecordView(Touch::Kind::kMaterial, showMaterial);
+  console.SetRecordView(Touch::Kind::kMaterials, showMaterial);
   const auto shown = [materials, &app] {
     return materials && app.window && app.window->LastShown() == materials.data();
   };

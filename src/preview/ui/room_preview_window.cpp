@@ -257,9 +257,8 @@ RoomPreviewWindow::RoomPreviewWindow(Console& console, QWidget* parent) : QWidge
 }
 
 bool RoomPreviewWindow::TakeFixtures() {
-  if (taken_ && console_.project.fixtures == fixtures_) return false;
-  taken_ = true;
-  fixtures_ = console_.project.fixtures;
+  if (!fixturesChanged_) return false;
+  fixturesChanged_ = false;
   layout_ = LayoutOf(console_.project);
   return true;
 }
@@ -298,6 +297,8 @@ void RoomPreviewWindow::showEvent(QShowEvent* event) {
 
 void RoomPreviewWindow::Open() {
   if (!isVisible()) {
+    // Taken whole: a tool may have set the fixtures without a change to announce.
+    fixturesChanged_ = true;
     TakeFixtures();
     LampColours(layout_, frame_, colours_);
     board_->Relayout(console_.project);

@@ -21,7 +21,11 @@ class RoomPreviewWindow : public QWidget {
 
   // A room frame was queued; shown at once when the window is open.
   void ShowFrame(const RoomFrame& frame);
-  // Takes fixture changes (names, units, addresses, descriptions) into the open window.
+  // The fixtures changed (names, units, addresses, descriptions): the next Refresh takes them.
+  void FixturesChanged() { fixturesChanged_ = true; }
+  // Whether an open window has fixture changes to take.
+  bool RefreshDue() const { return fixturesChanged_ && isVisible(); }
+  // Takes the fixture changes announced into the open window.
   void Refresh();
   // Open, in front, activated; the first time beside the editors, below the menu bar.
   void Open();
@@ -41,13 +45,12 @@ class RoomPreviewWindow : public QWidget {
  private:
   // The first opening's place: beside the editors, never over the menu bar or off the screen.
   void PlaceBesideEditors(const QRect& avail);
-  // The layout of the project's fixtures; true when they changed since last taken.
+  // The layout of the project's fixtures, taken anew when they changed; true when it was.
   bool TakeFixtures();
 
   Console& console_;
   RoomLayout layout_;
-  std::array<Fixture, kFixtures + 1> fixtures_{};
-  bool taken_ = false;
+  bool fixturesChanged_ = true;
   bool placed_ = false;  // the installer's own place is kept after the first opening
   RoomFrame frame_{};
   std::vector<LampColour> colours_, next_;

@@ -3,6 +3,7 @@
 #include "app/text.h"
 #include "app/ui/startup.h"
 #include "programs/ui/program_window.h"
+#include "scenes/scene_editor.h"
 
 namespace v860 {
 
@@ -19,6 +20,14 @@ void ConnectPrograms(ConsoleApp& app) {
     programs->Open(program, Utf16(description));
   };
   console.onProjectReplaced.push_back([programs] { programs->ProjectReplaced(); });
+  console.SetRecordView(Touch::Kind::kProgram, [programs, &console](const HistoryPlace& place) {
+    const int program = place.record.a;
+    programs->Open(program, Utf16(ProgramDescription(console.project.settings, program)));
+    if (place.step >= 1) {
+      programs->model().GoToStep(place.step);
+      programs->Fun_当前步数据赋值(false);
+    }
+  });
 }
 
 }  // namespace v860

@@ -30,6 +30,12 @@ void ConnectScenes(ConsoleApp& app) {
   console.onRoomSettingsChanged.push_back([w = QPointer<SceneWindow>(scenes)] {
     if (w) w->RoomSettingsChanged();
   });
+  const auto showScene = [scenes](const HistoryPlace& place) {
+    scenes->Fun_进入界面();
+    if (place.record.a >= 1) scenes->Command普通场景_Click(place.record.a);
+  };
+  console.SetRecordView(Touch::Kind::kScene, showScene);
+  console.SetRecordView(Touch::Kind::kScenes, showScene);
 }
 
 }  // namespace v860

@@ -24,6 +24,7 @@ void ConnectSettings(ConsoleApp& app) {
   app.window->SetMenuHandler(QStringLiteral("全局设置"), open);
   // Answering No to the exit question, and every project load, open this window.
   app.window->openGlobalSettings = open;
+  console.SetRecordView(Touch::Kind::kSettings, [open](const HistoryPlace&) { open(); });
   console.link.SetReplyHandler(ReplySlot::kInfrared, [w = QPointer<SettingsWindow>(settings)](const Reply& reply) {
     if (w) w->OnInfraredReply(reply);
   });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "materials/ui/material_window.h"
 #include "programs/ui/program_window.h"
 #include "scenes/ui/scene_window.h"
+#include "settings/ui/settings_window.h"
 #include "support/console_ticks.h"
 #include "support/find_widget.h"
 #include "support/input.h"
@@ -85,6 +87,13 @@ struct Room : ::testing::Test {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Action("撤销")).center());
     EXPECT_FALSE(menu->isVisible());
   }
+  void RedoInMenu() {
+    QMenu* menu = OpenEditMenu();
+    ASSERT_TRUE(Action("重做")->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Action("重做")).center());
+    EXPECT_FALSE(menu->isVisible());
+  }
+  void Open(const char* menuEntry) { app->window->MenuAction(Q(menuEntry))->trigger(); }
 };
 
 TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
@@ -169,6 +178,112 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
   EXPECT_EQ(app->window->LastShown(), fixtures);
   EXPECT_EQ(fixtures->model().EditedFixture(), 2);
   EXPECT_EQ(project().fixtures[2].name, u"摇头");
+}
+
+// Each kind of record: edited in its window, then the user goes elsewhere; Ctrl+Z brings
+// the window up on the record as it was, 编辑 → 重做 on the record as edited. Each window
+// registers its own view of the record: one that is missing leaves the user where they are.
+TEST_F(Room, UndoAndRedoBringUpTheWindowOfEachKindOfRecord) {
+  FixtureWindow* fixtures = FindFixtureWindow(*app);
+  ProgramWindow* programs = FindProgramWindow(*app);
+  SceneWindow* scenes = FindSceneWindow(*app);
+  SettingsWindow* settings = FindSettingsWindow(*app);
+  ASSERT_TRUE(fixtures && programs && scenes && settings);
+  struct Case {
+    const char* kind;
+    QWidget* window;
+    std::function<void()> edit;       // through the window, as the user does
+    std::function<void()> elsewhere;  // another window, another record
+    std::function<QString()> shown;   // the record the window shows and its edited value
+    QString before, after;
+  };
+  const Case cases[] = {
+      {"material", materials,
+       [&] { test::TypeOver(Find<QLineEdit>(materials, Q("Text数值(1)")), Q("77")); },
+       [&] {
+         Open("灯具");
+         test::ClickButton(fixtures, ui::ControlName("Command灯具", 1));
+       },
+       [&] {
+         const EditorSelection& s = app->console->selection;
+         return QStringLiteral("%1.%2 %3").arg(s.fixture).arg(s.material).arg(
+             Find<QLineEdit>(materials, Q("Text数值(1)"))->text());
+       },
+       Q("2.3 10"), Q("2.3 77")},
+      {"fixture", fixtures,
+       [&] {
+         Open("灯具");
+         test::ClickButton(fixtures, ui::ControlName("Command灯具", 2));
+         test::TypeOver(Find<QLineEdit>(fixtures, Q("Text灯具名称")), Q("换名"));
+       },
+       [&] {
+         test::ClickButton(fixtures, ui::ControlName("Command灯具", 1));
+         Open("场景");
+       },
+       [&] {
+         return QStringLiteral("%1 %2").arg(fixtures->model().EditedFixture()).arg(
+             Find<QLineEdit>(fixtures, Q("Text灯具名称"))->text());
+       },
+       Q("2 摇头"), Q("2 换名")},
+      {"program", programs,
+       [&] {
+         Open("场景");
+         test::RightClick(Find<QPushButton>(scenes, ui::ControlName("Command程序", 5)));
+         ASSERT_EQ(app->window->LastShown(), programs);
+         test::ClickButton(programs, Q("Command加一步"));
+       },
+       [&] {
+         Open("场景");
+         test::RightClick(Find<QPushButton>(scenes, ui::ControlName("Command程序", 6)));
+         Open("灯具");
+       },
+       [&] {
+         return QStringLiteral("%1 %2").arg(programs->model().CurrentProgram()).arg(programs->model().StepCount());
+       },
+       Q("5 0"), Q("5 1")},
+      {"scene", scenes,
+       [&] {
+         Open("场景");
+         test::ClickButton(scenes, ui::ControlName("Command普通场景", 4));
+         test::Pick(Find<QComboBox>(scenes, ui::ControlName("Combo调光", 1)), 7);
+       },
+       [&] {
+         test::ClickButton(scenes, ui::ControlName("Command普通场景", 1));
+         Open("灯具");
+       },
+       [&] {
+         return QStringLiteral("%1 %2").arg(scenes->model().CurrentScene()).arg(
+             Find<QComboBox>(scenes, ui::ControlName("Combo调光", 1))->currentIndex());
+       },
+       Q("4 0"), Q("4 7")},
+      {"global settings", settings,
+       [&] {
+         Open("全局设置");
+         test::Tick(Find<QCheckBox>(settings, Q("Check开启场景独立时间")));
+       },
+       [&] { Open("灯具"); },
+       [&] { return Find<QCheckBox>(settings, Q("Check开启场景独立时间"))->isChecked() ? Q("on") : Q("off"); },
+       Q("off"), Q("on")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    c.edit();
+    EXPECT_EQ(c.shown(), c.after);
+    c.elsewhere();
+    ASSERT_NE(app->window->LastShown(), c.window);
+    test::TickFor(*app, 100);
+
+    QTest::keyClick(app->window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(app->window->LastShown(), c.window);
+    EXPECT_EQ(c.shown(), c.before);
+    c.elsewhere();
+    test::TickFor(*app, 100);
+
+    RedoInMenu();
+    EXPECT_EQ(app->window->LastShown(), c.window);
+    EXPECT_EQ(c.shown(), c.after);
+    test::TickFor(*app, 100);
+  }
 }
 
 TEST_F(Room, UndoKeysActInAValueBoxOnTheHistory) {

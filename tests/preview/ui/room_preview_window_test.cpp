@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include "materials/ui/material_window.h"
 #include "support/console_ticks.h"
 #include "support/find_widget.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
@@ -88,6 +90,14 @@ struct Room {
     QAction* entry = app->window->findChild<QAction*>(Q("房间预览"));
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(device, Qt::LeftButton, {}, device->actionGeometry(entry).center());
+  }
+
+  // Types an address for a unit in the fixture window, as the installer does.
+  void TypeAddress(int fixture, int unit, const char* address) {
+    app->window->MenuAction(Q("灯具"))->trigger();
+    FixtureWindow* fixtures = FindFixtureWindow(*app);
+    QTest::mouseClick(Find<QPushButton>(fixtures, ControlName("Command灯具", fixture)), Qt::LeftButton);
+    test::TypeOver(Find<QComboBox>(fixtures, ControlName("Combo地址", unit))->lineEdit(), Q(address));
   }
 
   // The colour painted at each lamp, read from a grab of the window.
@@ -180,10 +190,45 @@ TEST(RoomPreview, ShortcutOpensItAndTheProgramDemoPlaysOnIt) {
   // Leaving the program stops its frames; a fixture given an address gets its lamp with no
   // frame sent.
   room.app->console->activeEditor = ActiveEditor::kNone;
-  room.project().fixtures[4].unitAddress[2] = 200;
+  room.TypeAddress(4, 2, "200");
   room.Run(200);
   ASSERT_EQ(room.preview->Layout().lamps.size(), 5u);
   EXPECT_EQ(room.Painted(), (std::vector<QColor>{kGreen, kGreen, kGreen, kDark, kDark}));
+}
+
+// Fixture edits send no frame: the preview hears of them as they are made and undone, and
+// takes them within one 200 ms tick; while nothing changes it asks for no tick at all.
+TEST(RoomPreview, FollowsFixtureEditsAndTheirUndoAndSleepsBetween) {
+  Room room;
+  room.OpenFromMenu();
+  ASSERT_TRUE(room.preview->isVisible());
+  ASSERT_EQ(room.preview->Layout().lamps.size(), 4u);
+  Scheduler& scheduler = room.app->console->scheduler;
+  room.Run(200);
+  EXPECT_EQ(scheduler.NextDueMs(), kDueNever);
+
+  room.TypeAddress(4, 2, "200");
+  ASSERT_EQ(room.project().fixtures[4].unitAddress[2], 200);
+  room.Run(200);
+  EXPECT_EQ(room.preview->Layout().lamps.size(), 5u);
+  EXPECT_EQ(room.Painted().size(), 5u);
+  EXPECT_EQ(scheduler.NextDueMs(), kDueNever);
+
+  QTest::keyClick(room.app->window.get(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(room.project().fixtures[4].unitAddress[2], 0);
+  room.Run(200);
+  EXPECT_EQ(room.preview->Layout().lamps.size(), 4u);
+  EXPECT_EQ(scheduler.NextDueMs(), kDueNever);
+
+  // Closed, it takes nothing; opened again, it shows the fixtures as they are.
+  QTest::keyClick(room.preview, Qt::Key_Escape);
+  ASSERT_FALSE(room.preview->isVisible());
+  QTest::keyClick(room.app->window.get(), Qt::Key_Y, Qt::ControlModifier);
+  room.Run(200);
+  EXPECT_EQ(room.preview->Layout().lamps.size(), 4u);
+  EXPECT_EQ(scheduler.NextDueMs(), kDueNever);
+  room.OpenFromMenu();
+  EXPECT_EQ(room.preview->Layout().lamps.size(), 5u);
 }
 
 }  // namespace
