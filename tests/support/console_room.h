@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSize>
+#include <QString>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@ struct RoomOptions {
   bool active = false;
   // Lines of set.ini written before start-up, after its version line; empty: a fresh folder.
   std::string settings;
+  // A project file named on the command line; empty: none.
+  QString projectFile;
 
   RoomOptions& Size(QSize s) {
     size = s;
@@ -45,7 +49,74 @@ struct RoomOptions {
     settings = std::move(lines);
     return *this;
   }
+  RoomOptions& ProjectFile(QString file) {
+    projectFile = std::move(file);
+    return *this;
+  }
 };
+
+namespace detail {
+
+inline QMenu* MenuHolding(QAction* entry) {
+  for (QObject* holder : entry->associatedObjects())
+    if (auto* menu = qobject_cast<QMenu*>(holder)) return menu;
+  return nullptr;
+}
+
+inline void OpenMenu(QMenuBar* bar, QMenu* menu) {
+  if (menu->isVisible()) return;
+  QAction* own = menu->menuAction();
+  if (bar->actions().contains(own)) {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(own).center());
+  } else {
+    QMenu* outer = MenuHolding(own);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(bar, outer));
+    QTest::mouseClick(outer, Qt::LeftButton, {}, outer->actionGeometry(own).center());
+  }
+  ASSERT_TRUE(menu->isVisible()) << menu->objectName().toStdString();
+}
+
+}  // namespace detail
+
+// A menu entry chosen as a person chooses it: an entry of the bar clicked there; an entry of
+// a menu clicked in the opened menu (its own menu opened first).
+inline void ChooseMenu(ConsoleApp& app, const char* name) {
+  QAction* entry = app.window->findChild<QAction*>(Q(name));
+  ASSERT_NE(entry, nullptr) << name;
+  ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << name;
+  QMenuBar* bar = app.window->menuBar();
+  if (bar->actions().contains(entry)) {
+    const QRect at = bar->actionGeometry(entry);
+    ASSERT_FALSE(at.isEmpty()) << name << " is not on the menu bar";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, at.center());
+    return;
+  }
+  QMenu* menu = detail::MenuHolding(entry);
+  ASSERT_NE(menu, nullptr) << name << " is in no menu";
+  ASSERT_NO_FATAL_FAILURE(detail::OpenMenu(bar, menu));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+}
+
+// The material editor on `material` of `fixture`, entered as the installer enters it: 灯具,
+// the fixture's button, the material in the list, 编辑素材. Returns the window shown then.
+inline QWidget* OpenMaterialEditor(ConsoleApp& app, int fixture, int material) {
+  ChooseMenu(app, "灯具");
+  QWidget* fixtures = app.window->LastShown();
+  if (!fixtures) {
+    ADD_FAILURE() << "no fixture window";
+    return nullptr;
+  }
+  Click(Find<QPushButton>(fixtures, Name("Command灯具", fixture)));
+  auto* list = Find<QListWidget>(fixtures, "List素材");
+  if (!list || list->count() < material) {
+    ADD_FAILURE() << "no material " << material << " in the list";
+    return nullptr;
+  }
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(material - 1)).center());
+  ClickButton(fixtures, "Command编辑素材");
+  return app.window->LastShown();
+}
 
 class ConsoleRoom {
  public:
@@ -57,7 +128,12 @@ class ConsoleRoom {
 
   void Start(const RoomOptions& options = {}) {
     if (!options.settings.empty()) dir.Write("set.ini", "版本=20161111\r\n" + options.settings);
-    app = StartTicked(dir.path(), dialogs);
+    StartOptions start;
+    start.dialogs = &dialogs;
+    start.clock = std::make_unique<FakeClock>();
+    start.manualTicks = true;
+    start.projectFile = options.projectFile;
+    app = StartConsole(QString::fromStdString(dir.path().string()), std::move(start));
     if (!options.size.isEmpty()) app->window->resize(options.size);
     app->window->show();
     if (options.active) {
@@ -79,69 +155,12 @@ class ConsoleRoom {
   std::vector<std::string> Queued() const { return {console().link.Queue().begin(), console().link.Queue().end()}; }
   std::string LastCommand() const { return console().link.Queue().empty() ? "" : console().link.Queue().back(); }
 
-  // A menu entry chosen as a person chooses it: an entry of the bar clicked there; an entry
-  // of a menu clicked in the opened menu (its own menu opened first).
-  void ChooseMenu(const char* name) {
-    QAction* entry = app->window->findChild<QAction*>(Q(name));
-    ASSERT_NE(entry, nullptr) << name;
-    ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << name;
-    QMenuBar* bar = app->window->menuBar();
-    if (bar->actions().contains(entry)) {
-      const QRect at = bar->actionGeometry(entry);
-      ASSERT_FALSE(at.isEmpty()) << name << " is not on the menu bar";
-      QTest::mouseClick(bar, Qt::LeftButton, {}, at.center());
-      return;
-    }
-    QMenu* menu = MenuHolding(entry);
-    ASSERT_NE(menu, nullptr) << name << " is in no menu";
-    ASSERT_NO_FATAL_FAILURE(OpenMenu(menu));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-  }
-
-  // The material editor on `material` of `fixture`, entered as the installer enters it: 灯具,
-  // the fixture's button, the material in the list, 编辑素材. Returns the editor.
-  QWidget* OpenMaterialEditor(int fixture, int material) {
-    ChooseMenu("灯具");
-    QWidget* fixtures = Shown();
-    if (!fixtures) {
-      ADD_FAILURE() << "no fixture window";
-      return nullptr;
-    }
-    Click(Find<QPushButton>(fixtures, Name("Command灯具", fixture)));
-    auto* list = Find<QListWidget>(fixtures, "List素材");
-    if (!list || list->count() < material) {
-      ADD_FAILURE() << "no material " << material << " in the list";
-      return nullptr;
-    }
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(material - 1)).center());
-    ClickButton(fixtures, "Command编辑素材");
-    return Shown();
-  }
+  void ChooseMenu(const char* name) { test::ChooseMenu(*app, name); }
+  QWidget* OpenMaterialEditor(int fixture, int material) { return test::OpenMaterialEditor(*app, fixture, material); }
 
   TempFolder dir;
   ScriptedDialogs dialogs;
   std::unique_ptr<ConsoleApp> app;
-
- private:
-  static QMenu* MenuHolding(QAction* entry) {
-    for (QObject* holder : entry->associatedObjects())
-      if (auto* menu = qobject_cast<QMenu*>(holder)) return menu;
-    return nullptr;
-  }
-  void OpenMenu(QMenu* menu) {
-    if (menu->isVisible()) return;
-    QAction* own = menu->menuAction();
-    QMenuBar* bar = app->window->menuBar();
-    if (bar->actions().contains(own)) {
-      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(own).center());
-    } else {
-      QMenu* outer = MenuHolding(own);
-      ASSERT_NE(outer, nullptr);
-      ASSERT_NO_FATAL_FAILURE(OpenMenu(outer));
-      QTest::mouseClick(outer, Qt::LeftButton, {}, outer->actionGeometry(own).center());
-    }
-    ASSERT_TRUE(menu->isVisible()) << menu->objectName().toStdString();
-  }
 };
 
 }  // namespace v860::test

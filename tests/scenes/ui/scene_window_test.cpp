@@ -20,9 +20,8 @@
 #include <cstdio>
 
 #include "app/ui/startup.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/temp_folder.h"
+#include "programs/ui/program_window.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -34,22 +33,15 @@ using test::Tick;
 
 bool Green(QWidget* w) { return w->styleSheet().contains(QStringLiteral("128, 255, 128")); }
 
-struct Room {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct Room : test::ConsoleRoom {
   SceneWindow* window = nullptr;
 
   void Start() {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 768);
-    app->window->show();
+    ConsoleRoom::Start();
     window = FindSceneWindow(*app);
   }
-  void Open() { app->window->MenuAction(Q("场景"))->trigger(); }
-  Console& console() { return *app->console; }
+  void Open() { ChooseMenu("场景"); }
   Scene& scene(int n) { return console().project.scenes[static_cast<std::size_t>(n)]; }
-  std::string LastCommand() { return console().link.Queue().empty() ? "" : console().link.Queue().back(); }
   QPushButton* Program(int p) { return Find<QPushButton>(window, Name("Command程序", p)); }
   QPushButton* SceneButton(int n) { return Find<QPushButton>(window, Name("Command普通场景", n)); }
 };
@@ -94,7 +86,7 @@ TEST(SceneWindow, ControlsCaptionsAndTheRemarksFile) {
 
   // The settings window's first opening names the unnamed scenes in the remarks file: the
   // scene buttons follow without the scene window being opened again.
-  room.app->window->MenuAction(Q("全局设置"))->trigger();
+  room.ChooseMenu("全局设置");
   EXPECT_EQ(room.SceneButton(1)->text(), Q("[1]动感"));
   EXPECT_EQ(room.SceneButton(3)->text(), Q("[3]明亮"));
 }
@@ -201,16 +193,11 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
 TEST(SceneWindow, RightClickOpensTheProgramEditor) {
   Room room;
   room.Start();
-  std::vector<std::pair<int, std::string>> opened;
-  room.console().openProgramEditor = [&](int p, const std::string& description) {
-    opened.emplace_back(p, description);
-    room.console().activeEditor = ActiveEditor::kNone;
-  };
   room.Open();
   const auto before = room.scene(1);
   QTest::mousePress(room.Program(55), Qt::RightButton);
   QTest::mouseRelease(room.Program(55), Qt::RightButton);
-  EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{55, "低音程序 - 5"}}));
+  EXPECT_EQ(room.Shown(), room.Owned<ProgramWindow>());
   EXPECT_EQ(room.console().activeEditor, ActiveEditor::kProgram);
   EXPECT_EQ(room.scene(1), before);  // a right click chooses nothing
 }
@@ -267,7 +254,7 @@ TEST(SceneWindow, FitsTheLaptopScreenOpensAndSwitchesScenesQuickly) {
   // Opening again after another window was shown: the controls exist already.
   double open = 0;
   for (int round = 0; round < 3; ++round) {
-    room.app->window->MenuAction(Q("灯具"))->trigger();
+    room.ChooseMenu("灯具");
     QApplication::processEvents();
     open = std::max(open, Measure([&] { room.Open(); }));
   }
