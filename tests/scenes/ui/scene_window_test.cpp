@@ -126,7 +126,8 @@ TEST(SceneWindow, ClickingProgramsAndScenes) {
   EXPECT_TRUE(Green(room.Program(10)));
 }
 
-TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
+// Relays, a dimmer and DMX control each send the scene's relay command.
+TEST(SceneWindow, RelaysDimmersAndDmxControlSendTheRelayCommand) {
   Room room;
   room.Start();
   room.console().project.settings.sceneIndependentTime = 1;
@@ -153,7 +154,14 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
   EXPECT_EQ(room.LastCommand(), "65000000000000000000000000020000000000");
   Tick(dmx);
   EXPECT_TRUE(relay4->isVisible());
+}
 
+// One microphone effect at a time, and the video source.
+TEST(SceneWindow, MicrophoneEffectsExcludeEachOtherAndTheVideoSourceIsStored) {
+  Room room;
+  room.Start();
+  room.Open();
+  SceneWindow* w = room.window;
   auto* mic2 = Find<QCheckBox>(w, Q("Mic2"));
   auto* mic4 = Find<QCheckBox>(w, Q("Mic4"));
   Tick(mic2);
@@ -164,8 +172,17 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
   EXPECT_EQ(room.scene(1).micEffect, 0);
   Tick(Find<QCheckBox>(w, Q("video2")));
   EXPECT_EQ(room.scene(1).videoSource, 2);
+}
 
-  // Scene-independent time on: each scene shows its own duration, 0 shown as 20.
+// Scene-independent time on: each scene shows its own duration, 0 shown as 20; a scene that
+// stored values outside the lists shows them without storing anything.
+TEST(SceneWindow, DurationsAndStepModesPerScene) {
+  Room room;
+  room.Start();
+  room.console().project.settings.sceneIndependentTime = 1;
+  room.Open();
+  SceneWindow* w = room.window;
+  Tick(Find<QCheckBox>(w, Q("video2")));
   auto* duration = Find<QComboBox>(w, Q("Combo声控持续时间"));
   EXPECT_TRUE(duration->isVisible());
   EXPECT_EQ(duration->currentText(), Q("20"));
