@@ -23,7 +23,7 @@
 namespace v860 {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
+using test::Q;
 
 template <typename T>
 T* Find(QObject* parent, const QString& name) {
