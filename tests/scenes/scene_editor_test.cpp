@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/key_value.h"
-#include "support/temp_folder.h"
+#include "support/offline_console.h"
 
 namespace v860 {
 namespace {
 
-struct Room {
-  test::TempFolder dir;
-  FakeClock clock;
-  ScriptedDialogs dialogs;
-  Console console{clock, dialogs, dir.path()};
-  SceneEditor editor{console};
+struct Room : test::OfflineConsole {
+  SceneEditor editor{*console};
 
-  Scene& scene(int n) { return console.project.scenes[static_cast<std::size_t>(n)]; }
-  std::string LastCommand() const { return console.link.Queue().empty() ? "" : console.link.Queue().back(); }
+  Scene& scene(int n) { return project.scenes[static_cast<std::size_t>(n)]; }
 };
 
 std::string RelayHex(std::initializer_list<int> bytes) {
@@ -140,7 +135,7 @@ TEST(SceneEditor, RenderingRepairsTheSceneAndSendsItsRelays) {
   s.vodAudioProgram = 141;
   s.voiceControlDuration = 0;
   s.relayLevels[4] = 1;
-  room.console.keptOnRelays[2] = true;
+  room.console->keptOnRelays[2] = true;
   room.editor.Enter();
   EXPECT_EQ(room.editor.CurrentScene(), 1);
   room.editor.SelectScene(2);
@@ -235,15 +230,15 @@ TEST(SceneEditor, RightClickOpensTheProgramEditorWithTheDemoOwningTheOutput) {
   Room room;
   room.editor.Enter();
   EXPECT_FALSE(room.editor.OpenProgram(55));  // no program editor installed
-  EXPECT_EQ(room.console.activeEditor, ActiveEditor::kNone);
+  EXPECT_EQ(room.console->activeEditor, ActiveEditor::kNone);
   std::vector<int> opened;
-  room.console.openProgramEditor = [&](int p, const std::string&) {
+  room.console->openProgramEditor = [&](int p, const std::string&) {
     opened.push_back(p);
-    room.console.activeEditor = ActiveEditor::kNone;  // as showing a window does
+    room.console->activeEditor = ActiveEditor::kNone;  // as showing a window does
   };
   EXPECT_TRUE(room.editor.OpenProgram(55));
   EXPECT_EQ(opened, std::vector<int>{55});
-  EXPECT_EQ(room.console.activeEditor, ActiveEditor::kProgram);
+  EXPECT_EQ(room.console->activeEditor, ActiveEditor::kProgram);
   EXPECT_FALSE(room.editor.OpenProgram(152));
 
   struct Case {
@@ -255,7 +250,7 @@ TEST(SceneEditor, RightClickOpensTheProgramEditorWithTheDemoOwningTheOutput) {
                         {116, true, "快拍程序 - 1"},     {151, false, "VOD视频 - 2"}, {137, false, "烟机程序 - 2"},
                         {104, false, "摇麦触发程序 - 4"}};
   for (const Case& c : cases) {
-    room.console.project.settings.fastBeatEnabled = c.fastBeat ? 1 : 0;
+    room.console->project.settings.fastBeatEnabled = c.fastBeat ? 1 : 0;
     EXPECT_EQ(room.editor.ProgramDescription(c.program), c.text) << c.program;
   }
 }

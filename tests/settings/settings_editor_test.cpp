@@ -6,23 +6,18 @@
 
 #include "app/key_value.h"
 #include "link/link_replies.h"
-#include "support/temp_folder.h"
+#include "support/offline_console.h"
 
 namespace v860 {
 namespace {
 
-struct Room {
-  Room() { console.StartUp(); }
+struct Room : test::OfflineConsole {
+  Room() { console->StartUp(); }
 
-  test::TempFolder dir;
-  FakeClock clock;
-  ScriptedDialogs dialogs;
-  Console console{clock, dialogs, dir.path()};
-  SceneEditor scenes{console};
-  SettingsEditor editor{console};
+  SceneEditor scenes{*console};
+  SettingsEditor editor{*console};
 
-  GlobalSettings& settings() { return console.project.settings; }
-  std::string LastCommand() const { return console.link.Queue().empty() ? "" : console.link.Queue().back(); }
+  GlobalSettings& settings() { return project.settings; }
   std::string Remark(const std::string& key) const { return ReadKeyValue(dir / "场景备注.txt", key); }
 };
 
@@ -116,8 +111,8 @@ TEST(SettingsEditor, EnteringNormalisesTheRoomSettings) {
   s.valve860T = 3;
   s.exhaust860T = 2;
   s.smokeMachine = 30;
-  room.console.project.scenes[7].voiceControlDuration = 0;
-  room.console.project.scenes[8].voiceControlDuration = 35;
+  room.console->project.scenes[7].voiceControlDuration = 0;
+  room.console->project.scenes[8].voiceControlDuration = 35;
   room.editor.Enter();
   EXPECT_EQ(s.micShakeTime, 0);
   EXPECT_EQ(s.micShakeMode, 0);
@@ -132,9 +127,9 @@ TEST(SettingsEditor, EnteringNormalisesTheRoomSettings) {
   EXPECT_EQ(s.valve860T, 0);
   EXPECT_EQ(s.exhaust860T, 0);
   EXPECT_EQ(s.smokeMachine, 30);
-  EXPECT_EQ(room.console.project.scenes[7].voiceControlDuration, 20);
-  EXPECT_EQ(room.console.project.scenes[8].voiceControlDuration, 35);
-  EXPECT_EQ(room.console.project.scenes[50].voiceControlDuration, 20);
+  EXPECT_EQ(room.console->project.scenes[7].voiceControlDuration, 20);
+  EXPECT_EQ(room.console->project.scenes[8].voiceControlDuration, 35);
+  EXPECT_EQ(room.console->project.scenes[50].voiceControlDuration, 20);
 }
 
 // Each list's last entry is the last position stored; one past it is refused.
@@ -239,7 +234,7 @@ TEST(SettingsEditor, ListsAndTextsStoreOnlyWhatTheyOffer) {
 TEST(SettingsEditor, TellsTheConsoleWhatOtherEditorsShowOfIt) {
   Room room;
   int told = 0;
-  room.console.onRoomSettingsChanged.push_back([&] { ++told; });
+  room.console->onRoomSettingsChanged.push_back([&] { ++told; });
   room.editor.Enter();  // the first opening may write the remarks file
   EXPECT_EQ(told, 1);
   room.editor.Enter();
@@ -258,7 +253,7 @@ TEST(SettingsEditor, KeptOnRelaysGoToSetIniAndEveryFrame) {
   Room room;
   room.editor.Enter();
   room.editor.SetKeptOnRelay(3, true);
-  EXPECT_EQ(room.console.Setting("3继电器常开"), "1");
+  EXPECT_EQ(room.console->Setting("3继电器常开"), "1");
   const std::string frame = room.LastCommand();
   ASSERT_EQ(frame.size(), 2u + 533u * 2u);
   EXPECT_EQ(frame.substr(0, 2), "51");
@@ -270,29 +265,29 @@ TEST(SettingsEditor, KeptOnRelaysGoToSetIniAndEveryFrame) {
   room.scenes.Enter();
   EXPECT_EQ(room.LastCommand().substr(0, 10), "6500000100");
   room.editor.SetKeptOnRelay(3, false);
-  EXPECT_EQ(room.console.Setting("3继电器常开"), "0");
+  EXPECT_EQ(room.console->Setting("3继电器常开"), "0");
   // The room frame still waiting is replaced by the newer one: the room gets the latest.
   std::vector<std::string> roomFrames;
-  for (const std::string& command : room.console.link.Queue())
+  for (const std::string& command : room.console->link.Queue())
     if (command.substr(0, 2) == "51") roomFrames.push_back(command);
   EXPECT_EQ(roomFrames, std::vector<std::string>{BlankFrameCommand(KeptOnRelays{})});
 }
 
 TEST(SettingsEditor, SetIniSwitchesBackupAndAirConTest) {
   Room room;
-  room.console.SetSetting("排风1设置", "abc");
-  room.console.SetSetting("排风2设置", "0");
+  room.console->SetSetting("排风1设置", "abc");
+  room.console->SetSetting("排风2设置", "0");
   room.editor.Enter();
-  EXPECT_EQ(room.console.Setting("排风1设置"), "1");
-  EXPECT_EQ(room.console.Setting("排风2设置"), "0");
-  EXPECT_EQ(room.console.Setting("清除手动设置继电器"), "1");
+  EXPECT_EQ(room.console->Setting("排风1设置"), "1");
+  EXPECT_EQ(room.console->Setting("排风2设置"), "0");
+  EXPECT_EQ(room.console->Setting("清除手动设置继电器"), "1");
   EXPECT_TRUE(room.editor.ExhaustFan1SettingShown());
   EXPECT_FALSE(room.editor.ExhaustFan2SettingShown());
 
   EXPECT_EQ(room.editor.BackupIndex(), 0);
   room.editor.SetBackupIndex(2);
-  EXPECT_EQ(room.console.Setting("参数文件自动备份"), "2");
-  EXPECT_EQ(room.console.autoBackup.period, 60);
+  EXPECT_EQ(room.console->Setting("参数文件自动备份"), "2");
+  EXPECT_EQ(room.console->autoBackup.period, 60);
   EXPECT_EQ(room.editor.BackupIndex(), 2);
   room.editor.SetBackupIndex(7);
   EXPECT_EQ(room.editor.BackupIndex(), 2);
@@ -377,12 +372,12 @@ TEST(WallPanelMapping, SelectingAndChoosingTheVodScene) {
   EXPECT_EQ(room.editor.VodLabel(3), u"[3]明亮");
   room.editor.SelectWallPanel(3);
   room.editor.SetWallPanelVod(12);
-  EXPECT_EQ(room.console.project.wallPanelToVodScene[3], 12);
+  EXPECT_EQ(room.console->project.wallPanelToVodScene[3], 12);
   EXPECT_EQ(room.editor.VodLabel(3), u"[12]");
   room.editor.SetWallPanelVod(0);
   EXPECT_EQ(room.editor.VodLabel(3), u"空");
   room.editor.SetWallPanelVod(31);
-  EXPECT_EQ(room.console.project.wallPanelToVodScene[3], 0);
+  EXPECT_EQ(room.console->project.wallPanelToVodScene[3], 0);
   room.editor.SelectWallPanel(14);
   EXPECT_EQ(room.editor.SelectedWallPanel(), 3);
   const auto choices = room.editor.VodChoices();

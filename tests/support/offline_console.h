@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/console.h"
 #include "app/user_dialogs.h"
@@ -15,6 +16,9 @@ struct OfflineConsole {
   ScriptedDialogs dialogs;
   std::unique_ptr<Console> console = std::make_unique<Console>(clock, dialogs, dir.path());
   Project& project = console->project;
+
+  // The newest command waiting in the link's send queue.
+  std::string LastCommand() const { return console->link.Queue().empty() ? "" : console->link.Queue().back(); }
 };
 
 }  // namespace v860::test

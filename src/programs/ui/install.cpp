@@ -25,7 +25,7 @@ void ConnectPrograms(ConsoleApp& app) {
     programs->Open(program, Utf16(ProgramDescription(console.project.settings, program)));
     if (place.step >= 1) {
       programs->model().GoToStep(place.step);
-      programs->Fun_当前步数据赋值(false);
+      programs->ShowCurrentStep(false);
     }
   });
 }

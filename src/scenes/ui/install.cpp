@@ -31,8 +31,8 @@ void ConnectScenes(ConsoleApp& app) {
     if (w) w->RoomSettingsChanged();
   });
   const auto showScene = [scenes](const HistoryPlace& place) {
-    scenes->Fun_进入界面();
-    if (place.record.a >= 1) scenes->Command普通场景_Click(place.record.a);
+    scenes->Open();
+    if (place.record.a >= 1) scenes->SelectScene(place.record.a);
   };
   console.SetRecordView(Touch::Kind::kScene, showScene);
   console.SetRecordView(Touch::Kind::kScenes, showScene);

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -21,17 +22,12 @@
 #include "device/ui/live_output_owner.h"
 #include "doorplate/ui/door_plate_window.h"
 #include "fixtures/ui/fixture_window.h"
-#include "ipc/ui/receive_window.h"
 #include "link/ui/link_windows.h"
 #include "materials/ui/material_window.h"
-#include "materials/ui/quick_call_window.h"
 #include "programs/ui/program_window.h"
 #include "scenes/ui/scene_window.h"
 #include "settings/ui/settings_window.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/input.h"
-#include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -39,15 +35,8 @@ namespace {
 using test::Q;
 
 // A room with a fixture, a material with steps, a program and a scene that uses it.
-struct Room {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
-
-  Room() {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 736);
-    app->window->show();
+struct Room : test::ConsoleRoom {
+  Room() : ConsoleRoom(test::RoomOptions().Size({1366, 736})) {
     Project& p = project();
     Fixture& fx = p.fixtures[2];
     fx.name = u"摇头";
@@ -64,33 +53,49 @@ struct Room {
     p.programs[1].stepCount = 2;
     p.programs[1].SetStepMaterialSlot(1, 2, 1, 3);
     p.scenes[1].noBassPrograms[1] = 1;
-    app->console->selection.fixture = 2;
-    app->console->selection.material = 3;
   }
-  Project& project() { return app->console->project; }
-  void Menu(const char* name) { app->window->MenuAction(Q(name))->trigger(); }
+
+  // A window that floats over the main window, shown by the last click.
+  static QWidget* FloatingWindow(const QWidget* main) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) return w;
+    return nullptr;
+  }
 
   // Each window as the installer reaches it; `visit` runs on the shown window.
   void EveryWindow(const std::function<void(QWidget*)>& visit, bool withLinkWindows) {
     const auto shown = [&](const char* what) {
       SCOPED_TRACE(what);
-      QWidget* w = app->window->LastShown();
+      QWidget* w = Shown();
       ASSERT_NE(w, nullptr);
       visit(w);
     };
-    Menu("灯具");
+    const auto floating = [&](const char* what) {
+      SCOPED_TRACE(what);
+      QWidget* w = FloatingWindow(app->window.get());
+      ASSERT_NE(w, nullptr);
+      visit(w);
+      w->close();
+    };
+    ChooseMenu("灯具");
     shown("fixtures");
-    FindOwned<MaterialWindow>(*app)->Open();
+    OpenMaterialEditor(2, 3);
     shown("materials");
-    Menu("场景");
+    test::ClickButton(Shown(), "Command素材模板");
+    floating("quick call");
+    ChooseMenu("场景");
     shown("scenes");
-    ASSERT_TRUE(app->console->openProgramEditor);
-    app->console->openProgramEditor(1, "无低音程序 - 1");
+    // A right click on a program's button edits it.
+    test::RightClick(test::Find<QWidget>(Shown(), test::Name("Command程序", 1)));
     shown("programs");
-    Menu("全局设置");
+    ChooseMenu("全局设置");
     shown("settings");
-    Menu("门牌灯");
+    ChooseMenu("门牌灯");
     shown("door plate");
+    if (QAction* ola = app->window->findChild<QAction*>(Q("DMX输出(OLA)")); ola && ola->isEnabled()) {
+      ChooseMenu("DMX输出(OLA)");
+      floating("OLA");
+    }
     // The windows that only show what the controller does.
     std::vector<QWidget*> others;
     if (auto* host = FindLiveOutput(*app)) others = {host->demoWindow.get(), host->testWindow.get()};

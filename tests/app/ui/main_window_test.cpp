@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/ui/startup.h"
+#include "support/console_room.h"
 #include "support/console_ticks.h"
 #include "support/temp_folder.h"
 #include "support/wait_for.h"
@@ -13,7 +14,7 @@
 namespace v860 {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
+using test::Q;
 
 TEST(MainWindow, StartsOnAnEmptyFolder) {
   test::TempFolder dir;
@@ -110,15 +111,12 @@ TEST(MainWindow, IdleConsoleSleepsUntilWorkArrives) {
 }
 
 TEST(MainWindow, DownloadWithoutLinkSaysNotConnectedOnce) {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  auto app = test::StartTicked(dir.path(), dialogs);
-  QAction* download = app->window->MenuAction(Q("下载到设备"));
-  download->trigger();
-  download->trigger();
-  test::TickFor(*app, 60);
-  EXPECT_EQ(dialogs.informed, std::vector<std::string>{"未连接！"});
-  EXPECT_FALSE(app->console->pendingDownload.Pending());
+  test::ConsoleRoom room(test::RoomOptions{});
+  room.ChooseMenu("下载到设备");
+  room.ChooseMenu("下载到设备");
+  room.Tick(60);
+  EXPECT_EQ(room.dialogs.informed, std::vector<std::string>{"未连接！"});
+  EXPECT_FALSE(room.console().pendingDownload.Pending());
 }
 
 TEST(MainWindow, ExitAsksAndNoKeepsRunning) {

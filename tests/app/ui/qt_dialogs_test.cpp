@@ -14,13 +14,14 @@
 #include <QTimer>
 #include <functional>
 
+#include "support/find_widget.h"
 #include "support/input.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
+using test::Q;
 
 // Acts on the next modal window once it is shown (the call that shows it runs its own loop).
 void WhenModal(std::function<void(QWidget*)> act) {

@@ -8,33 +8,20 @@
 #include <QTest>
 
 #include "app/ui/startup.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/input.h"
-#include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
 
-struct Room {
-  Room() {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->show();
-    QAction* entry = app->window->MenuAction(QStringLiteral("门牌灯"));
-    EXPECT_TRUE(entry && entry->isEnabled());
-    entry->trigger();
+struct Room : test::ConsoleRoom {
+  Room() : ConsoleRoom(test::RoomOptions().Size({})) {
+    ChooseMenu("门牌灯");
     window = app->window->findChild<DoorPlateWindow*>(QStringLiteral("Form门牌灯"));
   }
   QRadioButton* Option(int index) const {
     return window->findChild<QRadioButton*>(QStringLiteral("Options(%1)").arg(index));
   }
-  std::vector<std::string> Queued() const {
-    return {app->console->link.Queue().begin(), app->console->link.Queue().end()};
-  }
 
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
   DoorPlateWindow* window = nullptr;
 };
 

@@ -24,11 +24,12 @@
 #include "support/find_widget.h"
 #include "support/input.h"
 #include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
+using test::Q;
 
 template <typename T>
 T* Find(QObject* parent, const QString& name) {
@@ -37,17 +38,12 @@ T* Find(QObject* parent, const QString& name) {
   return w;
 }
 
-struct Room : ::testing::Test {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct Room : ::testing::Test, test::ConsoleRoom {
   MaterialWindow* materials = nullptr;
 
   // Fixture 2 with 6 channels and 3 units; material 3 of 4 steps shown in its editor.
   void SetUp() override {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 768);
-    app->window->show();
+    Start();
     Project& p = project();
     p.fixtures[2].name = u"摇头";
     p.fixtures[2].channelCount = 6;
@@ -60,16 +56,9 @@ struct Room : ::testing::Test {
       m.SetStepTime(s, 10);
       m.SetValue(s, 1, 1, static_cast<std::uint8_t>(10 * s));
     }
-    app->window->MenuAction(Q("灯具"))->trigger();
-    FixtureWindow* fixtures = FindFixtureWindow(*app);
-    QTest::mouseClick(Find<QPushButton>(fixtures, Q("Command灯具(2)")), Qt::LeftButton);
-    auto* list = Find<QListWidget>(fixtures, Q("List素材"));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-    QTest::mouseClick(Find<QPushButton>(fixtures, Q("Command编辑素材")), Qt::LeftButton);
-    materials = FindOwned<MaterialWindow>(*app);
-    ASSERT_EQ(app->window->LastShown(), materials);
+    materials = Owned<MaterialWindow>();
+    ASSERT_EQ(OpenMaterialEditor(2, 3), materials);
   }
-  Project& project() { return app->console->project; }
   QAction* Action(const char* name) { return Find<QAction>(app->window.get(), Q(name)); }
   // The menu shows the history's state as the user opens it: a click on 编辑 in the menu bar.
   QMenu* OpenEditMenu() {
@@ -111,7 +100,7 @@ TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
   EXPECT_EQ(app->window->windowTitle(), Q("V-860 A29[未连接] *"));
 
   // Elsewhere now: the scene window, another fixture selected.
-  app->window->MenuAction(Q("场景"))->trigger();
+  ChooseMenu("场景");
   app->console->selection.fixture = 1;
   ASSERT_NE(app->window->LastShown(), materials);
 
@@ -133,7 +122,7 @@ TEST_F(Room, UndoInTheEditMenuShowsTheEditedMaterialAndStep) {
   test::TickFor(*app, 20);
   EXPECT_EQ(app->window->windowTitle(), Q("V-860 A29[未连接]"));
 
-  Action("重做")->trigger();
+  ChooseMenu("重做");
   EXPECT_EQ(project().MaterialAt(2, 3).stepCount, 3);
   EXPECT_EQ(app->window->LastShown(), materials);
 }
@@ -145,11 +134,13 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
   FixtureWindow* fixtures = FindFixtureWindow(*app);
   ASSERT_TRUE(programs && scenes && fixtures);
 
-  app->console->openProgramEditor(5, "");
+  ChooseMenu("场景");
+  test::RightClick(Find<QPushButton>(scenes, ui::ControlName("Command程序", 5)));
+  ASSERT_EQ(Shown(), programs);
   programs->model().AddStep(false);
   programs->model().AddStep(false);
   programs->model().TypeRunTime("44");
-  app->window->MenuAction(Q("灯具"))->trigger();
+  ChooseMenu("灯具");
   QElapsedTimer timer;
   timer.start();
   UndoInMenu();
@@ -159,21 +150,21 @@ TEST_F(Room, UndoShowsTheProgramSceneOrFixtureThatChanged) {
   EXPECT_EQ(programs->model().CurrentStep(), 2);
   EXPECT_EQ(programs->model().RunTime(), 30);
 
-  app->window->MenuAction(Q("场景"))->trigger();
+  ChooseMenu("场景");
   test::ClickButton(scenes, ui::ControlName("Command普通场景", 4));
   test::Pick(Find<QComboBox>(scenes, ui::ControlName("Combo调光", 1)), 7);
   test::ClickButton(scenes, ui::ControlName("Command普通场景", 1));
-  app->window->MenuAction(Q("灯具"))->trigger();
+  ChooseMenu("灯具");
   UndoInMenu();
   EXPECT_EQ(app->window->LastShown(), scenes);
   EXPECT_EQ(scenes->model().CurrentScene(), 4);
   EXPECT_EQ(project().scenes[4].relayLevels[13], 0);
 
   app->console->selection.fixture = 2;
-  app->window->MenuAction(Q("灯具"))->trigger();
+  ChooseMenu("灯具");
   test::TypeOver(Find<QLineEdit>(fixtures, Q("Text灯具名称")), Q("换名"));
   test::ClickButton(fixtures, ui::ControlName("Command灯具", 1));
-  app->window->MenuAction(Q("场景"))->trigger();
+  ChooseMenu("场景");
   UndoInMenu();
   EXPECT_EQ(app->window->LastShown(), fixtures);
   EXPECT_EQ(fixtures->model().EditedFixture(), 2);

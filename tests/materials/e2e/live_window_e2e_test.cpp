@@ -23,6 +23,7 @@
 #include "link/ui/link_windows.h"
 #include "materials/ui/fader.h"
 #include "materials/ui/material_window.h"
+#include "support/console_room.h"
 #include "support/temp_folder.h"
 #include "support/wait_for.h"
 
@@ -103,12 +104,9 @@ struct LiveWindowE2e : ::testing::Test {
     Material& m = console.project.MaterialAt(1, 1);
     m.stepCount = 1;
     m.channelUsed[1] = 1;
-    console.selection.fixture = 1;
-    console.selection.material = 1;
     window = FindOwned<MaterialWindow>(*app);
     ASSERT_NE(window, nullptr);
-    window->Open();
-    ASSERT_EQ(app->window->LastShown(), window);
+    ASSERT_EQ(test::OpenMaterialEditor(*app, 1, 1), window);
     box = window->findChild<QLineEdit*>(ControlName("Text数值", 1));
     ASSERT_NE(box, nullptr);
   }

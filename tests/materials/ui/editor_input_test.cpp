@@ -17,10 +17,7 @@
 #include "materials/ui/fader.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/input.h"
-#include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -41,18 +38,11 @@ constexpr int kScreenHeight = 768 - 32;
 
 // Fixture 2 with `channels` channels and units at 1, 41, 81; material 3 opened from the
 // fixture window, `steps` steps, channels 1..`selected` selected.
-struct Room {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct Room : test::ConsoleRoom {
   MaterialWindow* window = nullptr;
 
-  explicit Room(int channels = 12, int steps = 0, int selected = 0) {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(kScreenWidth, kScreenHeight);
-    app->window->show();
-    // Focus, and with it the start of a typed entry, reaches a box only in the active window.
-    EXPECT_TRUE(QTest::qWaitForWindowActive(app->window.get()));
+  explicit Room(int channels = 12, int steps = 0, int selected = 0)
+      : ConsoleRoom(test::RoomOptions().Size({kScreenWidth, kScreenHeight}).Active()) {
     Fixture& fx = project().fixtures[2];
     fx.name = u"摇头";
     fx.channelCount = channels;
@@ -62,12 +52,9 @@ struct Room {
     m.stepCount = steps;
     for (int s = 1; s <= steps; ++s) m.SetStepTime(s, 20);
     for (int c = 1; c <= selected; ++c) m.channelUsed[c] = 1;
-    app->console->selection.fixture = 2;
-    app->console->selection.material = 3;
-    window = FindOwned<MaterialWindow>(*app);
-    window->Open();
+    window = Owned<MaterialWindow>();
+    EXPECT_EQ(OpenMaterialEditor(2, 3), window);
   }
-  Project& project() { return app->console->project; }
   Material& material() { return project().MaterialAt(2, 3); }
   QLineEdit* Box(int channel) { return Find<QLineEdit>(window, ControlName("Text数值", channel)); }
   QLineEdit* TimeBox() { return Find<QLineEdit>(window, "Text时长"); }
@@ -295,7 +282,7 @@ TEST(MaterialInput, FortyChannelsFitA1366By768Screen) {
   Room room(40, 1, 40);
   room.project().fixtures[2].channelDescription[1] = u"X";
   room.project().fixtures[2].channelDescription[2] = u"Y";
-  room.window->Open();
+  ASSERT_EQ(room.OpenMaterialEditor(2, 3), room.window);
   auto* page = Find<QScrollArea>(room.window, "Scroll素材");
   QApplication::processEvents();
   EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << page->widget()->minimumSizeHint().width();

@@ -22,10 +22,7 @@
 #include "materials/ui/fader.h"
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/input.h"
-#include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -37,19 +34,12 @@ using test::Q;
 
 // Fixture 2 of 12 channels and 4 units (1, 41, 81, not placed), material 3 with one step,
 // channels 1..6 selected, opened from the fixture window.
-struct LiveRoom {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct LiveRoom : test::ConsoleRoom {
   MaterialWindow* window = nullptr;
   LiveOutputOwner* host = nullptr;
 
-  explicit LiveRoom(std::vector<std::pair<int, const char16_t*>> remarks = {}) {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 768);
-    app->window->show();
-    // Focus, and with it the start of a typed entry, reaches a box only in the active window.
-    EXPECT_TRUE(QTest::qWaitForWindowActive(app->window.get()));
+  explicit LiveRoom(std::vector<std::pair<int, const char16_t*>> remarks = {})
+      : ConsoleRoom(test::RoomOptions().Active()) {
     Fixture& fx = project().fixtures[2];
     fx.name = u"摇头";
     fx.channelCount = 12;
@@ -59,13 +49,10 @@ struct LiveRoom {
     Material& m = material();
     m.stepCount = 1;
     for (int c = 1; c <= 6; ++c) m.channelUsed[c] = 1;
-    app->console->selection.fixture = 2;
-    app->console->selection.material = 3;
     host = FindLiveOutput(*app);
-    window = FindOwned<MaterialWindow>(*app);
-    window->Open();
+    window = Owned<MaterialWindow>();
+    EXPECT_EQ(OpenMaterialEditor(2, 3), window);
   }
-  Project& project() { return app->console->project; }
   Material& material() { return project().MaterialAt(2, 3); }
   int Value(int channel) { return material().Value(1, 1, channel); }
   QLineEdit* Box(int channel) { return Find<QLineEdit>(window, ControlName("Text数值", channel)); }
@@ -75,6 +62,21 @@ struct LiveRoom {
 bool Queued(const Console& console, const char* command) {
   const auto& q = console.link.Queue();
   return std::find(q.begin(), q.end(), command) != q.end();
+}
+
+// A frame as the controller sends it: its checksum sums the length as a word.
+Bytes ControllerFrame(std::uint8_t code, const Bytes& data) {
+  const std::size_t length = data.size() + 5;
+  Bytes frame(kFrameHeader, kFrameHeader + 5);
+  frame.push_back(static_cast<std::uint8_t>(length >> 8));
+  frame.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  frame.push_back(code);
+  frame.insert(frame.end(), data.begin(), data.end());
+  unsigned sum = static_cast<unsigned>(length) + code;
+  for (std::uint8_t b : data) sum += b;
+  frame.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
+  frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+  return frame;
 }
 
 void MoveHeld(QWidget* w, QPointF at) {
@@ -277,11 +279,10 @@ TEST(MaterialLive, RelayBoxAndLearning) {
   EXPECT_EQ(Find<QLabel>(room.window, Q("Label总步数"))->text(), Q("共0步"));
 
   // A console frame becomes step 1 and the window shows it.
-  Reply frame;
-  frame.code = 0x75;
-  frame.data.assign(kRecordingReplyBytes, 0);
-  frame.data[2] = 123;  // console channel 2 = unit 1, channel 2
-  room.host->live.Fun_数据记录接收指令(frame);
+  Bytes data(kRecordingReplyBytes, 0);
+  data[2] = 123;  // console channel 2 = unit 1, channel 2
+  console.link.TakeReceived(ControllerFrame(0x75, data));
+  test::TickFor(*room.app, 20);
   EXPECT_EQ(Find<QLabel>(room.window, Q("Label总步数"))->text(), Q("共1步"));
   EXPECT_EQ(room.Box(2)->text(), Q("123"));
   EXPECT_EQ(Find<Fader>(room.window, ControlName("Picture推杆", 2))->Value(), 123);
@@ -298,10 +299,7 @@ TEST(MaterialLive, RelayBoxAndLearning) {
   QTest::mouseClick(learn, Qt::LeftButton);
   QTest::mouseClick(room.Button("Command返回"), Qt::LeftButton);
   EXPECT_FALSE(room.host->live.Recording());
-  console.selection.fixture = 2;
-  console.selection.material = 3;
-  room.window->Open();
-  ASSERT_EQ(room.app->window->LastShown(), room.window);
+  ASSERT_EQ(room.OpenMaterialEditor(2, 3), room.window);
   EXPECT_EQ(learn->text(), Q("开始记录"));
   EXPECT_FALSE(relay->isChecked());
   EXPECT_FALSE(room.window->model().recording);
@@ -318,7 +316,7 @@ TEST(MaterialLive, PlayShowsTheDemoAndComesBackWithTheConstants) {
   DmxDemoWindow* demo = room.host->demoWindow.get();
   EXPECT_EQ(room.app->window->LastShown(), demo);
   EXPECT_EQ(console.activeEditor, ActiveEditor::kDmxDemo);
-  room.host->demo.Advance();
+  test::TickFor(*room.app, 120);
   EXPECT_EQ(room.host->demo.Frame()[0], 5);
   EXPECT_EQ(room.host->demo.Frame()[8], 66);
   QTest::mouseClick(demo->findChild<QPushButton*>(Q("Command停止")), Qt::LeftButton);

@@ -22,10 +22,7 @@
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/input.h"
-#include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -42,45 +39,40 @@ using test::ClickButton;
 // Check and option boxes take clicks on their box and caption, at the left.
 void ClickBox(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
-struct Room {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct Room : test::ConsoleRoom {
   FixtureWindow* fixtures = nullptr;
   MaterialWindow* window = nullptr;
 
-  // Fixture 2: `channels` channels, 4 units at 1, 41, 81, 0; material 3 chosen.
-  void Start(int channels = 12) {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 768);
-    app->window->show();
-    // Clicks give the boxes focus, and entries begin and end with it, only in an active window.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app->window.get()));
+  // Fixture 2: `channels` channels described ch1.., 4 units at 1, 41, 81, 0; material 3 of
+  // `steps` steps of 2 s, channel 1 selected when it has steps, entered from the fixture
+  // window on its last step.
+  void Start(int channels = 12, int steps = 0) {
+    ConsoleRoom::Start(test::RoomOptions().Active());
     Project& p = project();
     p.fixtures[2].name = u"摇头";
     p.fixtures[2].channelCount = channels;
     p.fixtures[2].unitCount = 4;
     p.fixtures[2].unitAddress = {0, 1, 41, 81, 0};
     for (int c = 1; c <= channels; ++c) p.fixtures[2].channelDescription[c] = u"ch" + Utf16(std::to_string(c));
-    app->window->MenuAction(Q("灯具"))->trigger();
+    Material& m = material();
+    m.stepCount = steps;
+    for (int s = 1; s <= steps; ++s) m.SetStepTime(s, 20);
+    if (steps > 0) m.channelUsed[1] = 1;
+    window = qobject_cast<MaterialWindow*>(OpenMaterialEditor(2, 3));
     fixtures = FindFixtureWindow(*app);
-    QTest::mouseClick(Find<QPushButton>(fixtures, ControlName("Command灯具", 2)), Qt::LeftButton);
-    auto* list = Find<QListWidget>(fixtures, "List素材");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-    ClickButton(fixtures, "Command编辑素材");
-    window = app->window->findChild<MaterialWindow*>(Q("Form素材"));
+    ASSERT_NE(window, nullptr);
+    for (int s = 1; s < steps; ++s) ClickButton(window, "Command下一步");
   }
-  Project& project() { return app->console->project; }
   Material& material() { return project().MaterialAt(2, 3); }
+  QLineEdit* Value(int channel) { return Find<QLineEdit>(window, ControlName("Text数值", channel)); }
 };
 
-TEST(MaterialWindow, ClickThroughEveryControl) {
+TEST(MaterialWindow, EnteredFromTheFixtureWindowItShowsTheFixturesChannels) {
   Room room;
   room.Start();
-  ASSERT_NE(room.window, nullptr);
   MaterialWindow* w = room.window;
-  Console& console = *room.app->console;
-  EXPECT_EQ(room.app->window->LastShown(), w);
+  Console& console = room.console();
+  EXPECT_EQ(room.Shown(), w);
   EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
   EXPECT_EQ(Find<QLabel>(w, "Label灯具类型")->text(), Q("摇头"));
   EXPECT_EQ(Find<QLabel>(w, "Label总步数")->text(), Q("共0步"));
@@ -94,23 +86,30 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   auto* list = Find<QListWidget>(w, "List通道选择");
   ASSERT_EQ(list->count(), 12);
   EXPECT_EQ(list->item(11)->text(), Q("12  ch12"));
-  EXPECT_TRUE(Find<QLineEdit>(w, ControlName("Text数值", 12))->isVisible());
-  EXPECT_FALSE(Find<QLineEdit>(w, ControlName("Text数值", 13))->isVisible());
+  EXPECT_TRUE(room.Value(12)->isVisible());
+  EXPECT_FALSE(room.Value(13)->isVisible());
   EXPECT_FALSE(Find<QCheckBox>(w, ControlName("Check渐变", 13))->isVisible());
   EXPECT_EQ(Find<QLineEdit>(w, ControlName("Text通道备注", 5))->text(), Q("ch5"));
+}
 
+// Typed values, their keys (- + C V X), a refused entry, constants of channels not selected,
+// fades.
+TEST(MaterialWindow, ValueBoxesAndTheirKeys) {
+  Room room;
+  room.Start();
+  MaterialWindow* w = room.window;
+  auto* list = Find<QListWidget>(w, "List通道选择");
   ClickButton(w, "Command加一步");
   EXPECT_EQ(room.material().stepCount, 1);
   EXPECT_EQ(Find<QLabel>(w, "Label总步数")->text(), Q("共1步"));
   test::ClickCheckIndicator(list, list->item(0));
   test::ClickCheckIndicator(list, list->item(1));
   EXPECT_EQ(room.material().channelUsed[1], 1);
-  auto* value1 = Find<QLineEdit>(w, ControlName("Text数值", 1));
-  auto* value2 = Find<QLineEdit>(w, ControlName("Text数值", 2));
+  auto* value1 = room.Value(1);
+  auto* value2 = room.Value(2);
   EXPECT_EQ(value1->palette().color(QPalette::Base), QColor(255, 255, 192));
-  EXPECT_EQ(Find<QLineEdit>(w, ControlName("Text数值", 3))->palette().color(QPalette::Base), QColor(192, 192, 192));
+  EXPECT_EQ(room.Value(3)->palette().color(QPalette::Base), QColor(192, 192, 192));
 
-  // Value entry and its keys.
   TypeOver(value1, Q("120"));
   EXPECT_EQ(room.material().Value(1, 1, 1), 120);
   QTest::keyClick(value1, Qt::Key_Minus);
@@ -131,18 +130,30 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(room.material().Value(1, 1, 1), 120);
   EXPECT_EQ(value1->text(), Q("120"));
   // A channel not selected: the same value in every unit.
-  TypeOver(Find<QLineEdit>(w, ControlName("Text数值", 3)), Q("7"));
+  TypeOver(room.Value(3), Q("7"));
   EXPECT_EQ(room.material().Value(1, 20, 3), 7);
   ClickBox(Find<QCheckBox>(w, ControlName("Check渐变", 1)));
   EXPECT_EQ(room.material().Fade(1, 1, 1), 1);
+}
 
-  // Steps: copy-and-add, navigation buttons, the "," and "." keys, the step list.
+// Copy-and-add, the navigation buttons, the "," and "." keys, the step list, deleting,
+// copying and pasting a step.
+TEST(MaterialWindow, StepsAreAddedWalkedCopiedAndDeleted) {
+  Room room;
+  room.Start(12, 1);
+  MaterialWindow* w = room.window;
+  Console& console = room.console();
+  auto* value1 = room.Value(1);
+  TypeOver(value1, Q("120"));
+  TypeOver(room.Value(3), Q("7"));
+  ClickBox(Find<QCheckBox>(w, ControlName("Check渐变", 1)));
+
   ClickButton(w, "Command复制并加一步");
   ClickButton(w, "Command加一步");
   EXPECT_EQ(room.material().stepCount, 3);
   EXPECT_EQ(console.selection.step, 3);
   EXPECT_EQ(value1->text(), Q("0"));
-  EXPECT_EQ(Find<QLineEdit>(w, ControlName("Text数值", 3))->text(), Q("7"));
+  EXPECT_EQ(room.Value(3)->text(), Q("7"));
   auto* steps = Find<QComboBox>(w, "Combo当前步");
   EXPECT_EQ(steps->count(), 3);
   QTest::keyClick(value1, Qt::Key_Comma);
@@ -162,8 +173,13 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   ClickButton(w, "Command下一步");
   ClickButton(w, "Command粘贴步");
   EXPECT_EQ(room.material().Value(2, 1, 1), 120);
+}
 
-  // Time: scroll bar, box, label, A to all steps.
+// The step time by its scroll bar, its box and label, and A for every step.
+TEST(MaterialWindow, StepTimeByScrollBarBoxAndKey) {
+  Room room;
+  room.Start(12, 2);
+  MaterialWindow* w = room.window;
   auto* scroll = Find<QScrollBar>(w, "HScrol时长");
   EXPECT_EQ(scroll->minimum(), 1);
   scroll->setValue(55);
@@ -174,12 +190,18 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   TypeOver(time, Q("0"));
   EXPECT_EQ(room.material().StepTime(2), 10);
   EXPECT_EQ(time->text(), Q("10"));
+  EXPECT_EQ(room.material().StepTime(1), 20);
   room.dialogs.answers = {true};
   QTest::keyClick(time, Qt::Key_A);
   EXPECT_EQ(room.dialogs.asked.back(), "是否把该时间覆盖到所有步？");
   EXPECT_EQ(room.material().StepTime(1), 10);
+}
 
-  // Modes: call mode 2 forces trigger 0, shows the separator box and disables triggers.
+// Call mode 2 forces trigger 0, shows the separator box and disables the triggers.
+TEST(MaterialWindow, CallModeTwoTakesTheTriggersAndShowsTheSeparator) {
+  Room room;
+  room.Start(12, 2);
+  MaterialWindow* w = room.window;
   ClickBox(Find<QRadioButton>(w, ControlName("Option触发", 4)));
   EXPECT_EQ(room.material().triggerMode, 4);
   EXPECT_TRUE(Find<QRadioButton>(w, ControlName("Option触发", 4))->styleSheet().contains("255, 0, 0"));
@@ -193,8 +215,17 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_FALSE(Find<QRadioButton>(w, ControlName("Option触发", 2))->isVisible());
   ClickBox(separator);
   EXPECT_EQ(room.material().StepSeparator(2), 1);
+}
 
-  // Units: captions are addresses, unit 4 (address 0) hidden; right-click links.
+// Unit buttons are captioned with their addresses (unit 4, at 0, hidden); a right click
+// links a unit, odd / even / all choose units; then whole rows: to 255, to 0, copied and
+// pasted, and every channel selected.
+TEST(MaterialWindow, UnitsLinkedChosenAndWholeRows) {
+  Room room;
+  room.Start(12, 2);
+  MaterialWindow* w = room.window;
+  Console& console = room.console();
+  auto* value1 = room.Value(1);
   auto* unit2 = Find<QPushButton>(w, ControlName("Command灯具个数", 2));
   EXPECT_EQ(unit2->text(), Q("41"));
   EXPECT_FALSE(Find<QPushButton>(w, ControlName("Command灯具个数", 4))->isVisible());
@@ -214,7 +245,6 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(console.selection.unit, 3);
   EXPECT_TRUE(unit2->styleSheet().contains("255, 255, 192"));
 
-  // ↑255 / ↓0, copy and paste the rows, select-all.
   ClickButton(w, "Command变255");
   EXPECT_EQ(value1->text(), Q("255"));
   EXPECT_EQ(room.material().Value(2, 3, 12), 255);
@@ -223,11 +253,19 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(room.material().Value(2, 3, 1), 0);
   ClickButton(w, "Command粘贴当前通道");
   EXPECT_EQ(room.material().Value(2, 3, 1), 255);
+  auto* list = Find<QListWidget>(w, "List通道选择");
   ClickButton(w, "check_全选通道");
   EXPECT_EQ(list->item(11)->checkState(), Qt::Checked);
   EXPECT_EQ(room.material().channelUsed[12], 1);
+}
 
-  // Remarks: double-click opens the panel, a preset sets the fixture's description.
+// A double click on a remark opens the panel; a preset, or text typed there, becomes the
+// fixture's description.
+TEST(MaterialWindow, ChannelRemarksFromThePanel) {
+  Room room;
+  room.Start();
+  MaterialWindow* w = room.window;
+  auto* list = Find<QListWidget>(w, "List通道选择");
   auto* remark3 = Find<QLineEdit>(w, ControlName("Text通道备注", 3));
   auto* panel = Find<QGroupBox>(w, "Frame便捷通道备注");
   EXPECT_FALSE(panel->isVisible());
@@ -245,8 +283,16 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(list->item(2)->text(), Q("3  绿"));
   ClickButton(w, "Command便捷通道备注");
   EXPECT_FALSE(panel->isVisible());
+}
 
-  // Files: save, then a refused open leaves everything as it was.
+// Save, a refused open that leaves everything as it was, deleting the material (its empty
+// step count blinks), the saved file read back, and 返回.
+TEST(MaterialWindow, FilesDeletionAndReturn) {
+  Room room;
+  room.Start(12, 2);
+  MaterialWindow* w = room.window;
+  Console& console = room.console();
+  TypeOver(Find<QLineEdit>(w, "Text素材名称"), Q("跑马"));
   room.dialogs.files = {(room.dir / "m").string()};
   ClickButton(w, "Command保存");
   EXPECT_TRUE(std::filesystem::exists(room.dir / "m.sc10"));
@@ -257,15 +303,16 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_EQ(room.dialogs.informed.back(), "文件版本不符！！！");
   EXPECT_TRUE(room.material() == before);
 
-  // Delete the material, then the blink of the empty step count.
   room.dialogs.answers = {true};
   ClickButton(w, "Command删除素材");
   EXPECT_EQ(room.material().stepCount, 0);
   EXPECT_EQ(Find<QLineEdit>(w, "Text素材名称")->text(), QString());
-  w->BlinkEmptyMaterial();
-  const QString a = Find<QLabel>(w, "Label总步数")->styleSheet();
-  w->BlinkEmptyMaterial();
-  const QString b = Find<QLabel>(w, "Label总步数")->styleSheet();
+  // The blink comes from the 200 ms tier while the window is shown.
+  auto* count = Find<QLabel>(w, "Label总步数");
+  room.Tick(200);
+  const QString a = count->styleSheet();
+  room.Tick(200);
+  const QString b = count->styleSheet();
   EXPECT_TRUE((a + b).contains("255, 128, 255"));
   EXPECT_NE(a, b);
 
@@ -277,7 +324,7 @@ TEST(MaterialWindow, ClickThroughEveryControl) {
   EXPECT_FALSE(console.loadMaterialFromFile(room.dir / "bad.sc10"));
 
   ClickButton(w, "Command返回");
-  EXPECT_EQ(room.app->window->LastShown(), room.fixtures);
+  EXPECT_EQ(room.Shown(), room.fixtures);
   EXPECT_EQ(console.activeEditor, ActiveEditor::kNone);
   EXPECT_EQ(Find<QListWidget>(room.fixtures, "List素材")->item(2)->text(), Q("03 -   < 跑马 >"));
 }
@@ -306,11 +353,11 @@ TEST(MaterialWindow, LegacyRowsAndTheProjectReplaced) {
   // A replaced project is redrawn at once.
   room.project().MaterialAt(2, 3).name = u"新";
   room.project().MaterialAt(2, 3).stepCount = 4;
-  for (auto& hook : room.app->console->onProjectReplaced) hook();
+  room.console().ProjectReplaced();
   EXPECT_EQ(Find<QLabel>(w, "Label总步数")->text(), Q("共4步"));
   EXPECT_EQ(Find<QLineEdit>(w, "Text素材名称")->text(), Q("新"));
   room.project().fixtures[2].unitCount = 0;
-  for (auto& hook : room.app->console->onProjectReplaced) hook();
+  room.console().ProjectReplaced();
   EXPECT_EQ(room.app->window->LastShown(), room.fixtures);
 }
 
@@ -329,7 +376,7 @@ TEST(MaterialWindow, StepNavigationRedrawTime) {
         m.SetValue(s, u, c, static_cast<std::uint8_t>(s + u + c));
         m.SetFade(s, u, c, static_cast<std::uint8_t>((s + c) % 2));
       }
-  w->Open();
+  ASSERT_EQ(room.OpenMaterialEditor(2, 3), w);
   auto* value1 = Find<QLineEdit>(w, ControlName("Text数值", 1));
   auto* next = Find<QPushButton>(w, "Command下一步");
   const int widgets = static_cast<int>(w->findChildren<QWidget*>().size());

@@ -13,12 +13,8 @@
 
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
-#include "fixtures/ui/fixture_window.h"
 #include "materials/ui/material_window.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/input.h"
-#include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -55,10 +51,7 @@ Bytes Effect() {
   return WriteMaterialFile(m, written).bytes;
 }
 
-struct Room {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct Room : test::ConsoleRoom {
   MaterialWindow* materials = nullptr;
 
   // Fixture 2 of 6 channels described 蓝B, 红R, 绿G, X, Y, 频闪; material 3 in the editor.
@@ -69,25 +62,18 @@ struct Room {
     std::ofstream(folder / u8"蓝色闪烁.sc10", std::ios::binary)
         .write(reinterpret_cast<const char*>(effect.data()), static_cast<std::streamsize>(effect.size()));
 
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 768);
-    app->window->show();
-    Fixture& fx = app->console->project.fixtures[2];
+    ConsoleRoom::Start();
+    Fixture& fx = project().fixtures[2];
     fx.name = u"摇头";
     fx.channelCount = 6;
     fx.unitCount = 3;
     fx.unitAddress = {0, 1, 7, 13};
     const Text descriptions[] = {u"蓝B", u"红R", u"绿G", u"X", u"Y", u"频闪"};
     for (int c = 1; c <= 6; ++c) fx.channelDescription[static_cast<std::size_t>(c)] = descriptions[c - 1];
-    app->window->MenuAction(Q("灯具"))->trigger();
-    FixtureWindow* fixtures = FindFixtureWindow(*app);
-    QTest::mouseClick(Find<QPushButton>(fixtures, ControlName("Command灯具", 2)), Qt::LeftButton);
-    ClickItem(Find<QListWidget>(fixtures, "List素材"), 2);
-    ClickButton(fixtures, "Command编辑素材");
-    materials = app->window->findChild<MaterialWindow*>(Q("Form素材"));
+    materials = qobject_cast<MaterialWindow*>(OpenMaterialEditor(2, 3));
   }
-  QuickCallWindow* quick() const { return FindOwned<QuickCallWindow>(*app); }
-  Material& material() { return app->console->project.MaterialAt(2, 3); }
+  QuickCallWindow* quick() const { return Owned<QuickCallWindow>(); }
+  Material& material() { return project().MaterialAt(2, 3); }
 };
 
 TEST(QuickCallWindow, PickAFileAndWriteItIntoTheMaterial) {
@@ -175,7 +161,7 @@ TEST(QuickCallWindow, HiddenOnAWindowSwitchAndLegacyRows) {
   EXPECT_FALSE(room.materials->model().Legacy20());
   EXPECT_EQ(Find<QComboBox>(w, ControlName("Combo通道", 1))->count(), 31);
   ASSERT_TRUE(w->isVisible());
-  room.app->window->MenuAction(Q("灯具"))->trigger();
+  room.ChooseMenu("灯具");
   EXPECT_FALSE(w->isVisible());
 }
 

@@ -23,6 +23,7 @@
 #include "support/find_widget.h"
 #include "support/input.h"
 #include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -34,17 +35,11 @@ using ui::ControlName;
 // Fixture 2 "帕灯": R G B on units at 1, 11, 21; fixture 4 "光束": dimmer and white on units
 // at 100 and 0 (no lamp). Material 3 of fixture 2 has two steps of three ticks: red, then
 // green; program 7 plays it in its step 1.
-struct Room {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct Room : test::ConsoleRoom {
   RoomPreviewWindow* preview = nullptr;
 
-  Room() {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 768);
-    app->window->show();
-    preview = FindOwned<RoomPreviewWindow>(*app);
+  Room() : ConsoleRoom(test::RoomOptions()) {
+    preview = Owned<RoomPreviewWindow>();
     Project& p = project();
     Fixture& par = p.fixtures[2];
     par.name = u"帕灯";
@@ -74,23 +69,10 @@ struct Room {
     p.programs[7].SetRunTime(1, 30);
     p.programs[7].SetStepMaterialSlot(1, 2, 1, 3);
   }
-  Project& project() { return app->console->project; }
-
   // Lets `ms` pass in 5 ms scheduler ticks.
-  void Run(int ms) {
-    test::TickFor(*app, ms);
-  }
+  void Run(int ms) { Tick(ms); }
 
-  void OpenFromMenu() {
-    QMenuBar* bar = app->window->menuBar();
-    QMenu* device = bar->findChild<QMenu*>(Q("设备"));
-    ASSERT_NE(device, nullptr);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(device->menuAction()).center());
-    ASSERT_TRUE(device->isVisible());
-    QAction* entry = app->window->findChild<QAction*>(Q("房间预览"));
-    ASSERT_NE(entry, nullptr);
-    QTest::mouseClick(device, Qt::LeftButton, {}, device->actionGeometry(entry).center());
-  }
+  void OpenFromMenu() { ChooseMenu("房间预览"); }
 
   // Types an address for a unit in the fixture window, as the installer does.
   void TypeAddress(int fixture, int unit, const char* address) {
@@ -115,7 +97,7 @@ const QColor kDark(0, 0, 0), kRed(255, 0, 0), kGreen(0, 255, 0);
 TEST(RoomPreview, OpensBesideTheEditorsAndFollowsALiveEdit) {
   Room room;
   // Open the material editor on material 3 of fixture 2, as the installer does.
-  room.app->window->MenuAction(Q("灯具"))->trigger();
+  room.ChooseMenu("灯具");
   FixtureWindow* fixtures = FindFixtureWindow(*room.app);
   QTest::mouseClick(Find<QPushButton>(fixtures, ControlName("Command灯具", 2)), Qt::LeftButton);
   auto* list = Find<QListWidget>(fixtures, "List素材");
@@ -180,8 +162,8 @@ TEST(RoomPreview, ShortcutOpensItAndTheProgramDemoPlaysOnIt) {
   ASSERT_TRUE(room.preview->isVisible());
 
   // The scene editor's right click opens program 7 and starts its demo.
-  ASSERT_TRUE(room.app->console->openProgramEditor);
-  room.app->console->openProgramEditor(7, "无低音程序 - 7");
+  room.ChooseMenu("场景");
+  test::RightClick(test::Find<QWidget>(room.Shown(), test::Name("Command程序", 7)));
   room.Run(110);  // tick 1: red
   EXPECT_EQ(room.Painted(), (std::vector<QColor>{kRed, kRed, kRed, kDark}));
   room.Run(330);  // tick 4: the material's second step

@@ -19,10 +19,7 @@
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/input.h"
-#include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -48,16 +45,11 @@ std::vector<int> Selected(QListWidget* list) {
   return rows;
 }
 
-struct Room {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct Room : test::ConsoleRoom {
   ProgramWindow* window = nullptr;
 
   void Start() {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 768);
-    app->window->show();
+    ConsoleRoom::Start();
     window = FindProgramWindow(*app);
     Project& p = project();
     for (int f : {2, 4}) {
@@ -70,7 +62,6 @@ struct Room {
     p.MaterialAt(2, 3).stepCount = 2;
     p.MaterialAt(2, 4).name = u"Y";
   }
-  Project& project() { return app->console->project; }
   Program& program(int n) { return project().programs[n]; }
   QPushButton* Button(const char* name) { return Find<QPushButton>(window, Q(name)); }
   QPushButton* Button(const char* name, int i) { return Find<QPushButton>(window, ControlName(name, i)); }

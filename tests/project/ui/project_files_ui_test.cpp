@@ -8,40 +8,26 @@
 #include "project/auto_backup.h"
 #include "project/image_reader.h"
 #include "project/project_files.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/input.h"
+#include "support/console_room.h"
 #include "support/temp_folder.h"
 
 namespace v860 {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
+using test::Q;
 
-struct Rig {
+struct Rig : test::ConsoleRoom {
   // `file`: a project file named on the command line; `realSettings`: a load opens the
   // global settings window, as in the program.
-  explicit Rig(const QString& file = {}, bool realSettings = false) {
-    StartOptions options;
-    options.dialogs = &dialogs;
-    options.clock = std::make_unique<FakeClock>();
-    options.manualTicks = true;
-    options.projectFile = file;
-    app = StartConsole(QString::fromStdString(dir.path().string()), std::move(options));
+  explicit Rig(const QString& file = {}, bool realSettings = false)
+      : ConsoleRoom(test::RoomOptions().Size({}).ProjectFile(file)) {
     if (!realSettings) app->window->openGlobalSettings = [this] { ++settingsOpened; };
   }
   void Trigger(const char* entry) {
-    QAction* a = app->window->MenuAction(Q(entry));
-    ASSERT_NE(a, nullptr);
-    ASSERT_TRUE(a->isEnabled()) << entry;
-    a->trigger();
-    test::TickFor(*app, 60);  // the 10 ms tier serves the command
+    ChooseMenu(entry);
+    Tick(60);  // the 10 ms tier serves the command
   }
-  Console& console() { return *app->console; }
 
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
   int settingsOpened = 0;
 };
 

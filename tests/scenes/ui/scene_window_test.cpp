@@ -20,9 +20,8 @@
 #include <cstdio>
 
 #include "app/ui/startup.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/temp_folder.h"
+#include "programs/ui/program_window.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -34,22 +33,15 @@ using test::Tick;
 
 bool Green(QWidget* w) { return w->styleSheet().contains(QStringLiteral("128, 255, 128")); }
 
-struct Room {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct Room : test::ConsoleRoom {
   SceneWindow* window = nullptr;
 
   void Start() {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 768);
-    app->window->show();
+    ConsoleRoom::Start();
     window = FindSceneWindow(*app);
   }
-  void Open() { app->window->MenuAction(Q("场景"))->trigger(); }
-  Console& console() { return *app->console; }
+  void Open() { ChooseMenu("场景"); }
   Scene& scene(int n) { return console().project.scenes[static_cast<std::size_t>(n)]; }
-  std::string LastCommand() { return console().link.Queue().empty() ? "" : console().link.Queue().back(); }
   QPushButton* Program(int p) { return Find<QPushButton>(window, Name("Command程序", p)); }
   QPushButton* SceneButton(int n) { return Find<QPushButton>(window, Name("Command普通场景", n)); }
 };
@@ -94,7 +86,7 @@ TEST(SceneWindow, ControlsCaptionsAndTheRemarksFile) {
 
   // The settings window's first opening names the unnamed scenes in the remarks file: the
   // scene buttons follow without the scene window being opened again.
-  room.app->window->MenuAction(Q("全局设置"))->trigger();
+  room.ChooseMenu("全局设置");
   EXPECT_EQ(room.SceneButton(1)->text(), Q("[1]动感"));
   EXPECT_EQ(room.SceneButton(3)->text(), Q("[3]明亮"));
 }
@@ -134,7 +126,8 @@ TEST(SceneWindow, ClickingProgramsAndScenes) {
   EXPECT_TRUE(Green(room.Program(10)));
 }
 
-TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
+// Relays, a dimmer and DMX control each send the scene's relay command.
+TEST(SceneWindow, RelaysDimmersAndDmxControlSendTheRelayCommand) {
   Room room;
   room.Start();
   room.console().project.settings.sceneIndependentTime = 1;
@@ -161,7 +154,14 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
   EXPECT_EQ(room.LastCommand(), "65000000000000000000000000020000000000");
   Tick(dmx);
   EXPECT_TRUE(relay4->isVisible());
+}
 
+// One microphone effect at a time, and the video source.
+TEST(SceneWindow, MicrophoneEffectsExcludeEachOtherAndTheVideoSourceIsStored) {
+  Room room;
+  room.Start();
+  room.Open();
+  SceneWindow* w = room.window;
   auto* mic2 = Find<QCheckBox>(w, Q("Mic2"));
   auto* mic4 = Find<QCheckBox>(w, Q("Mic4"));
   Tick(mic2);
@@ -172,8 +172,17 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
   EXPECT_EQ(room.scene(1).micEffect, 0);
   Tick(Find<QCheckBox>(w, Q("video2")));
   EXPECT_EQ(room.scene(1).videoSource, 2);
+}
 
-  // Scene-independent time on: each scene shows its own duration, 0 shown as 20.
+// Scene-independent time on: each scene shows its own duration, 0 shown as 20; a scene that
+// stored values outside the lists shows them without storing anything.
+TEST(SceneWindow, DurationsAndStepModesPerScene) {
+  Room room;
+  room.Start();
+  room.console().project.settings.sceneIndependentTime = 1;
+  room.Open();
+  SceneWindow* w = room.window;
+  Tick(Find<QCheckBox>(w, Q("video2")));
   auto* duration = Find<QComboBox>(w, Q("Combo声控持续时间"));
   EXPECT_TRUE(duration->isVisible());
   EXPECT_EQ(duration->currentText(), Q("20"));
@@ -201,16 +210,11 @@ TEST(SceneWindow, RelaysDimmersSourcesAndDurations) {
 TEST(SceneWindow, RightClickOpensTheProgramEditor) {
   Room room;
   room.Start();
-  std::vector<std::pair<int, std::string>> opened;
-  room.console().openProgramEditor = [&](int p, const std::string& description) {
-    opened.emplace_back(p, description);
-    room.console().activeEditor = ActiveEditor::kNone;
-  };
   room.Open();
   const auto before = room.scene(1);
   QTest::mousePress(room.Program(55), Qt::RightButton);
   QTest::mouseRelease(room.Program(55), Qt::RightButton);
-  EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{55, "低音程序 - 5"}}));
+  EXPECT_EQ(room.Shown(), room.Owned<ProgramWindow>());
   EXPECT_EQ(room.console().activeEditor, ActiveEditor::kProgram);
   EXPECT_EQ(room.scene(1), before);  // a right click chooses nothing
 }
@@ -267,7 +271,7 @@ TEST(SceneWindow, FitsTheLaptopScreenOpensAndSwitchesScenesQuickly) {
   // Opening again after another window was shown: the controls exist already.
   double open = 0;
   for (int round = 0; round < 3; ++round) {
-    room.app->window->MenuAction(Q("灯具"))->trigger();
+    room.ChooseMenu("灯具");
     QApplication::processEvents();
     open = std::max(open, Measure([&] { room.Open(); }));
   }

@@ -19,10 +19,7 @@
 #include "link/link.h"
 #include "link/link_replies.h"
 #include "scenes/ui/scene_window.h"
-#include "support/console_ticks.h"
-#include "support/find_widget.h"
-#include "support/input.h"
-#include "support/temp_folder.h"
+#include "support/console_room.h"
 
 namespace v860 {
 namespace {
@@ -34,24 +31,16 @@ using test::Tick;
 
 using test::Choose;
 
-struct Room {
-  test::TempFolder dir;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<ConsoleApp> app;
+struct Room : test::ConsoleRoom {
   SettingsWindow* window = nullptr;
 
   void Start() {
-    app = test::StartTicked(dir.path(), dialogs);
-    app->window->resize(1366, 768);
-    app->window->show();
     // Focus moves between boxes (and leaving a box restores it) only in the active window.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app->window.get()));
+    ConsoleRoom::Start(test::RoomOptions().Active());
     window = FindSettingsWindow(*app);
   }
-  void Open() { app->window->MenuAction(Q("全局设置"))->trigger(); }
-  Console& console() { return *app->console; }
+  void Open() { ChooseMenu("全局设置"); }
   GlobalSettings& settings() { return console().project.settings; }
-  std::string LastCommand() { return console().link.Queue().empty() ? "" : console().link.Queue().back(); }
 };
 
 TEST(SettingsWindow, OpensNormalisedWithEveryControl) {
