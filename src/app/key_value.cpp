@@ -33,7 +33,7 @@ struct KeyFile {
   std::vector<Line> lines;
 };
 
-KeyFile Parse(const std::string& bytes) {
+KeyFile Parse(std::string_view bytes) {
   KeyFile f;
   f.gbk = !IsValidUtf8(bytes);
   std::size_t start = 0;
@@ -44,7 +44,7 @@ KeyFile Parse(const std::string& bytes) {
     std::size_t stop = end;
     if (stop > start && bytes[stop - 1] == '\r') --stop;
     Line line;
-    line.raw = bytes.substr(start, stop - start);
+    line.raw = std::string(bytes.substr(start, stop - start));
     line.decoded = f.gbk ? GbkToUtf8(line.raw) : std::optional<std::string>(line.raw);
     f.lines.push_back(std::move(line));
     start = end + 1;
@@ -311,21 +311,19 @@ bool KeyValueFile::Refresh() {
   return true;
 }
 
-std::string KeyValueFile::Read(std::string_view key) {
-  if (!Refresh()) return {};
-  const KeyFile f = Parse(bytes_);
+std::string FindKeyValue(std::string_view bytes, std::string_view key) {
+  const KeyFile f = Parse(bytes);
   std::string value;
   for (const Line& line : f.lines)
     if (Matches(line, key)) value = line.decoded->substr(key.size() + 1);
   return value;
 }
 
-bool KeyValueFile::Write(std::string_view key, std::string_view value, std::string* reason) {
-  if (!Refresh()) {
-    SetReason(reason, "不是普通文件");
-    return false;
-  }
-  KeyFile f = Parse(bytes_);
+std::optional<std::string> WithKeyValue(std::string_view bytes, std::string_view key, std::string_view value) {
+  if (key.empty() || key.find_first_of("=\r\n") != std::string_view::npos ||
+      value.find_first_of("\r\n") != std::string_view::npos)
+    return std::nullopt;
+  KeyFile f = Parse(bytes);
 
   std::string entry(key);
   entry += '=';
@@ -352,11 +350,30 @@ bool KeyValueFile::Write(std::string_view key, std::string_view value, std::stri
   if (!matched) f.lines.push_back(Line{*stored, entry});
 
   std::string out;
-  out.reserve(bytes_.size() + stored->size() + 2);
+  out.reserve(bytes.size() + stored->size() + 2);
   for (const Line& line : f.lines) {
     out += line.raw;
     out += "\r\n";
   }
+  return out;
+}
+
+std::string KeyValueFile::Read(std::string_view key) {
+  if (!Refresh()) return {};
+  return FindKeyValue(bytes_, key);
+}
+
+bool KeyValueFile::Write(std::string_view key, std::string_view value, std::string* reason) {
+  if (!Refresh()) {
+    SetReason(reason, "不是普通文件");
+    return false;
+  }
+  std::optional<std::string> written = WithKeyValue(bytes_, key, value);
+  if (!written) {
+    SetReason(reason, value.find_first_of("\r\n") != std::string_view::npos ? "值含有换行符" : "键无效");
+    return false;
+  }
+  std::string& out = *written;
   if (!WriteFileAtomically(file_, out, reason)) return false;
   // What was written is what the next read would find.
   loaded_ = false;
