@@ -72,20 +72,27 @@ MaterialFileWrite WriteMaterialFile(const Material& material, const Fixture& fix
     out.Byte(static_cast<std::uint8_t>(material.callMode));
     for (int i = 0; i < 6; ++i) out.Byte(0);
     for (int c = 1; c <= kChannels; ++c) out.Byte(UsedByte(material.channelUsed[c]));
+    // Each step goes out as one block: zeros, then what the step stores.
+    std::array<std::uint8_t, kMaterialStepBytes> block;
     for (int s = 1; s <= material.stepCount; ++s) {
-      const MaterialStep* step = material.FindStep(s);
-      if (!step) {
-        // A step never stored is all zeros.
-        for (std::size_t i = 0; i < kMaterialStepBytes; ++i) out.Byte(0);
-        continue;
-      }
-      out.Byte(step->stepTime);
-      out.Byte(step->stepSeparator);
-      for (int u = 1; u <= kUnits; ++u)
-        for (int c = 1; c <= kChannels; ++c) {
-          out.Byte(step->ValueAt(Cell(u, c)));
-          out.Byte(step->FadeAt(Cell(u, c)));
+      block.fill(0);
+      if (const MaterialStep* step = material.FindStep(s)) {
+        block[0] = step->stepTime;
+        block[1] = step->stepSeparator;
+        const std::size_t columns = step->StoredColumns();
+        for (int u = 1; u <= step->StoredUnits(); ++u) {
+          const std::uint8_t* row = step->UnitRow(static_cast<std::size_t>(u - 1));
+          std::size_t column = 0;
+          for (int c = 1; c <= kChannels; ++c) {
+            if (!step->ChannelStored(c)) continue;
+            std::uint8_t* pair = block.data() + 2 + 2 * Cell(u, c);
+            pair[0] = row[column];
+            pair[1] = row[columns + column];
+            ++column;
+          }
         }
+      }
+      out.Block(block);
     }
   }
   for (const std::uint8_t b : kMaterialTrailer) out.Byte(b);
