@@ -33,29 +33,31 @@ struct KeyFile {
   std::vector<Line> lines;
 };
 
+// Calls take(line) for each line without its line end, up to the line limit.
+template <typename Take>
+void ForEachLine(std::string_view bytes, Take take) {
+  std::size_t start = 0;
+  for (std::size_t count = 0; start < bytes.size() && count < kKeyFileMaxLines; ++count) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::size_t stop = end;
+    if (stop > start && bytes[stop - 1] == '\r') --stop;
+    take(bytes.substr(start, stop - start));
+    start = end + 1;
+  }
+}
+
 KeyFile Parse(std::string_view bytes) {
   KeyFile f;
   f.gbk = !IsValidUtf8(bytes);
-  std::size_t start = 0;
-  while (start < bytes.size() && f.lines.size() < kKeyFileMaxLines) {
-    std::size_t end = bytes.find('\n', start);
-    const bool last = end == std::string::npos;
-    if (last) end = bytes.size();
-    std::size_t stop = end;
-    if (stop > start && bytes[stop - 1] == '\r') --stop;
-    Line line;
-    line.raw = std::string(bytes.substr(start, stop - start));
-    line.decoded = f.gbk ? GbkToUtf8(line.raw) : std::optional<std::string>(line.raw);
-    f.lines.push_back(std::move(line));
-    start = end + 1;
-  }
+  ForEachLine(bytes, [&](std::string_view raw) {
+    f.lines.push_back(Line{std::string(raw), f.gbk ? GbkToUtf8(raw) : std::optional<std::string>(raw)});
+  });
   return f;
 }
 
-bool Matches(const Line& line, std::string_view key) {
-  if (!line.decoded) return false;
-  const std::string& d = *line.decoded;
-  return d.size() > key.size() && d.compare(0, key.size(), key) == 0 && d[key.size()] == '=';
+bool Matches(std::string_view decoded, std::string_view key) {
+  return decoded.size() > key.size() && decoded.compare(0, key.size(), key) == 0 && decoded[key.size()] == '=';
 }
 
 void SetReason(std::string* reason, std::string text) {
@@ -312,10 +314,17 @@ bool KeyValueFile::Refresh() {
 }
 
 std::string FindKeyValue(std::string_view bytes, std::string_view key) {
-  const KeyFile f = Parse(bytes);
+  // Read in place: a UTF-8 file costs no copy of its lines.
+  const bool gbk = !IsValidUtf8(bytes);
   std::string value;
-  for (const Line& line : f.lines)
-    if (Matches(line, key)) value = line.decoded->substr(key.size() + 1);
+  ForEachLine(bytes, [&](std::string_view raw) {
+    if (!gbk) {
+      if (Matches(raw, key)) value = raw.substr(key.size() + 1);
+      return;
+    }
+    const std::optional<std::string> decoded = GbkToUtf8(raw);
+    if (decoded && Matches(*decoded, key)) value = decoded->substr(key.size() + 1);
+  });
   return value;
 }
 
@@ -328,32 +337,43 @@ std::optional<std::string> WithKeyValue(std::string_view bytes, std::string_view
   std::string entry(key);
   entry += '=';
   entry += value;
-  std::optional<std::string> stored = entry;
-  if (f.gbk) stored = Utf8ToGbk(entry);
-  if (!stored) {
-    // GBK cannot hold the value: the whole file becomes UTF-8, every readable line kept.
+  // The whole file as UTF-8, every readable line kept.
+  auto toUtf8 = [&f] {
     std::vector<Line> lines;
     for (Line& line : f.lines)
       if (line.decoded) lines.push_back(Line{*line.decoded, line.decoded});
     f.lines = std::move(lines);
     f.gbk = false;
+  };
+  auto join = [&f] {
+    std::string out;
+    for (const Line& line : f.lines) {
+      out += line.raw;
+      out += "\r\n";
+    }
+    return out;
+  };
+  std::optional<std::string> stored = entry;
+  if (f.gbk) stored = Utf8ToGbk(entry);
+  if (!stored) {
+    toUtf8();  // GBK cannot hold the value
     stored = entry;
   }
   bool matched = false;
   for (Line& line : f.lines) {
-    if (Matches(line, key)) {
+    if (line.decoded && Matches(*line.decoded, key)) {
       line.raw = *stored;
       line.decoded = entry;
       matched = true;
     }
   }
   if (!matched) f.lines.push_back(Line{*stored, entry});
-
-  std::string out;
-  out.reserve(bytes.size() + stored->size() + 2);
-  for (const Line& line : f.lines) {
-    out += line.raw;
-    out += "\r\n";
+  std::string out = join();
+  // A GBK file whose only bytes that are not UTF-8 were just replaced would be read as UTF-8
+  // next time, and its other lines would mean other text: it is written as UTF-8 instead.
+  if (f.gbk && IsValidUtf8(out)) {
+    toUtf8();
+    out = join();
   }
   return out;
 }
