@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace v860 {
 
@@ -69,7 +70,8 @@ void MaterialStep::ReserveChannels(int units, std::uint64_t channelMask) {
 void MaterialStep::FillPairs(int units, std::uint64_t channelMask, const std::uint8_t* pairs) {
   channelMask &= (std::uint64_t{1} << kChannels) - 1;
   const std::size_t n = static_cast<std::size_t>(std::clamp(units, 0, kUnits));
-  std::array<std::size_t, kChannels> channel{};  // 0-based, in order
+  if (n == 0 || channelMask == 0) return;
+  std::array<std::size_t, kChannels> channel;  // 0-based, in order; the first k are set
   std::size_t k = 0;
   for (std::uint64_t m = channelMask; m != 0; m &= m - 1) channel[k++] = static_cast<std::size_t>(std::countr_zero(m));
   const std::size_t width = 2 * k;
@@ -78,6 +80,8 @@ void MaterialStep::FillPairs(int units, std::uint64_t channelMask, const std::ui
   std::uint64_t used = 0;
   for (std::size_t u = 0; u < n; ++u) {
     const std::uint8_t* in = pairs + u * width;
+    // Most rows of most steps are zeros: compared at once, not cell by cell.
+    if (in[0] == 0 && std::memcmp(in, in + 1, width - 1) == 0) continue;
     for (std::size_t i = 0; i < k; ++i)
       if ((in[2 * i] | in[2 * i + 1]) != 0) {
         used |= std::uint64_t{1} << channel[i];
@@ -87,7 +91,7 @@ void MaterialStep::FillPairs(int units, std::uint64_t channelMask, const std::ui
   Resize(rows, used);
   // Column of each given channel in the stored block (a channel holding only zeros may have none).
   constexpr std::size_t kNotStored = kChannels;
-  std::array<std::size_t, kChannels> column{};
+  std::array<std::size_t, kChannels> column;
   for (std::size_t i = 0; i < k; ++i)
     column[i] = ((mask_ >> channel[i]) & 1u) != 0 ? Column(channel[i]) : kNotStored;
   for (std::size_t u = 0; u < std::min<std::size_t>(n, rows_); ++u) {
