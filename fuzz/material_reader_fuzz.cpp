@@ -32,13 +32,15 @@ v860::Material Start() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const v860::Fixture fixture = Shape();
+  // Two copies that share no steps: a reader writing into steps it shares with the material
+  // it was given would change both, and only the separate one shows it.
+  static const v860::Material start = Start(), separate = Start();
   const std::span<const std::uint8_t> bytes(data, size);
   for (const bool legacy20 : {false, true}) {
-    const v860::Material before = Start();
-    v860::Material m = before;
+    v860::Material m = start;
     const std::string error = v860::ReadMaterialFile(bytes, m, fixture, {legacy20});
     if (!error.empty()) {
-      if (!(m == before)) std::abort();
+      if (!(m == separate)) std::abort();
       continue;
     }
     if (m.stepCount < 0 || m.stepCount > v860::kMaterialSteps) std::abort();
@@ -46,12 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!written.ok()) continue;  // a name the length byte cannot carry is impossible after a read
     v860::Material again;
     if (!v860::ReadMaterialFile(written.bytes, again, fixture, {}).empty()) std::abort();
-    // What the file carries comes back: every counted step of every unit and channel.
-    if (again.name != m.name || again.stepCount != m.stepCount) std::abort();
-    for (int s = 1; s <= m.stepCount; ++s)
-      for (int u = 1; u <= v860::kUnits; ++u)
-        for (int c = 1; c <= v860::kChannels; ++c)
-          if (again.Value(s, u, c) != m.Value(s, u, c) || again.Fade(s, u, c) != m.Fade(s, u, c)) std::abort();
+    // What the file carries comes back: name, counted steps, and with steps the modes and
+    // channel flags. Steps above the count kept from before are not written.
+    v860::Material carried = m;
+    carried.TrimSteps(m.stepCount);
+    if (m.stepCount == 0) {
+      carried.channelUsed = {};
+      carried.triggerMode = carried.callMode = 0;
+    }
+    if (!(again == carried)) std::abort();
   }
+  if (!(start == separate)) std::abort();
   return 0;
 }

@@ -23,29 +23,31 @@ struct KeyFile {
   std::vector<Line> lines;
 };
 
-KeyFile Parse(const std::string& bytes) {
-  KeyFile f;
-  f.gbk = !IsValidUtf8(bytes);
+// Calls take(line) for each line without its line end, up to the line limit.
+template <typename Take>
+void ForEachLine(std::string_view bytes, Take take) {
   std::size_t start = 0;
-  while (start < bytes.size() && f.lines.size() < kKeyFileMaxLines) {
+  for (std::size_t count = 0; start < bytes.size() && count < kKeyFileMaxLines; ++count) {
     std::size_t end = bytes.find('\n', start);
-    const bool last = end == std::string::npos;
-    if (last) end = bytes.size();
+    if (end == std::string_view::npos) end = bytes.size();
     std::size_t stop = end;
     if (stop > start && bytes[stop - 1] == '\r') --stop;
-    Line line;
-    line.raw = bytes.substr(start, stop - start);
-    line.decoded = f.gbk ? GbkToUtf8(line.raw) : std::optional<std::string>(line.raw);
-    f.lines.push_back(std::move(line));
+    take(bytes.substr(start, stop - start));
     start = end + 1;
   }
+}
+
+KeyFile Parse(std::string_view bytes) {
+  KeyFile f;
+  f.gbk = !IsValidUtf8(bytes);
+  ForEachLine(bytes, [&](std::string_view raw) {
+    f.lines.push_back(Line{std::string(raw), f.gbk ? GbkToUtf8(raw) : std::optional<std::string>(raw)});
+  });
   return f;
 }
 
-bool Matches(const Line& line, std::string_view key) {
-  if (!line.decoded) return false;
-  const std::string& d = *line.decoded;
-  return d.size() > key.size() && d.compare(0, key.size(), key) == 0 && d[key.size()] == '=';
+bool Matches(std::string_view decoded, std::string_view key) {
+  return decoded.size() > key.size() && decoded.compare(0, key.size(), key) == 0 && decoded[key.size()] == '=';
 }
 
 void SetReason(std::string* reason, std::string text) {
@@ -89,13 +91,74 @@ bool KeyValueFile::Refresh() {
   return true;
 }
 
+std::string FindKeyValue(std::string_view bytes, std::string_view key) {
+  // Read in place: a UTF-8 file costs no copy of its lines.
+  const bool gbk = !IsValidUtf8(bytes);
+  std::string value;
+  ForEachLine(bytes, [&](std::string_view raw) {
+    if (!gbk) {
+      if (Matches(raw, key)) value = raw.substr(key.size() + 1);
+      return;
+    }
+    const std::optional<std::string> decoded = GbkToUtf8(raw);
+    if (decoded && Matches(*decoded, key)) value = decoded->substr(key.size() + 1);
+  });
+  return value;
+}
+
+std::optional<std::string> WithKeyValue(std::string_view bytes, std::string_view key, std::string_view value) {
+  if (key.empty() || key.find_first_of("=\r\n") != std::string_view::npos ||
+      value.find_first_of("\r\n") != std::string_view::npos)
+    return std::nullopt;
+  KeyFile f = Parse(bytes);
+
+  std::string entry(key);
+  entry += '=';
+  entry += value;
+  // The whole file as UTF-8, every readable line kept.
+  auto toUtf8 = [&f] {
+    std::vector<Line> lines;
+    for (Line& line : f.lines)
+      if (line.decoded) lines.push_back(Line{*line.decoded, line.decoded});
+    f.lines = std::move(lines);
+    f.gbk = false;
+  };
+  auto join = [&f] {
+    std::string out;
+    for (const Line& line : f.lines) {
+      out += line.raw;
+      out += "\r\n";
+    }
+    return out;
+  };
+  std::optional<std::string> stored = entry;
+  if (f.gbk) stored = Utf8ToGbk(entry);
+  if (!stored) {
+    toUtf8();  // GBK cannot hold the value
+    stored = entry;
+  }
+  bool matched = false;
+  for (Line& line : f.lines) {
+    if (line.decoded && Matches(*line.decoded, key)) {
+      line.raw = *stored;
+      line.decoded = entry;
+      matched = true;
+    }
+  }
+  if (!matched) f.lines.push_back(Line{*stored, entry});
+  std::string out = join();
+  // A GBK file whose only bytes that are not UTF-8 were just replaced would be read as UTF-8
+  // next time, and its other lines would mean other text: it is written as UTF-8 instead.
+  if (f.gbk && IsValidUtf8(out)) {
+    toUtf8();
+    out = join();
+  }
+  return out;
+}
+
 std::string KeyValueFile::Read(std::string_view key) {
   if (!Refresh()) return {};
-  const KeyFile f = Parse(bytes_);
-  std::string value;
-  for (const Line& line : f.lines)
-    if (Matches(line, key)) value = line.decoded->substr(key.size() + 1);
-  return value;
+  return FindKeyValue(bytes_, key);
 }
 
 bool KeyValueFile::Write(std::string_view key, std::string_view value, std::string* reason) {
@@ -103,38 +166,12 @@ bool KeyValueFile::Write(std::string_view key, std::string_view value, std::stri
     SetReason(reason, "不是普通文件");
     return false;
   }
-  KeyFile f = Parse(bytes_);
-
-  std::string entry(key);
-  entry += '=';
-  entry += value;
-  std::optional<std::string> stored = entry;
-  if (f.gbk) stored = Utf8ToGbk(entry);
-  if (!stored) {
-    // GBK cannot hold the value: the whole file becomes UTF-8, every readable line kept.
-    std::vector<Line> lines;
-    for (Line& line : f.lines)
-      if (line.decoded) lines.push_back(Line{*line.decoded, line.decoded});
-    f.lines = std::move(lines);
-    f.gbk = false;
-    stored = entry;
+  std::optional<std::string> written = WithKeyValue(bytes_, key, value);
+  if (!written) {
+    SetReason(reason, value.find_first_of("\r\n") != std::string_view::npos ? "值含有换行符" : "键无效");
+    return false;
   }
-  bool matched = false;
-  for (Line& line : f.lines) {
-    if (Matches(line, key)) {
-      line.raw = *stored;
-      line.decoded = entry;
-      matched = true;
-    }
-  }
-  if (!matched) f.lines.push_back(Line{*stored, entry});
-
-  std::string out;
-  out.reserve(bytes_.size() + stored->size() + 2);
-  for (const Line& line : f.lines) {
-    out += line.raw;
-    out += "\r\n";
-  }
+  std::string& out = *written;
   if (!WriteFileAtomically(file_, out, reason)) return false;
   // What was written is what the next read would find.
   loaded_ = false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,12 @@ std::string ReadKeyValue(const std::filesystem::path& file, std::string_view key
 // Replace every matching line, or append one; create the file when missing. Written
 // atomically with CR LF line ends. False when the file cannot be written.
 bool WriteKeyValue(const std::filesystem::path& file, std::string_view key, std::string_view value);
+
+// The same on the bytes of a whole file: the value of `key`, and the bytes that writing
+// key=value makes of them (nullopt for a key that is empty or holds '=', or a key or value
+// holding a line break: written, it would not read back or would set another key).
+std::string FindKeyValue(std::string_view bytes, std::string_view key);
+std::optional<std::string> WithKeyValue(std::string_view bytes, std::string_view key, std::string_view value);
 
 // A key=value file read once and kept while it is unchanged on disk (size, time, inode):
 // a command reads set.ini once, however many keys it asks for. Writes go through it.

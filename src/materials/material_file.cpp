@@ -1,6 +1,7 @@
 #include "materials/material_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 
 #include "app/atomic_file.h"
@@ -71,20 +72,27 @@ MaterialFileWrite WriteMaterialFile(const Material& material, const Fixture& fix
     out.Byte(static_cast<std::uint8_t>(material.callMode));
     for (int i = 0; i < 6; ++i) out.Byte(0);
     for (int c = 1; c <= kChannels; ++c) out.Byte(UsedByte(material.channelUsed[c]));
+    // Each step goes out as one block: zeros, then what the step stores.
+    std::array<std::uint8_t, kMaterialStepBytes> block;
     for (int s = 1; s <= material.stepCount; ++s) {
-      const MaterialStep* step = material.FindStep(s);
-      if (!step) {
-        // A step never stored is all zeros.
-        for (std::size_t i = 0; i < kMaterialStepBytes; ++i) out.Byte(0);
-        continue;
-      }
-      out.Byte(step->stepTime);
-      out.Byte(step->stepSeparator);
-      for (int u = 1; u <= kUnits; ++u)
-        for (int c = 1; c <= kChannels; ++c) {
-          out.Byte(step->ValueAt(Cell(u, c)));
-          out.Byte(step->FadeAt(Cell(u, c)));
+      block.fill(0);
+      if (const MaterialStep* step = material.FindStep(s)) {
+        block[0] = step->stepTime;
+        block[1] = step->stepSeparator;
+        const std::size_t columns = step->StoredColumns();
+        for (int u = 1; u <= step->StoredUnits(); ++u) {
+          const std::uint8_t* row = step->UnitRow(static_cast<std::size_t>(u - 1));
+          std::size_t column = 0;
+          for (int c = 1; c <= kChannels; ++c) {
+            if (!step->ChannelStored(c)) continue;
+            std::uint8_t* pair = block.data() + 2 + 2 * Cell(u, c);
+            pair[0] = row[column];
+            pair[1] = row[columns + column];
+            ++column;
+          }
         }
+      }
+      out.Block(block);
     }
   }
   for (const std::uint8_t b : kMaterialTrailer) out.Byte(b);
@@ -143,26 +151,21 @@ std::string ReadMaterialFile(std::span<const std::uint8_t> bytes, Material& mate
       if (!used) return kShortMaterialMessage;
       read.channelUsed[c] = *used;
     }
-    std::array<bool, kChannels + 1> carried{};
-    for (int c = 1; c <= fileChannels; ++c) carried[c] = !old || read.channelUsed[c] > 0;
-    int pairs = 0;
-    for (int c = 1; c <= fileChannels; ++c) pairs += carried[c] ? 1 : 0;
-    const std::size_t stepBytes = 2 + 2 * static_cast<std::size_t>(fileUnits) * static_cast<std::size_t>(pairs);
+    std::uint64_t carried = 0;  // bit c - 1: channel c has a value and a fade mark per unit
+    for (int c = 1; c <= fileChannels; ++c)
+      if (!old || read.channelUsed[c] > 0) carried |= std::uint64_t{1} << (c - 1);
+    const std::size_t stepBytes =
+        2 + 2 * static_cast<std::size_t>(fileUnits) * static_cast<std::size_t>(std::popcount(carried));
     if (in.remaining() / stepBytes < *steps) return kShortMaterialMessage;
 
     for (int s = 1; s <= *steps; ++s) {
-      const std::uint8_t time = *in.Byte();
-      const std::uint8_t separator = *in.Byte();
-      read.SetStepTime(s, time);
-      read.SetStepSeparator(s, separator);
-      for (int u = 1; u <= fileUnits; ++u)
-        for (int c = 1; c <= fileChannels; ++c) {
-          if (!carried[c]) continue;
-          const std::uint8_t value = *in.Byte();
-          const std::uint8_t fade = *in.Byte();
-          read.SetValue(s, u, c, value);
-          read.SetFade(s, u, c, fade);
-        }
+      const std::span<const std::uint8_t> step = *in.Take(stepBytes);
+      // A step never stored reads as zeros: an all-zero one stays unstored.
+      if (!read.FindStep(s) && AllZero(step)) continue;
+      MaterialStep& st = read.StepAt(s);
+      st.stepTime = step[0];
+      st.stepSeparator = step[1];
+      st.FillPairs(fileUnits, carried, step.data() + 2);
     }
   }
   if (remarks) *remarks = ReadTrailer(in, options.legacy20 ? 20 : kChannels);

@@ -1,6 +1,10 @@
 #include "materials/quick_call.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+
+#include "fixtures/transfer_buffer.h"
 
 namespace v860 {
 
@@ -146,15 +150,32 @@ Material MapQuickMaterial(const Material& edited, const QuickMaterial& quick, co
   out.triggerMode = from.triggerMode;
   out.callMode = from.callMode;
   for (int c = 1; c <= channels; ++c) out.channelUsed[static_cast<std::size_t>(c)] = sourceOf[c] > 0 ? 1 : 0;
+  // Each step is mapped into one block (time, separator, then a value and a fade mark for
+  // each unit and channel 1..channels) and stored at once.
+  const std::uint64_t mask = channels == 0 ? 0 : (std::uint64_t{1} << channels) - 1;
+  std::array<std::uint8_t, 2 + 2 * kUnits * kChannels> block{};
+  const std::span<const std::uint8_t> mapped(block.data(), 2 + 2 * static_cast<std::size_t>(kUnits * channels));
   for (int s = 1; s <= out.stepCount; ++s) {
-    out.SetStepTime(s, from.StepTime(s));
-    out.SetStepSeparator(s, from.StepSeparator(s));
-    for (int u = 1; u <= kUnits; ++u)
-      for (int c = 1; c <= channels; ++c) {
-        const int h = sourceOf[static_cast<std::size_t>(c)];
-        out.SetValue(s, u, c, h > 0 ? from.Value(s, u, h) : 0);
-        out.SetFade(s, u, c, h > 0 ? from.Fade(s, u, h) : 0);
-      }
+    block.fill(0);
+    if (const MaterialStep* source = from.FindStep(s)) {
+      block[0] = source->stepTime;
+      block[1] = source->stepSeparator;
+      std::uint8_t* pair = block.data() + 2;
+      for (int u = 1; u <= kUnits; ++u)
+        for (int c = 1; c <= channels; ++c, pair += 2) {
+          const int h = sourceOf[static_cast<std::size_t>(c)];
+          if (h == 0) continue;
+          const std::size_t cell = static_cast<std::size_t>((u - 1) * kChannels + h - 1);
+          pair[0] = source->ValueAt(cell);
+          pair[1] = source->FadeAt(cell);
+        }
+    }
+    // A step never stored reads as zeros: an all-zero one stays unstored.
+    if (!out.FindStep(s) && AllZero(mapped)) continue;
+    MaterialStep& step = out.StepAt(s);
+    step.stepTime = block[0];
+    step.stepSeparator = block[1];
+    step.FillPairs(kUnits, mask, block.data() + 2);
   }
   return out;
 }

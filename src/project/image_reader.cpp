@@ -467,13 +467,12 @@ void ReadSceneOutputs(ImageBytes& data, const Offsets& o, Project& p) {
 }
 
 void ReadRepeats(ImageBytes& data, const Offsets& o, Project& p) {
-  for (int i = 1; i <= kPrograms; ++i) {
-    Program& prog = p.programs[static_cast<std::size_t>(i)];
+  for (Program& prog : p.programs)
     for (int s = 1; s <= static_cast<int>(prog.StoredSteps()); ++s) {
-      prog.SetBackCount(s, 0);
-      prog.SetRepeatCount(s, 0);
+      ProgramStep& step = prog.StepAt(s);
+      step.backCount = 0;
+      step.repeatCount = 0;
     }
-  }
   // Older images lack the section: its tag text must stand right before the offset.
   constexpr std::string_view kTag = "cxrep01";
   if (!o.cxRep || *o.cxRep < 11 || *o.cxRep - 4 > data.data.size()) return;
@@ -497,8 +496,12 @@ void ReadRepeats(ImageBytes& data, const Offsets& o, Project& p) {
     }
     if (!r.ok()) continue;
     for (std::size_t s = 0; s < counts.size(); ++s) {
-      prog.SetBackCount(static_cast<int>(s + 1), counts[s].first);
-      prog.SetRepeatCount(static_cast<int>(s + 1), counts[s].second);
+      const auto [back, repeat] = counts[s];
+      // A step never stored holds zeros: counts of 0 need none.
+      if (back == 0 && repeat == 0 && !prog.FindStep(static_cast<int>(s + 1))) continue;
+      ProgramStep& step = prog.StepAt(static_cast<int>(s + 1));
+      step.backCount = back;
+      step.repeatCount = repeat;
     }
   }
 }

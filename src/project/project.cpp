@@ -1,7 +1,9 @@
 #include "project/project.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
 namespace v860 {
 
@@ -63,6 +65,44 @@ void MaterialStep::Reserve(int units, int channels) {
 void MaterialStep::ReserveChannels(int units, std::uint64_t channelMask) {
   const std::uint64_t all = (std::uint64_t{1} << kChannels) - 1;
   Resize(static_cast<std::size_t>(std::clamp(units, 0, kUnits)), channelMask & all);
+}
+
+void MaterialStep::FillPairs(int units, std::uint64_t channelMask, const std::uint8_t* pairs) {
+  channelMask &= (std::uint64_t{1} << kChannels) - 1;
+  const std::size_t n = static_cast<std::size_t>(std::clamp(units, 0, kUnits));
+  if (n == 0 || channelMask == 0) return;
+  std::array<std::size_t, kChannels> channel;  // 0-based, in order; the first k are set
+  std::size_t k = 0;
+  for (std::uint64_t m = channelMask; m != 0; m &= m - 1) channel[k++] = static_cast<std::size_t>(std::countr_zero(m));
+  const std::size_t width = 2 * k;
+  // The block that holds anything, found first so that the step grows once.
+  std::size_t rows = 0;
+  std::uint64_t used = 0;
+  for (std::size_t u = 0; u < n; ++u) {
+    const std::uint8_t* in = pairs + u * width;
+    // Most rows of most steps are zeros: compared at once, not cell by cell.
+    if (in[0] == 0 && std::memcmp(in, in + 1, width - 1) == 0) continue;
+    for (std::size_t i = 0; i < k; ++i)
+      if ((in[2 * i] | in[2 * i + 1]) != 0) {
+        used |= std::uint64_t{1} << channel[i];
+        rows = u + 1;
+      }
+  }
+  Resize(rows, used);
+  // Column of each given channel in the stored block (a channel holding only zeros may have none).
+  constexpr std::size_t kNotStored = kChannels;
+  std::array<std::size_t, kChannels> column;
+  for (std::size_t i = 0; i < k; ++i)
+    column[i] = ((mask_ >> channel[i]) & 1u) != 0 ? Column(channel[i]) : kNotStored;
+  for (std::size_t u = 0; u < std::min<std::size_t>(n, rows_); ++u) {
+    const std::uint8_t* in = pairs + u * width;
+    std::uint8_t* out = cells_.data() + u * 2 * cols_;
+    for (std::size_t i = 0; i < k; ++i) {
+      if (column[i] == kNotStored) continue;
+      out[column[i]] = in[2 * i];
+      out[cols_ + column[i]] = in[2 * i + 1];
+    }
+  }
 }
 
 void MaterialStep::Set(std::size_t cell, bool fade, std::uint8_t v) {

@@ -51,6 +51,10 @@ class MaterialStep {
   void Reserve(int units, int channels);
   // Room for units 1..units and the channels whose bit is set (bit 0 = channel 1).
   void ReserveChannels(int units, std::uint64_t channelMask);
+  // A reader's whole step at once: for units 1..units, a value and a fade mark for each
+  // channel whose bit is set, in channel order. Other cells keep what they hold; room is
+  // made only for what is not 0, as single edits would make it.
+  void FillPairs(int units, std::uint64_t channelMask, const std::uint8_t* pairs);
   std::size_t StoredCells() const { return static_cast<std::size_t>(rows_) * cols_; }
   // The stored block: units 1..StoredUnits(); a channel not stored reads 0 in every unit.
   int StoredUnits() const { return rows_; }

@@ -96,6 +96,34 @@ TEST(KeyValueFile, ValueOutsideGbkReadsBackAndIsNotRepeated) {
   EXPECT_EQ(dir.Read("set.ini"), "版本=1\r\n参数密码=枫\r\n备注=" + name + "\r\n");
 }
 
+// Replacing the one line of a GBK file that is not UTF-8 must not turn the file into one
+// read as UTF-8, where its other lines would mean other text ("茅" would become "é").
+TEST(KeyValueFile, OtherLinesKeepTheirTextWhenAGbkFileLosesItsLastGbkBytes) {
+  test::TempFolder dir;
+  dir.Write("set.ini", *Utf8ToGbk("参数密码=枫") + "\r\nm=\xC3\xA9\r\n");
+  ASSERT_EQ(ReadKeyValue(dir / "set.ini", "m"), "茅");
+  ASSERT_TRUE(WriteKeyValue(dir / "set.ini", "参数密码", "1"));
+  EXPECT_EQ(ReadKeyValue(dir / "set.ini", "m"), "茅");
+  EXPECT_EQ(ReadKeyValue(dir / "set.ini", "参数密码"), "1");
+}
+
+// A line break in a value would end its line and could set another key: refused, and the
+// file is left as it was.
+TEST(KeyValueFile, LineBreakInAValueIsRefused) {
+  test::TempFolder dir;
+  dir.Write("set.ini", "版本=1\r\n");
+  KeyValueFile file(dir / "set.ini");
+  std::string reason;
+  for (const char* value : {"a\r\n版本=0", "a\n版本=0", "a\r"}) {
+    EXPECT_FALSE(file.Write("场景01", value, &reason)) << value;
+    EXPECT_EQ(reason, "值含有换行符");
+  }
+  EXPECT_FALSE(file.Write("版本=1\r\n版本", "0", &reason));
+  EXPECT_EQ(reason, "键无效");
+  EXPECT_EQ(dir.Read("set.ini"), "版本=1\r\n");
+  EXPECT_EQ(file.Read("版本"), "1");
+}
+
 TEST(KeyValueFile, SpecialFilesAreRefusedWithoutBlocking) {
   test::TempFolder dir;
   ASSERT_EQ(::mkfifo((dir / "set.ini").c_str(), 0644), 0);

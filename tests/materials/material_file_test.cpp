@@ -156,6 +156,35 @@ TEST(MaterialFile, Legacy20ReadsTwentyChannels) {
   EXPECT_EQ(ReadMaterialFile(b, full, Shape(40, 20), {}), kShortMaterialMessage);
 }
 
+// A step is read whole: the file's zeros clear what the material held there, a step of zeros
+// is not stored, and a step takes room only for the cells that hold something.
+TEST(MaterialFile, ReadStepsReplaceOldCellsAndStaySparse) {
+  Material file;
+  file.stepCount = 4;
+  for (int s = 1; s <= 3; ++s) file.SetValue(s, 20, 40, static_cast<std::uint8_t>(s));
+  file.SetFade(2, 20, 40, 1);
+  const Bytes bytes = WriteMaterialFile(file, Shape(40, 20)).bytes;
+
+  Material m;
+  m.SetValue(1, 3, 7, 99);  // stored, and zero in the file
+  m.SetFade(2, 1, 1, 1);
+  m.SetValue(5, 1, 1, 8);   // above the file's count: kept
+  const Material held = m;  // shares its steps with m until the read
+  EXPECT_EQ(ReadMaterialFile(bytes, m, Shape(1, 1), {}), "");
+  EXPECT_EQ(m.Value(1, 3, 7), 0);
+  EXPECT_EQ(m.Fade(2, 1, 1), 0);
+  EXPECT_EQ(m.Value(3, 20, 40), 3);
+  EXPECT_EQ(m.Fade(2, 20, 40), 1);
+  EXPECT_EQ(m.Value(5, 1, 1), 8);
+  EXPECT_EQ(held.Value(1, 3, 7), 99);  // the copy it shared steps with is untouched
+
+  Material fresh;
+  EXPECT_EQ(ReadMaterialFile(bytes, fresh, Shape(1, 1), {}), "");
+  EXPECT_EQ(fresh.StoredSteps(), 3u);  // step 4 holds only zeros
+  // Channel 40 of units 1..20: one column, not the whole 20 x 40 block.
+  for (int s = 1; s <= 3; ++s) EXPECT_EQ(fresh.FindStep(s)->StoredCells(), 20u) << s;
+}
+
 TEST(MaterialFile, RefusedFilesLeaveTheMaterialAsItWas) {
   const Bytes good = WriteMaterialFile(TwoSteps(), Shape(4, 4)).bytes;
   Bytes over = {0x17, 0x03, 0x30};
