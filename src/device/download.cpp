@@ -26,8 +26,8 @@ Download::~Download() { console_.link.SetReplyHandler(ReplySlot::kDownload, null
 std::string Download::SizeText() const { return "文件大小=" + KiloText(image_.size()) + "K"; }
 
 bool Download::Start() {
-  if (console_.downloadState != 1 || Running()) return false;
-  console_.downloadState = 2;
+  if (console_.downloadState != DownloadState::kRequested || Running()) return false;
+  console_.downloadState = DownloadState::kRunning;
   if (view.buttonShown) view.buttonShown(false);
   Show(view.compressionText, "");
   compressed_ = false;
@@ -295,7 +295,7 @@ void Download::Fail(const std::string& reason) {
   wait_.End();
   pause_.Stop();
   phase_ = Phase::kIdle;
-  console_.downloadState = 0;
+  console_.downloadState = DownloadState::kIdle;
   failure_ = reason;
   // The label's failure form; the bar keeps the share that reached the controller.
   Show(view.stepText, "下载失败！0%");
@@ -306,7 +306,7 @@ void Download::Fail(const std::string& reason) {
 
 void Download::End(bool ok) {
   phase_ = Phase::kIdle;
-  console_.downloadState = 0;
+  console_.downloadState = DownloadState::kIdle;
   if (onFinished) onFinished(ok);
 }
 
@@ -314,14 +314,14 @@ void InstallDownloadEntry(Console& console, Download& download, std::function<vo
                           std::function<void(bool ok)> after) {
   console.startDownload = [&console, &download, before = std::move(before),
                            after = std::move(after)](DeferredCommand& command) {
-    console.downloadState = 1;
+    console.downloadState = DownloadState::kRequested;
     download.onFinished = [&command, after](bool ok) {
       if (after) after(ok);
       command.Finish();
     };
     if (before) before();
     if (!download.Start()) {
-      console.downloadState = 0;
+      console.downloadState = DownloadState::kIdle;
       download.onFinished = nullptr;
       if (after) after(false);
       command.Finish();

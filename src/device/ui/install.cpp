@@ -67,13 +67,13 @@ void ConnectDevice(ConsoleApp& app) {
   window.onExitQuestion.push_back([u] { u->upload.StopAsking(); });
   // An exit restarts the controller: the question names the transfer it would cut off.
   console.transferUnderWay = [d, u, &console]() -> std::string {
-    if (d->download.Running() || console.downloadState != 0) return "正在下载到设备";
+    if (d->download.Running() || console.downloadState != DownloadState::kIdle) return "正在下载到设备";
     if (u->upgrade.Running()) return "正在升级设备程序";
     if (u->upload.Running()) return "正在从设备上传参数";
     return {};
   };
   ExitQuestion::Of(window).transferUnderWay = [d, u, &console]() -> std::string {
-    if (d->download.Running() || console.downloadState != 0)
+    if (d->download.Running() || console.downloadState != DownloadState::kIdle)
       return "正在下载到设备，现在关闭程序会使设备中的参数不完整。";
     if (u->upgrade.Running()) return "正在升级设备程序，现在关闭程序会使升级中断。";
     if (u->upload.Running()) return "正在从设备上传参数，现在关闭程序会使上传中断。";
