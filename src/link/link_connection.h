@@ -114,9 +114,9 @@ class LinkConnection {
   // "[已连接-串口]" while connected, else "[未连接]".
   std::string StatusText() const;
 
-  // A blank room frame follows each version reply, so the room starts dark; a headless
-  // transfer sends only its own commands.
-  bool blankFrameAfterVersion = true;
+  // The console's windows send a blank room frame after each version reply, so the room
+  // starts dark; a headless transfer sends only its own commands.
+  bool blankFrameAfterVersion = false;
 
   // Lines for the log of `kind`'s window ("连接成功！", "设备无应答", ...), without "\n".
   std::function<void(LinkKind kind, const std::string& line)> onLog;

@@ -249,6 +249,7 @@ TEST(LinkConnection, AnswersRestartAndSwitchOfLink) {
 
 TEST(LinkConnection, VersionReplySetsCaptionVariantAndSendsABlankFrame) {
   Rig rig;
+  rig.connection.blankFrameAfterVersion = true;
   rig.keptOn[2] = true;
   int told = 0;
   rig.connection.onVersionChanged = [&] { ++told; };
@@ -270,7 +271,6 @@ TEST(LinkConnection, VersionReplySetsCaptionVariantAndSendsABlankFrame) {
 
   // Without the blank frame (a headless transfer) nothing is queued.
   Rig quiet;
-  quiet.connection.blankFrameAfterVersion = false;
   quiet.link.TakeReceivedHex("AA55AA55A5 0009 A1 56322E30 0190");
   EXPECT_TRUE(quiet.link.Queue().empty());
 }

@@ -12,8 +12,6 @@ LinkSession::LinkSession(Console& console, const LinkTarget& target, const std::
   LoadPasswords(dataDir, console_.project.identity);
   console_.project.identity.versionText = kVersionText;
   LinkConnection& connection = console_.connection;
-  // A command sends only its own work; the room is not touched.
-  connection.blankFrameAfterVersion = false;
   connection.onLog = [this](LinkKind, const std::string& line) {
     // A controller that stays silent ends the command with 未连接！ instead.
     if (line != kNoAnswer && line != kPortWillNotOpen) Note(line);

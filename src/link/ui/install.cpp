@@ -98,6 +98,7 @@ void ConnectLink(ConsoleApp& app) {
   LinkWindows* l = &Require<LinkWindows>(app, "连接窗口");
   WireTransports(console, l);
 
+  console.connection.blankFrameAfterVersion = true;
   console.connection.onLog = [l](LinkKind kind, const std::string& line) { l->WindowOf(kind).Log(line); };
   console.connection.onVersionChanged = [l, &console] {
     for (LinkWindowBase* w : {static_cast<LinkWindowBase*>(l->serialWindow.get()),
