@@ -151,8 +151,7 @@ struct Rig {
     console->link.SetTransport(&wire);
     wire.Connect(QStringLiteral("127.0.0.1"), sim.Port());
     RunUntil([this] { return wire.Connected(); }, 3000);
-    console->link.connected = true;
-    console->SetLinkStatus("[已连接-Wifi]");
+    console->connection.MarkConnected(LinkKind::kWifi);
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(timerMs);
     QObject::connect(&timer, &QTimer::timeout, [this] { console->scheduler.Tick(); });
@@ -190,7 +189,7 @@ BlockPhase RunDownload(Rig& rig, const Bytes& image, bool compress) {
   download.compress = compress;
   std::optional<bool> outcome;
   download.onFinished = [&](bool ok) { outcome = ok; };
-  rig.console->downloadState = 1;
+  rig.console->downloadState = DownloadState::kRequested;
   download.Start();
   BlockPhase phase;
   QElapsedTimer t;

@@ -35,7 +35,7 @@ Console::Console(const Clock& c, UserDialogs& d, std::filesystem::path folder)
       });
   pendingDownload.SetBody([this](DeferredCommand& command) {
     LoadPasswords();
-    if (downloadState != 0) {
+    if (downloadState != DownloadState::kIdle) {
       command.Retry();
       return;
     }
@@ -94,7 +94,6 @@ bool Console::LoadPasswords() {
 bool Console::StartUp() {
   const bool settingsOk = CheckSettingsFile();
   project.identity.versionText = kVersionText;
-  linkStatus = kNotConnected;
   const bool passwordsOk = LoadPasswords();
   ReadKeptOnRelays();
   for (int i = 1; i <= kScenes; ++i) project.wallPanelToVodScene[static_cast<std::size_t>(i)] = i;
@@ -116,13 +115,11 @@ bool Console::SetKeptOnRelay(int relay, bool on) {
   return SetSetting(std::to_string(relay) + "继电器常开", on ? "1" : "0");
 }
 
-bool Console::CaptionConnected() const { return Contains(Caption(), "已连接"); }
-
 void Console::RestartController() {
   link.ClearLink();
   link.QueueCommand("F4");
   link.QueueCommand("F4");
-  linkStatus = kNotConnected;
+  connection.Restarted();
   link.connected = false;
   for (auto& hook : onRestart) hook();
 }

@@ -13,12 +13,12 @@
 #include "app/user_dialogs.h"
 #include "history/history.h"
 #include "link/link.h"
+#include "link/link_connection.h"
 #include "project/auto_backup.h"
 #include "project/project.h"
 
 namespace v860 {
 
-inline constexpr char kNotConnected[] = "[未连接]";
 inline constexpr char kSettingsVersion[] = "20161111";
 
 // What the fixture and material editors have selected, shared by both.
@@ -31,6 +31,9 @@ struct EditorSelection {
 
 // Relays 1..12 kept on while testing (keys "n继电器常开"), element 0 is relay 1.
 using KeptOnRelays = std::array<bool, 12>;
+
+// Where the download menu command is: asked for (the operation may start), running, or idle.
+enum class DownloadState { kIdle, kRequested, kRunning };
 
 // Which editor drives the room's live frames; the numbers are the console's editor codes.
 enum class ActiveEditor : int {
@@ -58,10 +61,10 @@ class Console {
 
   // " *" while the project has changes not saved.
   std::string Caption() const {
-    return project.identity.versionText + linkStatus + outputStatus + (history.Dirty() ? " *" : "");
+    return project.identity.versionText + connection.StatusText() + outputStatus + (history.Dirty() ? " *" : "");
   }
-  bool CaptionConnected() const;
-  void SetLinkStatus(std::string status) { linkStatus = std::move(status); }
+  bool CaptionConnected() const { return connection.Connected(); }
+  LinkKind ActiveLink() const { return connection.Kind(); }
 
   // The kept-on relay flags are read from set.ini at start-up and held here; every live,
   // demo and relay frame takes them from memory.
@@ -92,13 +95,13 @@ class Console {
   Scheduler scheduler;
   EditorSelection selection;
 
-  std::string linkStatus = kNotConnected;
   // Where else the room's frames go (the DMX output to OLA); empty when nowhere.
   std::string outputStatus;
-  std::string activeLink;  // "串口", "Wifi" or "TCPIP"
-  int downloadState = 0;
+  DownloadState downloadState = DownloadState::kIdle;
   ActiveEditor activeEditor = ActiveEditor::kNone;
   KeptOnRelays keptOnRelays{};
+  // The link in use and whether the controller answered; the caption's status comes from it.
+  LinkConnection connection{clock, link, scheduler, keptOnRelays};
   // set.ini, read once and kept while unchanged on disk.
   mutable KeyValueFile settingsFile{programFolder / "set.ini"};
 

@@ -21,8 +21,8 @@ Download::Download(Console& console) : LinkOperation(console, ReplySlot::kDownlo
 std::string Download::SizeText() const { return "文件大小=" + KiloText(image_.size()) + "K"; }
 
 bool Download::Start() {
-  if (console_.downloadState != 1 || Running()) return false;
-  console_.downloadState = 2;
+  if (console_.downloadState != DownloadState::kRequested || Running()) return false;
+  console_.downloadState = DownloadState::kRunning;
   if (view.buttonShown) view.buttonShown(false);
   Show(view.compressionText, "");
   compressed_ = false;
@@ -286,7 +286,7 @@ void Download::Finish() {
 void Download::Fail(const std::string& reason) {
   StopWaiting();
   phase_ = Phase::kIdle;
-  console_.downloadState = 0;
+  console_.downloadState = DownloadState::kIdle;
   failure_ = reason;
   // The label's failure form; the bar keeps the share that reached the controller.
   Show(view.stepText, "下载失败！0%");
@@ -297,7 +297,7 @@ void Download::Fail(const std::string& reason) {
 
 void Download::End(bool ok) {
   phase_ = Phase::kIdle;
-  console_.downloadState = 0;
+  console_.downloadState = DownloadState::kIdle;
   if (onFinished) onFinished(ok);
 }
 
@@ -305,14 +305,14 @@ void InstallDownloadEntry(Console& console, Download& download, std::function<vo
                           std::function<void(bool ok)> after) {
   console.startDownload = [&console, &download, before = std::move(before),
                            after = std::move(after)](DeferredCommand& command) {
-    console.downloadState = 1;
+    console.downloadState = DownloadState::kRequested;
     download.onFinished = [&command, after](bool ok) {
       if (after) after(ok);
       command.Finish();
     };
     if (before) before();
     if (!download.Start()) {
-      console.downloadState = 0;
+      console.downloadState = DownloadState::kIdle;
       download.onFinished = nullptr;
       if (after) after(false);
       command.Finish();

@@ -127,7 +127,7 @@ class Download : public LinkOperation {
 };
 
 // The main window's entry, served by the deferred download command once the console found
-// the link connected and no download running: download state 1, before() (menus hidden,
+// the link connected and no download running: download state requested, before() (menus hidden,
 // window shown), the sequence; when it ends, after(ok) and the command is finished, which
 // also drops a request made meanwhile.
 void InstallDownloadEntry(Console& console, Download& download, std::function<void()> before,

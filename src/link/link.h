@@ -15,14 +15,14 @@
 //             ReplySlot; empty slots are skipped. r.code is the command byte (0x90), r.data
 //             the payload bytes after it; r.CodeHex() gives "90", r.DataHex() "0000A3C0".
 //             A handler may queue commands or clear the link; it must not block.
-//  State.     link.connected (set by the link windows on the handshake reply, cleared by the
-//             restart command), link.controllerVariant (0, or 9 after A0 09) and
-//             link.controllerVersion (the version caption).
+//  State.     link.connected (follows the console's LinkConnection: set on the handshake
+//             reply, cleared by a loss or the restart command), link.controllerVariant (0, or
+//             9 after A0 09) and link.controllerVersion (the version caption).
 //  Transport. Implement Transport (Write: one whole frame; AfterSend: the read half of a
 //             poll, serial only), make it active with link.SetTransport(&t), and hand what
 //             arrives to link.TakeReceived(bytes) or link.TakeReceivedHex(text).
 //  Scene test message (keys pressed while no link is connected): link.SendSceneTest("05");
-//             the link windows install the sender.
+//             the LinkConnection installs the sender.
 //  In-process tests against the simulated controller (tools/sim, target v860sim_model):
 //             FakeClock clock; Link link(clock);
 //             sim::Device device(sim::Options{});
@@ -87,14 +87,14 @@ inline constexpr char kRoomFrameKey[] = "51";
 // The fixed order in which every valid frame is offered.
 enum class ReplySlot {
   kDownload,   // download window: 90 91 92 94 93
-  kSerial,     // serial window: CC
-  kWifi,       // Wi-Fi window: CC
-  kTcpip,      // TCP/IP window: CC
+  kSerial,     // link connection, serial: CC
+  kWifi,       // link connection, Wi-Fi: CC
+  kTcpip,      // link connection, TCP/IP: CC
   kRecording,  // material editor, console recording: 75
   kUpgrade,    // upgrade window: C8 C9 CA
   kInfrared,   // global settings editor: 60
   kTest,       // test window: 53 58
-  kVersion,    // controller version, all three link windows: A1 A0
+  kVersion,    // link connection, controller version: A1 A0
   kUpload,     // upload: B5 B6 B7
   kCount
 };

@@ -2,17 +2,6 @@
 
 namespace v860 {
 
-std::string ConnectedStatus(const std::string& activeLink) {
-  if (activeLink == kLinkSerial) return "[已连接-串口]";
-  if (activeLink == kLinkWifi) return "[已连接-Wifi]";
-  if (activeLink == kLinkTcpip) return "[已连接-TCP/IP]";
-  return "[未连接]";
-}
-
-bool IsHandshakeFor(const Reply& reply, const std::string& activeLink, const std::string& ownLink) {
-  return reply.code == 0xCC && activeLink == ownLink;
-}
-
 std::optional<std::string> VersionCaption(const Reply& reply) {
   if (reply.code != 0xA1) return std::nullopt;
   // One ANSI (GBK) character code per byte; plain ASCII in practice.

@@ -1,4 +1,4 @@
-// The link windows' reactions to replies, apart from the windows.
+// What the connection makes of the controller's replies.
 #pragma once
 
 #include <array>
@@ -8,16 +8,6 @@
 #include "link/link.h"
 
 namespace v860 {
-
-inline constexpr char kLinkSerial[] = "串口";
-inline constexpr char kLinkWifi[] = "Wifi";
-inline constexpr char kLinkTcpip[] = "TCPIP";
-
-// The caption's link status once `activeLink` has answered the handshake.
-std::string ConnectedStatus(const std::string& activeLink);
-
-// The handshake answer for the link window `ownLink`: code CC while that link is active.
-bool IsHandshakeFor(const Reply& reply, const std::string& activeLink, const std::string& ownLink);
 
 // "机器版本：" + the version characters of an A1 reply; nullopt for other codes.
 std::optional<std::string> VersionCaption(const Reply& reply);

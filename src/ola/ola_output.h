@@ -5,7 +5,7 @@
 //   out.Offer(frame.data());    // 512 channel values; cheap, never waits for olad
 //   OutputState s = out.State();  // poll from any thread, e.g. for the caption
 //
-// A worker thread owns the connection and paces it (link/universe_output.h): the newest
+// A worker thread owns the connection and paces it (link/daemon_output_pacing.h): the newest
 // frame at most once per 10 ms, reconnects at most once a second. Without OLA at build time
 // Available() is false and the output stays off.
 #pragma once
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "link/universe_output.h"
+#include "link/daemon_output_pacing.h"
 
 namespace v860 {
 

@@ -99,8 +99,7 @@ struct ConsoleBench {
     console.scheduler.Tick();
   }
   void Connect() {
-    console.link.connected = true;
-    console.linkStatus = "[已连接-Wifi]";
+    console.connection.MarkConnected(LinkKind::kWifi);
   }
 
   TempFolder folder;

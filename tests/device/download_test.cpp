@@ -91,7 +91,7 @@ TEST(Download, PlainBlocksProgressAndTheImageInTheController) {
   EXPECT_EQ(bench.steps, expectedSteps);
   EXPECT_TRUE(bench.device.DownloadComplete());
   EXPECT_EQ(bench.device.Image(), bench.image);
-  EXPECT_EQ(bench.console.downloadState, 0);
+  EXPECT_EQ(bench.console.downloadState, DownloadState::kIdle);
   EXPECT_TRUE(bench.buttonShown);
   EXPECT_TRUE(bench.menusShown);
   EXPECT_TRUE(bench.dialogs.informed.empty());
@@ -163,7 +163,7 @@ TEST(Download, MissingAcknowledgementFailsWithinItsDeadline) {
     EXPECT_EQ(bench.dialogs.informed[0], std::string("下载失败！") + c.reason);
     // The label's failure form, whatever share had gone before the fault.
     EXPECT_EQ(bench.steps.back(), "下载失败！0%");
-    EXPECT_EQ(bench.console.downloadState, 0);
+    EXPECT_EQ(bench.console.downloadState, DownloadState::kIdle);
     EXPECT_TRUE(bench.buttonShown);
     EXPECT_TRUE(bench.menusShown);
     EXPECT_FALSE(bench.device.DownloadComplete());
@@ -200,7 +200,7 @@ TEST(Download, ALostLinkEndsItAsAFailure) {
     EXPECT_EQ(bench.dialogs.informed[0], "下载失败！连接已断开");  // said once
     EXPECT_EQ(std::count(bench.steps.begin(), bench.steps.end(), "下载成功！"), 0);
     EXPECT_EQ(bench.steps.back(), "下载失败！0%");  // also when every block had gone
-    EXPECT_EQ(bench.console.downloadState, 0);
+    EXPECT_EQ(bench.console.downloadState, DownloadState::kIdle);
   }
 }
 
@@ -304,7 +304,7 @@ TEST(Download, ARequestWhileRunningStartsNoSecondDownload) {
 TEST(Download, NotConnectedOrNoImageSendsNothing) {
   {
     DownloadBench bench;
-    bench.console.SetLinkStatus("[未连接]");
+    bench.console.connection.Close();
     bench.console.pendingDownload.Raise();
     bench.RunFor(2000);
     EXPECT_EQ(bench.dialogs.informed, std::vector<std::string>{"未连接！"});

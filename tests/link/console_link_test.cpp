@@ -17,8 +17,7 @@ struct ConsoleLink : ::testing::Test, test::SimulatedConsole {
 
 TEST_F(ConsoleLink, RestartSendsF4TwiceAfterTheClearAndDisconnects) {
   console.link.QueueCommand("90 00");  // stale: the clear drops it
-  console.link.connected = true;
-  console.SetLinkStatus("[已连接-Wifi]");
+  console.connection.MarkConnected(LinkKind::kWifi);
   console.RestartController();
   EXPECT_FALSE(console.link.connected);
   EXPECT_EQ(console.Caption(), "V-860 A29[未连接]");

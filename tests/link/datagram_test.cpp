@@ -59,16 +59,6 @@ TEST(Datagram, SceneTestMessage) {
   EXPECT_TRUE(SceneTestMessage("0").empty());
 }
 
-TEST(LinkReplies, HandshakeOnlyForTheActiveLink) {
-  const Reply cc{0xCC, {}};
-  EXPECT_TRUE(IsHandshakeFor(cc, kLinkSerial, kLinkSerial));
-  EXPECT_FALSE(IsHandshakeFor(cc, kLinkWifi, kLinkSerial));
-  EXPECT_FALSE(IsHandshakeFor(Reply{0xCD, {}}, kLinkSerial, kLinkSerial));
-  EXPECT_EQ(ConnectedStatus(kLinkSerial), "[已连接-串口]");
-  EXPECT_EQ(ConnectedStatus(kLinkWifi), "[已连接-Wifi]");
-  EXPECT_EQ(ConnectedStatus(kLinkTcpip), "[已连接-TCP/IP]");
-}
-
 TEST(LinkReplies, VersionAndVariant) {
   EXPECT_EQ(VersionCaption(Reply{0xA1, B("56322E30")}), "机器版本：V2.0");
   EXPECT_EQ(VersionCaption(Reply{0xA1, B("C4E3")}), "机器版本：你");  // GBK

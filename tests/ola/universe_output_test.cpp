@@ -1,5 +1,5 @@
 // The pacing of the DMX output on a fake clock, against a sink that records what it is asked.
-#include "link/universe_output.h"
+#include "link/daemon_output_pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "ctl.h"
-#include "link/link_replies.h"
+#include "link/link_connection.h"
 #include "quoted.h"
 #include "support/temp_folder.h"
 #include "venue_run.h"
@@ -30,7 +30,7 @@ TEST(VenueFile, ReadsQuotedFieldsBomCrLfAndRelativePaths) {
   ASSERT_EQ(v.rows.size(), 4u);
   EXPECT_EQ(v.rows[0].room, "101");
   EXPECT_EQ(v.rows[0].line, 2);
-  EXPECT_EQ(v.rows[0].link.kind, kLinkWifi);
+  EXPECT_EQ(v.rows[0].link.kind, LinkKind::kWifi);
   EXPECT_EQ(v.rows[0].project, std::filesystem::path("/venue/rooms/101.V01"));
   EXPECT_EQ(v.rows[1].room, "K歌 \"大\", 2");
   EXPECT_EQ(v.rows[1].line, 4);

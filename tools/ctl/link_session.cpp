@@ -1,66 +1,58 @@
 #include "link_session.h"
 
 #include "app/numbers.h"
-#include "link/link_replies.h"
 #include "platform/serial_port.h"
 #include "platform/socket_transports.h"
 
 namespace v860::ctl {
 
-namespace {
-
-constexpr int kUsualBaud = 115200;
-
-}  // namespace
-
-LinkConnection::LinkConnection(Console& console, const LinkTarget& target, const std::filesystem::path& dataDir,
-                               std::function<void(const std::string&)> note)
+LinkSession::LinkSession(Console& console, const LinkTarget& target, const std::filesystem::path& dataDir,
+                         std::function<void(const std::string&)> note)
     : console_(console), target_(target), dataDir_(dataDir), note_(std::move(note)) {
   LoadPasswords(dataDir, console_.project.identity);
   console_.project.identity.versionText = kVersionText;
-  console_.activeLink = target.kind;
-  Link& link = console_.link;
-  const ReplySlot slot = target.kind == kLinkSerial ? ReplySlot::kSerial
-                         : target.kind == kLinkWifi ? ReplySlot::kWifi
-                                                    : ReplySlot::kTcpip;
-  link.SetReplyHandler(slot, [this, own = target.kind](const Reply& reply) {
-    if (!IsHandshakeFor(reply, console_.activeLink, own) || console_.link.connected) return;
-    console_.link.connected = true;
-    console_.SetLinkStatus(ConnectedStatus(own));
-    connectedAt_ = console_.clock.NowMs();
-    Note("连接成功！");
-  });
-  link.onEchoSuspected = [this] { Note(kEchoWarning); };
-  link.SetReplyHandler(ReplySlot::kVersion, [this](const Reply& reply) {
-    console_.link.controllerVariant = VariantAfter(reply, console_.link.controllerVariant);
-    if (auto version = VersionCaption(reply)) Note(*version);
-  });
+  LinkConnection& connection = console_.connection;
+  connection.onLog = [this](LinkKind, const std::string& line) {
+    // A controller that stays silent ends the command with 未连接！ instead.
+    if (line != kNoAnswer && line != kPortWillNotOpen) Note(line);
+  };
+  connection.onVersionChanged = [this] {
+    if (!console_.link.controllerVersion.empty()) Note(console_.link.controllerVersion);
+  };
 }
 
-LinkConnection::~LinkConnection() { Close(); }
+LinkSession::~LinkSession() { Close(); }
 
-bool LinkConnection::Open() {
+bool LinkSession::Open() {
   begin_ = console_.clock.NowMs();
   Link& link = console_.link;
-  if (target_.kind == kLinkSerial) {
+  LinkConnection& connection = console_.connection;
+  if (target_.kind == LinkKind::kSerial) {
     serial_ = std::make_unique<SerialPortModule>();
+    SerialPortModule* port = serial_.get();
     serial_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
     serial_->onLost = [this] { Lose("串口已断开", "串口已断开"); };
+    connection.SetEndpoint(LinkKind::kSerial, {port,
+                                               [port, device = target_.device](int baud) {
+                                                 if (!port->HasHandle()) port->Close();
+                                                 port->Open(device, baud);
+                                                 return port->HasHandle();
+                                               },
+                                               [port] { port->Close(); }, [port] { return port->HasHandle(); }});
     // The rate of the serial window's setting, else the controller's usual one.
-    const int baud = ParseWholeNumber(SettingsFile(dataDir_).Read("波特率"), 1, 9999999).value_or(kUsualBaud);
-    if (!serial_->Open(target_.device, baud) || !serial_->HasHandle()) {
+    const int baud = ParseWholeNumber(SettingsFile(dataDir_).Read("波特率"), 1, 9999999).value_or(kReopenBaud);
+    if (!connection.Connect(LinkKind::kSerial, baud)) {
       openProblem_ = "串口打开失败：" + target_.device.toStdString();
       Note(openProblem_);
       return false;
     }
-    link.SetTransport(serial_.get());
-    linkUp_ = true;
     return true;
   }
-  if (target_.kind == kLinkWifi) {
+  if (target_.kind == LinkKind::kWifi) {
     tcp_ = std::make_unique<TcpClientTransport>();
+    TcpClientTransport* client = tcp_.get();
     tcp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
-    tcp_->onConnected = [this] { linkUp_ = true; };
+    tcp_->onConnected = [&connection] { connection.Opened(LinkKind::kWifi); };
     // A refusal is followed by an error, which ends the attempt.
     tcp_->onRefused = [this](const std::string& text) {
       Note(text);
@@ -70,11 +62,17 @@ bool LinkConnection::Open() {
       Lose("socket error " + std::to_string(number) + ": " + text, text);
     };
     tcp_->onClosedByPeer = [this] { Lose("connection closed by the controller", "连接已断开"); };
-    link.SetTransport(tcp_.get());
-    tcp_->Connect(target_.host, target_.port);
+    connection.SetEndpoint(LinkKind::kWifi, {client,
+                                             [client, host = target_.host, port = target_.port](int) {
+                                               client->Connect(host, port);
+                                               return true;
+                                             },
+                                             [client] { client->Close(); }, [client] { return client->Connected(); }});
+    connection.Connect(LinkKind::kWifi);
     return true;
   }
   udp_ = std::make_unique<UdpLinkTransport>();
+  UdpLinkTransport* udp = udp_.get();
   udp_->onReceived = [&link](const Bytes& b) { link.TakeReceived(b); };
   udp_->onRefused = [this](const std::string& text) {
     Note(text);
@@ -86,41 +84,39 @@ bool LinkConnection::Open() {
     Note(openProblem_);
     return false;
   }
-  link.SetTransport(udp_.get());
-  linkUp_ = true;
+  connection.SetEndpoint(LinkKind::kTcpip,
+                         {udp, [udp](int) { return udp->Bound(); }, [udp] { udp->Close(); }, [udp] { return udp->Bound(); }});
+  connection.Connect(LinkKind::kTcpip);
   return true;
 }
 
-void LinkConnection::Lose(const std::string& text, const std::string& reason) {
+void LinkSession::Lose(const std::string& text, const std::string& reason) {
   Note(text);
   lost_ = text;
-  console_.link.ReportLost(reason);
+  console_.connection.Lost(target_.kind, reason);
 }
 
-void LinkConnection::Tick() {
+void LinkSession::Tick() {
   if (serial_) serial_->CheckHangUp();
   console_.scheduler.Tick();
-  const std::int64_t now = console_.clock.NowMs();
-  Link& link = console_.link;
-  const std::int64_t due = handshakes_ == 0 ? 100 : 400;
-  if (handshakes_ < 2 && now - begin_ >= due && linkUp_ && !link.connected && lost_.empty()) {
-    link.QueueCommand("CC C2 C0");
-    ++handshakes_;
-  }
 }
 
-bool LinkConnection::Ready() const {
-  return console_.link.connected && console_.clock.NowMs() - connectedAt_ >= kAfterHandshakeMs;
+bool LinkSession::Ready() const {
+  const LinkConnection& connection = console_.connection;
+  return connection.Connected() && console_.clock.NowMs() - connection.ConnectedAtMs() >= kAfterHandshakeMs;
 }
 
-bool LinkConnection::Failed() const {
+bool LinkSession::Failed() const {
   if (Ready()) return false;
   return !lost_.empty() || !refusal_.empty() || console_.clock.NowMs() - begin_ > kConnectMs;
 }
 
-void LinkConnection::Close() {
-  console_.link.SetTransport(nullptr);
-  console_.link.onEchoSuspected = nullptr;
+void LinkSession::Close() {
+  LinkConnection& connection = console_.connection;
+  connection.Close();
+  connection.onLog = nullptr;
+  connection.onVersionChanged = nullptr;
+  for (LinkKind kind : {LinkKind::kSerial, LinkKind::kWifi, LinkKind::kTcpip}) connection.SetEndpoint(kind, {});
   if (serial_) {
     serial_->onLost = nullptr;
     serial_->onReceived = nullptr;

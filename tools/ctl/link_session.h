@@ -20,13 +20,13 @@ class UdpLinkTransport;
 
 namespace v860::ctl {
 
-// One console's connection to one controller: opens the target's transport, shakes hands
-// and watches the link. The owner calls Tick() every 5 ms (it also ticks the console's
-// scheduler) and starts its work once Ready(); before that, Failed() ends the attempt. A link
-// that goes away is reported to the console's Link (ReportLost), so a running download,
-// upload or upgrade fails naming why; Lost() keeps the text. The single-room commands and
-// every room of a venue connect through this one class.
-class LinkConnection {
+// One console's connection to one controller for a command: the Qt transport of the target,
+// given to the console's LinkConnection, which shakes hands and watches the link. The owner
+// calls Tick() every 5 ms (it also ticks the console's scheduler) and starts its work once
+// Ready(); before that, Failed() ends the attempt. A link that goes away is reported to the
+// console's Link (ReportLost), so a running download, upload or upgrade fails naming why;
+// Lost() keeps the text. The single-room commands and every room of a venue use it.
+class LinkSession {
  public:
   static constexpr std::int64_t kConnectMs = 3000;
   // The controller's variant (A0 09) follows the handshake answer within this time.
@@ -34,18 +34,17 @@ class LinkConnection {
 
   // `note` gets the lines a command prints on stderr: 连接成功！, the version, why the link
   // went away or could not be opened. May be empty.
-  LinkConnection(Console& console, const LinkTarget& target, const std::filesystem::path& dataDir,
-                 std::function<void(const std::string&)> note = {});
+  LinkSession(Console& console, const LinkTarget& target, const std::filesystem::path& dataDir,
+              std::function<void(const std::string&)> note = {});
   // Closes the transport; nothing is reported from it afterwards.
-  ~LinkConnection();
-  LinkConnection(const LinkConnection&) = delete;
-  LinkConnection& operator=(const LinkConnection&) = delete;
+  ~LinkSession();
+  LinkSession(const LinkSession&) = delete;
+  LinkSession& operator=(const LinkSession&) = delete;
 
-  // Opens the transport (a TCP connection completes later). False when it cannot be opened;
-  // OpenProblem() says why ("串口打开失败：/dev/ttyUSB0", "UDP: ...").
+  // Opens the transport and starts the connect sequence (a TCP connection completes later).
+  // False when it cannot be opened; OpenProblem() says why ("串口打开失败：/dev/ttyUSB0", "UDP: ...").
   bool Open();
-  // One 5 ms step: a serial hang-up check, the console's scheduler, the handshake (sent at
-  // 100 ms and, unanswered, again at 400 ms).
+  // One 5 ms step: a serial hang-up check and the console's scheduler.
   void Tick();
   // The handshake was answered and the variant's time has passed.
   bool Ready() const;
@@ -73,9 +72,7 @@ class LinkConnection {
   std::unique_ptr<SerialPortModule> serial_;
   std::unique_ptr<TcpClientTransport> tcp_;
   std::unique_ptr<UdpLinkTransport> udp_;
-  std::int64_t begin_ = 0, connectedAt_ = 0;
-  int handshakes_ = 0;
-  bool linkUp_ = false;
+  std::int64_t begin_ = 0;
   std::string openProblem_, lost_, refusal_;
 };
 

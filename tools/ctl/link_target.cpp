@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/numbers.h"
-#include "link/link_replies.h"
+#include "link/link_connection.h"
 
 namespace v860::ctl {
 
@@ -21,7 +21,7 @@ std::optional<LinkTarget> ParseLink(const std::string& target) {
   const std::string kind = target.substr(0, colon), rest = target.substr(colon + 1);
   if (kind == "serial") {
     if (rest.empty()) return std::nullopt;
-    link.kind = kLinkSerial;
+    link.kind = LinkKind::kSerial;
     link.device = QString::fromStdString(rest);
     return link;
   }
@@ -35,7 +35,7 @@ std::optional<LinkTarget> ParseLink(const std::string& target) {
   if (kind == "wifi" && parts.size() == 2 && !parts[0].empty()) {
     const auto port = PortNumber(parts[1]);
     if (!port) return std::nullopt;
-    link.kind = kLinkWifi;
+    link.kind = LinkKind::kWifi;
     link.host = QString::fromStdString(parts[0]);
     link.port = *port;
     return link;
@@ -43,7 +43,7 @@ std::optional<LinkTarget> ParseLink(const std::string& target) {
   if (kind == "tcpip" && parts.size() == 3 && !parts[0].empty()) {
     const auto port = PortNumber(parts[1]), local = PortNumber(parts[2]);
     if (!port || !local) return std::nullopt;
-    link.kind = kLinkTcpip;
+    link.kind = LinkKind::kTcpip;
     link.host = QString::fromStdString(parts[0]);
     link.port = *port;
     link.localPort = *local;

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "link/link_connection.h"
+
 namespace v860::ctl {
 
 struct LinkTarget {
-  std::string kind;  // 串口, Wifi or TCPIP
+  LinkKind kind = LinkKind::kNone;
   QString device, host;
   quint16 port = 0, localPort = 0;
 };

@@ -99,7 +99,7 @@ class Session {
   SteadyClock clock_;
   StderrDialogs dialogs_;
   std::unique_ptr<Console> console_;
-  LinkConnection connection_;
+  LinkSession connection_;
 };
 
 std::optional<LinkTarget> LinkOption(Context& ctx) {
@@ -159,7 +159,7 @@ int TransferDownload(Context& ctx) {
   download.onFinished = [&](bool ok) { outcome = ok; };
   const bool linked = session.Run(
       [&] {
-        console.downloadState = 1;
+        console.downloadState = DownloadState::kRequested;
         download.Start();
       },
       // With a restart the F4 commands must leave before the link closes.

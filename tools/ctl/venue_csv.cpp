@@ -10,7 +10,7 @@
 
 #include "app/atomic_file.h"
 #include "app/text.h"
-#include "link/link_replies.h"
+#include "link/link_connection.h"
 #include "platform/net_guard.h"
 #include "quoted.h"
 
@@ -33,7 +33,7 @@ std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf
 
 }  // namespace
 
-bool VenueRow::Broadcast() const { return link.kind == kLinkTcpip; }
+bool VenueRow::Broadcast() const { return link.kind == LinkKind::kTcpip; }
 
 std::vector<CsvRecord> SplitCsv(std::string_view text, std::vector<VenueProblem>& problems) {
   std::vector<CsvRecord> records;
@@ -110,7 +110,7 @@ std::string RoomNameProblem(const std::string& room) {
 }
 
 std::string LinkKey(const LinkTarget& link) {
-  if (link.kind == kLinkSerial) {
+  if (link.kind == LinkKind::kSerial) {
     // The port module takes a name without a folder as one under /dev.
     std::error_code ec;
     std::filesystem::path device = PathOf(link.device.toStdString());
@@ -130,7 +130,7 @@ std::string LinkKey(const LinkTarget& link) {
   QString host = link.host.trimmed().toLower();
   if (host.endsWith(QLatin1Char('.'))) host.chop(1);
   if (!address.isNull()) host = address.toString();
-  return (link.kind == kLinkWifi ? "wifi:" : "tcpip:") + host.toStdString() + ":" + std::to_string(link.port);
+  return (link.kind == LinkKind::kWifi ? "wifi:" : "tcpip:") + host.toStdString() + ":" + std::to_string(link.port);
 }
 
 std::size_t LongestFileName(const std::filesystem::path& folder) {

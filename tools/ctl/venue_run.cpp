@@ -46,7 +46,7 @@ std::filesystem::path RoomFile(const std::filesystem::path& folder, const std::s
 struct RoomTask::Parts {
   RoomDialogs dialogs;
   std::unique_ptr<Console> console;
-  std::unique_ptr<LinkConnection> connection;
+  std::unique_ptr<LinkSession> connection;
   std::unique_ptr<Download> download;
   std::unique_ptr<Upload> upload;
   std::optional<bool> outcome;
@@ -70,7 +70,7 @@ void RoomTask::Begin() {
   begin_ = clock_.NowMs();
   p.console = std::make_unique<Console>(clock_, p.dialogs, plan_.programFolder);
   // The passwords and the baud rate of the venue's set.ini, as a single-room transfer reads them.
-  p.connection = std::make_unique<LinkConnection>(*p.console, row_.link, plan_.dataDir);
+  p.connection = std::make_unique<LinkSession>(*p.console, row_.link, plan_.dataDir);
   if (!p.connection->Open()) Fail("未连接！ " + p.connection->OpenProblem());
 }
 
@@ -95,7 +95,7 @@ void RoomTask::StartOperation() {
       if (t.rfind("下载失败！", 0) != 0) parts_->step = t;
     };
     p.download->onFinished = [this](bool ok) { parts_->outcome = ok; };
-    console.downloadState = 1;
+    console.downloadState = DownloadState::kRequested;
     p.download->Start();
   } else {
     p.upload = std::make_unique<Upload>(console);
@@ -113,7 +113,7 @@ void RoomTask::StartOperation() {
 void RoomTask::Tick() {
   if (finished_) return;
   Parts& p = *parts_;
-  LinkConnection& connection = *p.connection;
+  LinkSession& connection = *p.connection;
   connection.Tick();
   if (finished_) return;
   const std::int64_t now = clock_.NowMs();

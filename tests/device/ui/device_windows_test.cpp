@@ -65,8 +65,7 @@ struct Rig {
   }
   void Connect() {
     console().link.SetTransport(wire.get());
-    console().link.connected = true;
-    console().SetLinkStatus("[已连接-Wifi]");
+    console().connection.MarkConnected(LinkKind::kWifi);
   }
   void Trigger(const char* entry) {
     QAction* a = app->window->MenuAction(Q(entry));
@@ -410,8 +409,7 @@ TEST(DownloadWindow, ExitQuestionBoxDefaultsToStaying) {
   AckingWire wire(app->console->link);
   wire.hold = true;
   app->console->link.SetTransport(&wire);
-  app->console->link.connected = true;
-  app->console->SetLinkStatus("[已连接-Wifi]");
+  app->console->connection.MarkConnected(LinkKind::kWifi);
   app->window->MenuAction(Q("下载到设备"))->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !wire.codes.empty(); }, 3000));
 

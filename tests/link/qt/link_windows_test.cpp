@@ -32,6 +32,13 @@ using test::WaitFor;
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
+template <typename W>
+W* Control(QWidget* window, const char* name) {
+  return window->findChild<W*>(Q(name));
+}
+QPlainTextEdit* LogOf(QWidget* window) { return Control<QPlainTextEdit>(window, "Text串口显示"); }
+QString LogText(QWidget* window) { return LogOf(window)->toPlainText(); }
+
 // A pseudo-terminal: the console opens `path`, the test reads and writes `master`.
 struct PseudoTerminal {
   PseudoTerminal() {
@@ -93,12 +100,12 @@ TEST(SerialPortMapping, NumbersPathsAndSettings) {
 
 TEST_F(LinkWindowsTest, SerialWindowLoadShowsSettings) {
   Start("串口=27\r\n");
-  links->serialWindow->EnsureLoaded();
-  EXPECT_EQ(links->serialWindow->Combo串口->currentText(), Q("27"));
-  EXPECT_EQ(links->serialWindow->Combo波特率->currentText(), Q("9600"));
+  links->serialWindow->Open();
+  auto* baud = Control<QComboBox>(links->serialWindow.get(), "Combo波特率");
+  EXPECT_EQ(Control<QComboBox>(links->serialWindow.get(), "Combo串口")->currentText(), Q("27"));
+  EXPECT_EQ(baud->currentText(), Q("9600"));
   QStringList bauds;
-  for (int i = 0; i < links->serialWindow->Combo波特率->count(); ++i)
-    bauds << links->serialWindow->Combo波特率->itemText(i);
+  for (int i = 0; i < baud->count(); ++i) bauds << baud->itemText(i);
   EXPECT_EQ(bauds, (QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "115200"}));
 }
 
@@ -119,8 +126,8 @@ TEST_F(LinkWindowsTest, SerialConnectSendsHandshakesAndKeepsThePortOfTheFirstCon
   EXPECT_EQ(sent, release + kHandshakeFrame + kHandshakeFrame);
   EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
 
-  test::TypeOver(links->serialWindow->Combo波特率, Q("115200"));
-  test::Click(links->serialWindow->Command串口连接);
+  test::TypeOver(Control<QComboBox>(links->serialWindow.get(), "Combo波特率"), Q("115200"));
+  test::Click(Control<QPushButton>(links->serialWindow.get(), "Command串口连接"));
   EXPECT_EQ(links->serial.BaudRate(), 9600);
 
   pty.Write(B("00" + kHandshakeFrame));
@@ -137,21 +144,21 @@ TEST_F(LinkWindowsTest, SerialConnectTriesTheDeviceAgain) {
   Start("串口=1\r\n波特率=115200\r\nCOM1=" + late.string() +
         "\r\n广播地址=127.255.255.255\r\n广播端口=9\r\n本机端口=0\r\n");
   app->window->show();
-  Form串口& serial = *links->serialWindow;
-  const auto logSays = [&](const char* text) { return serial.Text串口显示->toPlainText().contains(Q(text)); };
+  QWidget* serial = links->serialWindow.get();
+  const auto logSays = [&](const char* text) { return LogText(serial).contains(Q(text)); };
   app->window->MenuAction(Q("串口连接"))->trigger();
   ASSERT_TRUE(WaitFor([&] { return logSays("串口无法打开"); }, 3000));
 
   app->window->MenuAction(Q("TCP/IP连接"))->trigger();
   console().link.TakeReceivedHex(kHandshakeFrame);
-  ASSERT_EQ(console().linkStatus, "[已连接-TCP/IP]");
+  ASSERT_EQ(console().connection.StatusText(), "[已连接-TCP/IP]");
   app->window->MenuAction(Q("串口连接"))->trigger();
   EXPECT_TRUE(logSays("正在连接串口"));
   ASSERT_TRUE(WaitFor([&] { return logSays("串口无法打开"); }, 3000));
 
   // The device appears: the next click on 连接 opens it and the handshake connects.
   std::filesystem::create_symlink(pty.path, late);
-  QTest::mouseClick(serial.Command串口连接, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(serial, "Command串口连接"), Qt::LeftButton);
   EXPECT_TRUE(links->serial.HasHandle());
   std::string sent;
   ASSERT_TRUE(WaitFor([&] { return (sent += pty.ReadHex()).find(kHandshakeFrame) != std::string::npos; }, 3000));
@@ -166,10 +173,10 @@ TEST_F(LinkWindowsTest, EveryOpeningListsThePortsAgain) {
   ASSERT_FALSE(pty.path.empty());
   const std::filesystem::path late = dir.path() / "ttyLATE";
   Start("串口=1\r\n波特率=115200\r\nCOM1=" + late.string() + "\r\n");
-  Form串口& serial = *links->serialWindow;
+  auto* ports = Control<QComboBox>(links->serialWindow.get(), "Combo串口");
   const auto listed = [&] {
     QStringList items;
-    for (int i = 0; i < serial.Combo串口->count(); ++i) items << serial.Combo串口->itemText(i);
+    for (int i = 0; i < ports->count(); ++i) items << ports->itemText(i);
     return items.join(QLatin1Char('|'));
   };
   app->window->MenuAction(Q("串口连接"))->trigger();
@@ -177,24 +184,27 @@ TEST_F(LinkWindowsTest, EveryOpeningListsThePortsAgain) {
   std::filesystem::create_symlink(pty.path, late);
   app->window->MenuAction(Q("串口连接"))->trigger();
   EXPECT_TRUE(listed().contains(Q("1 (") + QString::fromStdString(late.string()) + Q(")"))) << listed().toStdString();
-  EXPECT_EQ(serial.Combo串口->currentText(), Q("1"));
+  EXPECT_EQ(ports->currentText(), Q("1"));
 }
 
-TEST_F(LinkWindowsTest, HandshakeCountsOnlyForTheActiveLink) {
-  Start("");
-  console().activeLink = "Wifi";
+TEST_F(LinkWindowsTest, HandshakeIsLoggedInTheWindowOfTheLinkInUse) {
+  Start("广播地址=127.255.255.255\r\n广播端口=9\r\n本机端口=0\r\n");
+  app->window->MenuAction(Q("TCP/IP连接"))->trigger();
   console().link.TakeReceivedHex(kHandshakeFrame);
-  EXPECT_TRUE(links->serialWindow->Text串口显示->toPlainText().isEmpty());
-  EXPECT_EQ(console().linkStatus, "[已连接-Wifi]");
+  EXPECT_TRUE(LogText(links->serialWindow.get()).isEmpty());
+  EXPECT_TRUE(LogText(links->wifiWindow.get()).isEmpty());
+  EXPECT_EQ(LogText(links->tcpipWindow.get()), Q("正在连接设备 \n连接成功！\n"));
+  EXPECT_EQ(console().ActiveLink(), LinkKind::kTcpip);
+  EXPECT_EQ(console().Caption(), "V-860 A29[已连接-TCP/IP]");
 }
 
 TEST_F(LinkWindowsTest, VersionRepliesServeAllThreeWindows) {
   Start("3继电器常开=1\r\n");
   // A1 "V2.0", then A0 10 (variant unchanged), A0 09.
   console().link.TakeReceivedHex("AA55AA55A5 0009 A1 56322E30 0190");
-  for (QLabel* label :
-       {links->serialWindow->Label软件版本号, links->wifiWindow->Label软件版本号, links->tcpipWindow->Label软件版本号})
-    EXPECT_EQ(label->text(), Q("机器版本：V2.0"));
+  for (QWidget* window : std::initializer_list<QWidget*>{links->serialWindow.get(), links->wifiWindow.get(),
+                                                         links->tcpipWindow.get()})
+    EXPECT_EQ(Control<QLabel>(window, "Label软件版本号")->text(), Q("机器版本：V2.0"));
   // The door plate's preview reads the version from the link, whichever window is shown.
   EXPECT_EQ(console().link.controllerVersion, "机器版本：V2.0");
   ASSERT_EQ(console().link.Queue().size(), 1u);
@@ -210,12 +220,12 @@ TEST_F(LinkWindowsTest, VersionRepliesServeAllThreeWindows) {
 TEST_F(LinkWindowsTest, RestartLogsQueuesAndClosesThePortLater) {
   PseudoTerminal pty;
   Start("串口=1\r\nCOM1=" + pty.path + "\r\n");
-  test::Click(links->serialWindow->Command串口连接);
-  console().link.connected = true;
-  console().SetLinkStatus("[已连接-串口]");
+  app->window->MenuAction(Q("串口连接"))->trigger();
+  console().link.TakeReceivedHex(kHandshakeFrame);
+  ASSERT_TRUE(console().link.connected);
   app->window->MenuAction(Q("重启设备"))->trigger();
-  EXPECT_EQ(links->serialWindow->Text串口显示->toPlainText(), Q("重启设备"));
-  EXPECT_EQ(links->wifiWindow->Text串口显示->toPlainText(), Q("重启设备"));
+  EXPECT_EQ(LogText(links->serialWindow.get()), Q("重启设备"));
+  EXPECT_EQ(LogText(links->wifiWindow.get()), Q("重启设备"));
   EXPECT_EQ(console().link.QueueText(), "<000002>F4<000002>F4");
   EXPECT_FALSE(console().link.connected);
   EXPECT_TRUE(links->serial.MarkedOpen());
@@ -226,10 +236,14 @@ TEST_F(LinkWindowsTest, RestartLogsQueuesAndClosesThePortLater) {
   EXPECT_NE(sent.find("AA55AA55A50005F400F9AA55AA55A50005F400F9"), std::string::npos) << sent;
 }
 
+// The port could not be opened when connecting; by the exit it is there.
 TEST_F(LinkWindowsTest, ExitReopensTheSerialPortAt115200) {
   PseudoTerminal pty;
-  Start("串口=1\r\n波特率=9600\r\nCOM1=" + pty.path + "\r\n");
-  console().activeLink = "串口";
+  const std::filesystem::path late = dir.path() / "ttyLATE";
+  Start("串口=1\r\n波特率=9600\r\nCOM1=" + late.string() + "\r\n");
+  app->window->MenuAction(Q("串口连接"))->trigger();
+  ASSERT_FALSE(links->serial.HasHandle());
+  std::filesystem::create_symlink(pty.path, late);
   dialogs.answers = {false};
   app->window->close();
   EXPECT_TRUE(links->serial.HasHandle());
@@ -256,8 +270,9 @@ TEST_F(LinkWindowsTest, SceneTestTcpIpVariantBroadcastsAtOnce) {
   QUdpSocket controller;
   ASSERT_TRUE(controller.bind(QHostAddress::AnyIPv4, 0));
   Start("广播地址=127.255.255.255\r\n广播端口=" + std::to_string(controller.localPort()) + "\r\n本机端口=0\r\n");
-  console().activeLink = "TCPIP";
+  app->window->MenuAction(Q("TCP/IP连接"))->trigger();
   console().link.SendSceneTest("F4");
+  // The first datagram, before the handshake leaves.
   ASSERT_TRUE(WaitFor([&] { return controller.hasPendingDatagrams(); }, 2000));
   const QByteArray data = controller.receiveDatagram().data();
   const Bytes bytes(data.begin(), data.end());
@@ -270,7 +285,7 @@ TEST_F(LinkWindowsTest, QueuedCommandIsBroadcastAsOneDatagram) {
   Start("广播地址=127.255.255.255\r\n广播端口=" + std::to_string(controller.localPort()) + "\r\n本机端口=0\r\n");
   app->window->MenuAction(Q("TCP/IP连接"))->trigger();
   // The handshake goes first; this test is about the next command.
-  ASSERT_TRUE(WaitFor([&] { return !links->tcpipWindow->steps.Running() && console().link.Queue().empty(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !console().connection.SequenceRunning() && console().link.Queue().empty(); }, 5000));
   QTest::qWait(20);
   while (controller.hasPendingDatagrams()) controller.receiveDatagram();
   console().link.QueueCommand("90 00");
@@ -290,7 +305,7 @@ TEST_F(LinkWindowsTest, OnlyTheActiveLinksBytesAreParsed) {
   console().link.SendSceneTest("05");  // opens the serial port
   ASSERT_TRUE(links->serial.HasHandle());
   app->window->MenuAction(Q("TCP/IP连接"))->trigger();
-  ASSERT_EQ(console().activeLink, "TCPIP");
+  ASSERT_EQ(console().ActiveLink(), LinkKind::kTcpip);
   int offered = 0;
   console().link.SetReplyHandler(ReplySlot::kRecording, [&](const Reply&) { ++offered; });
   // Half a frame through the serial port, the other half as if from the active link.
@@ -359,7 +374,7 @@ TEST_F(LinkWindowsTest, SerialHangUpIsALostLink) {
   EXPECT_LT(cpuMs(after) - cpuMs(before), 300);
   EXPECT_FALSE(links->serial.HasHandle());
   EXPECT_GT(console().link.LostCount(), lost);
-  EXPECT_TRUE(links->serialWindow->Text串口显示->toPlainText().contains(Q("串口已断开")));
+  EXPECT_TRUE(LogText(links->serialWindow.get()).contains(Q("串口已断开")));
   EXPECT_EQ(Caption(), Q("V-860 A29[未连接]"));
 }
 

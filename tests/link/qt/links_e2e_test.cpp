@@ -28,6 +28,10 @@ using test::WaitFor;
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
+QPlainTextEdit* LogOf(QWidget* window) { return window->findChild<QPlainTextEdit*>(QStringLiteral("Text串口显示")); }
+QLabel* VersionOf(QWidget* window) { return window->findChild<QLabel*>(QStringLiteral("Label软件版本号")); }
+QComboBox* ComboOf(QWidget* window, const char* name) { return window->findChild<QComboBox*>(Q(name)); }
+
 LinkWindows* Links(ConsoleApp& app) {
   for (auto& owned : app.owned)
     if (auto* links = dynamic_cast<LinkWindows*>(owned.get())) return links;
@@ -62,11 +66,11 @@ TEST_F(LinkE2e, SerialOverPseudoTerminal) {
   EXPECT_EQ(app->window->LastShown(), links->serialWindow.get());
   ASSERT_TRUE(CaptionBecomes("[已连接-串口]")) << Caption().toStdString();
   EXPECT_TRUE(app->console->link.connected);
-  EXPECT_EQ(links->serialWindow->Combo串口->currentText(), Q("1"));
-  EXPECT_EQ(links->serialWindow->Text串口显示->toPlainText(),
+  EXPECT_EQ(ComboOf(links->serialWindow.get(), "Combo串口")->currentText(), Q("1"));
+  EXPECT_EQ(LogOf(links->serialWindow.get())->toPlainText(),
             Q("正在连接串口 1 (") + QString::fromStdString(pty) + Q(")\n连接成功！\n"));
-  EXPECT_TRUE(WaitFor([&] { return !links->tcpipWindow->Label软件版本号->text().isEmpty(); }, 2000));
-  EXPECT_EQ(links->serialWindow->Label软件版本号->text(), Q("机器版本：V2.0"));
+  EXPECT_TRUE(WaitFor([&] { return !VersionOf(links->tcpipWindow.get())->text().isEmpty(); }, 2000));
+  EXPECT_EQ(VersionOf(links->serialWindow.get())->text(), Q("机器版本：V2.0"));
 
   // The controller disappears: no crash, the caption says so, the console goes on.
   sim.Stop();
@@ -85,7 +89,7 @@ TEST_F(LinkE2e, WifiOverTcp) {
   StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(port) + "\r\n");
   app->window->MenuAction(Q("Wifi连接"))->trigger();
   ASSERT_TRUE(CaptionBecomes("[已连接-Wifi]")) << Caption().toStdString();
-  EXPECT_EQ(links->wifiWindow->Text串口显示->toPlainText(), Q("正在连接设备 \n连接成功！\n"));
+  EXPECT_EQ(LogOf(links->wifiWindow.get())->toPlainText(), Q("正在连接设备 \n连接成功！\n"));
   EXPECT_TRUE(WaitFor([&] { return app->console->link.controllerVariant == 9; }, 2000));
 
   // The peer goes away.
@@ -103,8 +107,8 @@ TEST_F(LinkE2e, TcpIpOverUdpBroadcast) {
                    "\r\n本机端口=" + std::to_string(local) + "\r\n");
   app->window->MenuAction(Q("TCP/IP连接"))->trigger();
   ASSERT_TRUE(CaptionBecomes("[已连接-TCP/IP]")) << Caption().toStdString();
-  EXPECT_EQ(links->tcpipWindow->Text串口显示->toPlainText(), Q("正在连接设备 \n连接成功！\n"));
-  EXPECT_EQ(links->wifiWindow->Label软件版本号->text(), Q("机器版本：V2.0"));
+  EXPECT_EQ(LogOf(links->tcpipWindow.get())->toPlainText(), Q("正在连接设备 \n连接成功！\n"));
+  EXPECT_EQ(VersionOf(links->wifiWindow.get())->text(), Q("机器版本：V2.0"));
 }
 
 TEST_F(LinkE2e, RefusedConnectionShowsTheSocketLayersBox) {
@@ -125,7 +129,7 @@ TEST_F(LinkE2e, NonLoopbackAddressIsNeverContacted) {
   // The log and the box name the address and the reason.
   const std::string refusal = "不允许连接 192.168.1.219：已设置 V860_LOOPBACK_ONLY=1，只允许本机回环地址 127.0.0.0/8";
   EXPECT_EQ(dialogs.informed, std::vector<std::string>{refusal});
-  EXPECT_TRUE(links->wifiWindow->Text串口显示->toPlainText().contains(QString::fromStdString(refusal)));
+  EXPECT_TRUE(LogOf(links->wifiWindow.get())->toPlainText().contains(QString::fromStdString(refusal)));
   EXPECT_TRUE(links->client.Idle());
 }
 
@@ -165,9 +169,9 @@ TEST_F(LinkE2e, ControllerClosingAfterTheHandshakeLeavesTheConsoleNotConnected) 
   const int port = sim.Port(QStringLiteral("tcp 127.0.0.1:"));
   StartConsoleWith("IP=127.0.0.1\r\n端口=" + std::to_string(port) + "\r\n");
   app->window->MenuAction(Q("Wifi连接"))->trigger();
-  ASSERT_TRUE(WaitFor([&] { return links->wifiWindow->Text串口显示->toPlainText().contains(Q("连接已断开")); }, 5000));
-  EXPECT_TRUE(links->wifiWindow->Text串口显示->toPlainText().contains(Q("连接成功！")))
-      << links->wifiWindow->Text串口显示->toPlainText().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return LogOf(links->wifiWindow.get())->toPlainText().contains(Q("连接已断开")); }, 5000));
+  EXPECT_TRUE(LogOf(links->wifiWindow.get())->toPlainText().contains(Q("连接成功！")))
+      << LogOf(links->wifiWindow.get())->toPlainText().toStdString();
   EXPECT_TRUE(CaptionBecomes("[未连接]", 1000));
   EXPECT_FALSE(app->console->link.connected);
 }

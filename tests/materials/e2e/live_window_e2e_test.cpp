@@ -170,8 +170,10 @@ TEST_F(LiveWindowE2e, At9600BaudTheRoomStaysWithinTwoFrameWireTimes) {
   // the edits start once that has left.
   LinkWindows* links = FindOwned<LinkWindows>(*app);
   ASSERT_NE(links, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return !links->serialWindow->Label软件版本号->text().isEmpty(); }, 5000));
-  ASSERT_TRUE(WaitFor([&] { return !links->serialWindow->steps.Running(); }, 10000));
+  auto* version = links->serialWindow->findChild<QLabel*>(QStringLiteral("Label软件版本号"));
+  ASSERT_NE(version, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !version->text().isEmpty(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !app->console->connection.SequenceRunning(); }, 10000));
   WaitFor([] { return false; }, 1300);
   // 533 data bytes, the code, 5 header bytes, 2 length and 2 checksum bytes; 10 bits a byte.
   const double frameWireMs = (533 + 1 + 5 + 2 + 2) * 10 * 1000.0 / 9600;

@@ -1,4 +1,4 @@
-#include "link/universe_output.h"
+#include "link/daemon_output_pacing.h"
 
 #include "app/numbers.h"
 
