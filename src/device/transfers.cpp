@@ -68,7 +68,7 @@ bool DeviceTransfers::SetOption(DownloadOption option, bool on) {
 }
 
 TransferKind DeviceTransfers::UnderWay() const {
-  if (download.Running() || console_.downloadState != 0) return TransferKind::kDownload;
+  if (download.Running() || console_.downloadState != DownloadState::kIdle) return TransferKind::kDownload;
   if (upgrade.Running()) return TransferKind::kUpgrade;
   if (upload.Running()) return TransferKind::kUpload;
   return TransferKind::kNone;

@@ -75,7 +75,7 @@ TEST(DeviceTransfers, TheRunningTransferIsNamedAndKeepsTheOthersOut) {
     EXPECT_EQ(t.ExitWarning(), "");
     switch (c.kind) {
       case TransferKind::kDownload:
-        bench.console.downloadState = 1;
+        bench.console.downloadState = DownloadState::kRequested;
         ASSERT_TRUE(t.download.Start());
         break;
       case TransferKind::kUpgrade:
@@ -105,7 +105,7 @@ TEST(DeviceTransfers, TheRunningTransferIsNamedAndKeepsTheOthersOut) {
 // The console counts a download from the moment it hands it over, before the sequence runs.
 TEST(DeviceTransfers, AHandedOverDownloadCountsAsRunning) {
   TransfersBench bench;
-  bench.console.downloadState = 1;
+  bench.console.downloadState = DownloadState::kRequested;
   EXPECT_FALSE(bench.transfers.download.Running());
   EXPECT_EQ(bench.transfers.UnderWay(), TransferKind::kDownload);
 }
