@@ -50,7 +50,7 @@ bool Matches(std::string_view decoded, std::string_view key) {
   return decoded.size() > key.size() && decoded.compare(0, key.size(), key) == 0 && decoded[key.size()] == '=';
 }
 
-void SetReason(std::string* reason, std::string text) {
+void TellReason(std::string* reason, std::string text) {
   if (reason) *reason = std::move(text);
 }
 
@@ -163,12 +163,12 @@ std::string KeyValueFile::Read(std::string_view key) {
 
 bool KeyValueFile::Write(std::string_view key, std::string_view value, std::string* reason) {
   if (!Refresh()) {
-    SetReason(reason, "不是普通文件");
+    TellReason(reason, "不是普通文件");
     return false;
   }
   std::optional<std::string> written = WithKeyValue(bytes_, key, value);
   if (!written) {
-    SetReason(reason, value.find_first_of("\r\n") != std::string_view::npos ? "值含有换行符" : "键无效");
+    TellReason(reason, value.find_first_of("\r\n") != std::string_view::npos ? "值含有换行符" : "键无效");
     return false;
   }
   std::string& out = *written;

@@ -50,10 +50,10 @@ void LiveOutput::Install() {
       Tier::k110ms,
       [this] {
         Pass();
-        Fun_数据记录发送指令();
+        PollRecording();
       },
       [this] { return console_.activeEditor == ActiveEditor::kMaterial || recording_ ? kDueNow : kDueNever; });
-  console_.link.SetReplyHandler(ReplySlot::kRecording, [this](const Reply& r) { Fun_数据记录接收指令(r); });
+  console_.link.SetReplyHandler(ReplySlot::kRecording, [this](const Reply& r) { TakeRecordingReply(r); });
 }
 
 void LiveOutput::Pass() {
@@ -69,24 +69,24 @@ void LiveOutput::QueueEditedFrame() {
       kRoomFrameKey, LiveFrameCommand(BuildLiveFrame(console_.project, console_.selection, console_.keptOnRelays)));
 }
 
-void LiveOutput::Fun_继电器开关() { console_.link.QueueCommand(relayBox_ ? "71" : "70"); }
+void LiveOutput::SendRelayCommand() { console_.link.QueueCommand(relayBox_ ? "71" : "70"); }
 
 void LiveOutput::SetRelayBox(bool checked) {
   relayBox_ = checked;
-  Fun_继电器开关();
+  SendRelayCommand();
 }
 
-void LiveOutput::Fun_进入界面关闭继电器() {
+void LiveOutput::ResetOnEditorEntry() {
   recording_ = false;
   relayBox_ = false;
-  Fun_继电器开关();
+  SendRelayCommand();
 }
 
 bool LiveOutput::PressLearnButton() {
   if (recording_) {
     recording_ = false;
     relayBox_ = false;
-    Fun_继电器开关();
+    SendRelayCommand();
     console_.activeEditor = ActiveEditor::kMaterial;
     return true;
   }
@@ -107,11 +107,11 @@ bool LiveOutput::PressLearnButton() {
   return true;
 }
 
-void LiveOutput::Fun_数据记录发送指令() {
+void LiveOutput::PollRecording() {
   if (recording_) console_.link.QueueCommand("75");
 }
 
-void LiveOutput::Fun_数据记录接收指令(const Reply& reply) {
+void LiveOutput::TakeRecordingReply(const Reply& reply) {
   EditorSelection& s = console_.selection;
   if (reply.code != 0x75 || !recording_ || s.step >= kMaterialSteps ||
       reply.data.size() != static_cast<std::size_t>(kRecordingReplyBytes))

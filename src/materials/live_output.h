@@ -48,18 +48,18 @@ class LiveOutput {
   // and the key keep the line from taking more than the passes would.
   void QueueEditedFrame();
   // The relay command: 71 with the relay box checked, else 70.
-  void Fun_继电器开关();
+  void SendRelayCommand();
   // The relay box was clicked.
   void SetRelayBox(bool checked);
   // Entering the editor: recording off, relay box unchecked, 70 sent.
-  void Fun_进入界面关闭继电器();
+  void ResetOnEditorEntry();
   // The learning button: starts or stops recording. Starting is refused (the user is told)
   // while the relay box is unchecked; false then.
   bool PressLearnButton();
   // The recording poll: 75 while recording.
-  void Fun_数据记录发送指令();
+  void PollRecording();
   // The recording reply handler.
-  void Fun_数据记录接收指令(const Reply& reply);
+  void TakeRecordingReply(const Reply& reply);
 
   bool Recording() const { return recording_; }
   bool RelayBox() const { return relayBox_; }

@@ -132,7 +132,7 @@ class MaterialEditor {
   bool DeleteMaterial();
 
   // ---- time and separator
-  // fun_时长变化显示: 0 -> 10, above 250 -> 250, stored into the edited step.
+  // The step time in tenths: 0 -> 10, above 250 -> 250, stored into the edited step.
   void SetTime(int tenths);
   // The time box's text: numbers 0..250 are set, anything else ignored (false).
   bool TimeTyped(std::string_view text);

@@ -133,7 +133,7 @@ TEST_F(Live, RelayBoxAndWindowSwitch) {
   live.SetRelayBox(true);
   ASSERT_TRUE(live.PressLearnButton());
   EXPECT_TRUE(live.Recording());
-  live.Fun_进入界面关闭继电器();
+  live.ResetOnEditorEntry();
   EXPECT_FALSE(live.Recording());
   EXPECT_FALSE(live.RelayBox());
   EXPECT_EQ(live.LearnCaption(), "开始记录");
@@ -170,13 +170,13 @@ TEST_F(Live, RecordingRepliesBecomeSteps) {
     for (std::size_t i = 1; i < size; ++i) r.data[i] = static_cast<std::uint8_t>(base + i);
     return r;
   };
-  live.Fun_数据记录接收指令(reply(518, 0));
-  live.Fun_数据记录接收指令(reply(517, 50));  // one byte short: ignored
+  live.TakeRecordingReply(reply(518, 0));
+  live.TakeRecordingReply(reply(517, 50));  // one byte short: ignored
   Reply other = reply(518, 60);
   other.code = 0x53;
-  live.Fun_数据记录接收指令(other);  // not a console frame
-  live.Fun_数据记录接收指令(reply(518, 100));
-  live.Fun_数据记录接收指令(reply(518, 150));
+  live.TakeRecordingReply(other);  // not a console frame
+  live.TakeRecordingReply(reply(518, 100));
+  live.TakeRecordingReply(reply(518, 150));
   EXPECT_EQ(m.stepCount, 3);
   EXPECT_EQ(m.StepTime(1), 2);
   EXPECT_EQ(m.StepTime(2), 1);
@@ -191,7 +191,7 @@ TEST_F(Live, RecordingRepliesBecomeSteps) {
   EXPECT_FALSE(live.Recording());
   EXPECT_FALSE(live.RelayBox());
   EXPECT_EQ(console.activeEditor, ActiveEditor::kMaterial);
-  live.Fun_数据记录接收指令(reply(518, 0));  // after the stop: ignored
+  live.TakeRecordingReply(reply(518, 0));  // after the stop: ignored
   EXPECT_EQ(m.stepCount, 3);
 
   // The whole recording is one undo step, and undo gives the material it replaced.
@@ -210,7 +210,7 @@ TEST_F(Live, RecordingStopsAtStep350) {
   Reply r;
   r.code = 0x75;
   r.data.assign(518, 7);
-  for (int i = 0; i < 400; ++i) live.Fun_数据记录接收指令(r);
+  for (int i = 0; i < 400; ++i) live.TakeRecordingReply(r);
   EXPECT_EQ(m.stepCount, 350);
   EXPECT_EQ(console.selection.step, 350);
 }

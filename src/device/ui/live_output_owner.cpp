@@ -33,7 +33,7 @@ void ConnectLiveOutput(ConsoleApp& app) {
   h->demo.onTick = [w = h->demoWindow.get()] { w->ShowTexts(); };
   h->test.onShownChanged = [w = h->testWindow.get()] { w->ShowReceived(); };
   window.onShowWindow.push_back([h, &window] {
-    h->live.Fun_进入界面关闭继电器();
+    h->live.ResetOnEditorEntry();
     if (window.LastShown() != h->testWindow.get()) h->testWindow->OtherWindowShown();
   });
   if (QMenu* menu = window.menuBar()->findChild<QMenu*>(QStringLiteral("设备"))) {
