@@ -10,6 +10,7 @@
 #include "app/user_dialogs.h"
 #include "link/link.h"
 #include "sim/device_model.h"
+#include "support/reply_frame.h"
 #include "support/temp_folder.h"
 
 namespace v860::test {
@@ -61,20 +62,6 @@ class RecordingWire : public Transport {
   }
   std::vector<Bytes> frames;
 };
-
-// A reply frame as the controller writes it: checksum = L + payload.
-inline Bytes ReplyFrame(std::uint8_t code, const Bytes& data = {}) {
-  const std::size_t length = data.size() + 5;
-  Bytes frame{
-      0xAA, 0x55, 0xAA, 0x55, 0xA5, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF),
-      code};
-  unsigned sum = static_cast<unsigned>(length) + code;
-  for (std::uint8_t b : data) sum += b;
-  frame.insert(frame.end(), data.begin(), data.end());
-  frame.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
-  return frame;
-}
 
 struct ConsoleBench {
   explicit ConsoleBench(sim::Options options = {}) : device(options) {

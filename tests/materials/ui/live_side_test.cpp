@@ -23,6 +23,7 @@
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
 #include "support/console_room.h"
+#include "support/reply_frame.h"
 
 namespace v860 {
 namespace {
@@ -62,21 +63,6 @@ struct LiveRoom : test::ConsoleRoom {
 bool Queued(const Console& console, const char* command) {
   const auto& q = console.link.Queue();
   return std::find(q.begin(), q.end(), command) != q.end();
-}
-
-// A frame as the controller sends it: its checksum sums the length as a word.
-Bytes ControllerFrame(std::uint8_t code, const Bytes& data) {
-  const std::size_t length = data.size() + 5;
-  Bytes frame(kFrameHeader, kFrameHeader + 5);
-  frame.push_back(static_cast<std::uint8_t>(length >> 8));
-  frame.push_back(static_cast<std::uint8_t>(length & 0xFF));
-  frame.push_back(code);
-  frame.insert(frame.end(), data.begin(), data.end());
-  unsigned sum = static_cast<unsigned>(length) + code;
-  for (std::uint8_t b : data) sum += b;
-  frame.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
-  return frame;
 }
 
 void MoveHeld(QWidget* w, QPointF at) {
@@ -281,7 +267,7 @@ TEST(MaterialLive, RelayBoxAndLearning) {
   // A console frame becomes step 1 and the window shows it.
   Bytes data(kRecordingReplyBytes, 0);
   data[2] = 123;  // console channel 2 = unit 1, channel 2
-  console.link.TakeReceived(ControllerFrame(0x75, data));
+  console.link.TakeReceived(test::ReplyFrame(0x75, data));
   test::TickFor(*room.app, 20);
   EXPECT_EQ(Find<QLabel>(room.window, Q("Label总步数"))->text(), Q("共1步"));
   EXPECT_EQ(room.Box(2)->text(), Q("123"));
