@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -54,6 +55,11 @@ void TellReason(std::string* reason, std::string text) {
   if (reason) *reason = std::move(text);
 }
 
+std::size_t LineCount(std::string_view bytes) {
+  const auto breaks = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  return breaks + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+}
+
 std::int64_t ModifiedNs(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
@@ -64,12 +70,12 @@ bool KeyValueFile::Refresh() {
   struct stat st {};
   if (::stat(file_.c_str(), &st) != 0) {
     bytes_.clear();
-    loaded_ = false;
+    loaded_ = cut_ = false;
     return errno == ENOENT;
   }
   if (!S_ISREG(st.st_mode)) {
     bytes_.clear();
-    loaded_ = false;
+    loaded_ = cut_ = false;
     return false;
   }
   if (loaded_ && static_cast<std::uint64_t>(st.st_size) == size_ && ModifiedNs(st) == modifiedNs_ &&
@@ -80,7 +86,8 @@ bool KeyValueFile::Refresh() {
     return false;
   }
   // A cut-off read ends at its last whole line.
-  if (bytes_.size() == kKeyFileMaxBytes) {
+  cut_ = bytes_.size() == kKeyFileMaxBytes;
+  if (cut_) {
     const std::size_t lastEnd = bytes_.rfind('\n');
     bytes_.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
   }
@@ -172,6 +179,13 @@ bool KeyValueFile::Write(std::string_view key, std::string_view value, std::stri
     return false;
   }
   std::string& out = *written;
+  // A file read only in part would lose its tail, and a line past the limit would not read
+  // back: such a write is refused and the file left as it is.
+  if (cut_ || LineCount(bytes_) > kKeyFileMaxLines || LineCount(out) > kKeyFileMaxLines ||
+      out.size() > kKeyFileMaxBytes) {
+    TellReason(reason, "文件过大");
+    return false;
+  }
   if (!WriteFileAtomically(file_, out, reason)) return false;
   // What was written is what the next read would find.
   loaded_ = false;
@@ -179,6 +193,7 @@ bool KeyValueFile::Write(std::string_view key, std::string_view value, std::stri
   if (::stat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     bytes_ = std::move(out);
     loaded_ = true;
+    cut_ = false;
     size_ = static_cast<std::uint64_t>(st.st_size);
     modifiedNs_ = ModifiedNs(st);
     inode_ = static_cast<std::uint64_t>(st.st_ino);

@@ -14,8 +14,9 @@
 
 namespace v860 {
 
-// At most this many lines of a key=value file are read (and so written back), and at most
-// this many bytes: a huge or endless file costs a bounded read, never the whole of it.
+// At most this many lines of a key=value file are read, and at most this many bytes: a huge
+// or endless file costs a bounded read, never the whole of it. A file past either bound is
+// not written ("文件过大"), since its unread part would be lost.
 inline constexpr std::size_t kKeyFileMaxLines = 60000;
 inline constexpr std::size_t kKeyFileMaxBytes = 8u << 20;
 
@@ -37,7 +38,7 @@ class KeyValueFile {
  public:
   explicit KeyValueFile(std::filesystem::path file) : file_(std::move(file)) {}
   std::string Read(std::string_view key);
-  // Written through WriteFileAtomically; `reason` as it gives it.
+  // Written through WriteFileAtomically; `reason` as it gives it, or why the write was refused.
   bool Write(std::string_view key, std::string_view value, std::string* reason = nullptr);
   const std::filesystem::path& Path() const { return file_; }
 
@@ -46,6 +47,7 @@ class KeyValueFile {
 
   std::filesystem::path file_;
   bool loaded_ = false;
+  bool cut_ = false;  // the file is longer than what was read
   std::uint64_t size_ = 0, inode_ = 0;
   std::int64_t modifiedNs_ = -1;
   std::string bytes_;

@@ -69,8 +69,41 @@ TEST(KeyValueFile, ReadingStopsAtSixtyThousandLines) {
   EXPECT_EQ(ReadKeyValue(dir / "set.ini", "串口"), "9");
   EXPECT_EQ(ReadKeyValue(dir / "set.ini", "k59998"), "v");
   EXPECT_EQ(ReadKeyValue(dir / "set.ini", "k59999"), "");  // line 60,001
-  ASSERT_TRUE(WriteKeyValue(dir / "set.ini", "串口", "2"));
-  EXPECT_EQ(ReadKeyValue(dir / "set.ini", "串口"), "2");
+}
+
+// A write that would lose the unread part of a file, or add a line past what is read, is
+// refused and leaves the file as it was; at the limit, a replaced line is still written.
+TEST(KeyValueFile, FilesPastTheReadLimitAreNotWritten) {
+  auto lines = [](int count) {
+    std::string bytes = "串口=9\r\n";
+    for (int i = 1; i < count; ++i) bytes += "k" + std::to_string(i) + "=v\r\n";
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* key;
+    bool written;
+  } cases[] = {
+      {"lines past the limit", lines(70000), "串口", false},
+      {"a new key after the last line read", lines(60000), "波特率", false},
+      {"a replaced line at the limit", lines(60000), "串口", true},
+      {"bytes past the limit", "串口=9\r\n" + std::string(kKeyFileMaxBytes, 'x') + "\r\n", "串口", false},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder dir;
+    dir.Write("set.ini", c.bytes);
+    KeyValueFile file(dir / "set.ini");
+    std::string reason;
+    EXPECT_EQ(file.Write(c.key, "2", &reason), c.written) << c.what;
+    if (c.written) {
+      EXPECT_EQ(ReadKeyValue(dir / "set.ini", c.key), "2") << c.what;
+      EXPECT_EQ(ReadKeyValue(dir / "set.ini", "k59999"), "v") << c.what;
+    } else {
+      EXPECT_EQ(reason, "文件过大") << c.what;
+      EXPECT_TRUE(dir.Read("set.ini") == c.bytes) << c.what;
+    }
+  }
 }
 
 TEST(KeyValueFile, HugeFileCostsABoundedRead) {
