@@ -63,6 +63,12 @@ struct Room : test::ConsoleRoom {
     p.MaterialAt(2, 4).name = u"Y";
   }
   Program& program(int n) { return project().programs[n]; }
+  // As a person opens it: the scene editor's right click on the program's button.
+  void Open(int n) {
+    ChooseMenu("场景");
+    test::RightClick(Find<QWidget>(Shown(), test::Name("Command程序", n)));
+    ASSERT_EQ(Shown(), window);
+  }
   QPushButton* Button(const char* name) { return Find<QPushButton>(window, Q(name)); }
   QPushButton* Button(const char* name, int i) { return Find<QPushButton>(window, ControlName(name, i)); }
   QLabel* Label(const char* name) { return Find<QLabel>(window, Q(name)); }
@@ -71,37 +77,37 @@ struct Room : test::ConsoleRoom {
   QProgressBar* Progress(const char* name) { return Find<QProgressBar>(window, Q(name)); }
 };
 
-TEST(ProgramWindow, ClickThroughEveryControl) {
+// The scene editor's right click: its description, the fixtures with channels, the first
+// with units chosen, its materials listed.
+TEST(ProgramWindow, OpensFromTheSceneEditorOnTheFirstFixtureWithUnits) {
   Room room;
   room.Start();
-  ASSERT_NE(room.window, nullptr);
-  ProgramWindow* w = room.window;
-  EXPECT_EQ(w->objectName(), Q("Form单个程序"));
-  Console& console = *room.app->console;
-
-  // The scene editor's right click: its description, program 7, active editor code 10.
-  ASSERT_TRUE(console.openProgramEditor);
-  console.openProgramEditor(7, "不带低音 - 7");
-  EXPECT_EQ(room.app->window->LastShown(), w);
-  EXPECT_EQ(console.activeEditor, ActiveEditor::kProgram);
-  EXPECT_EQ(room.Label("Label程序描述")->text(), Q("不带低音 - 7"));
-  EXPECT_FALSE(Find<QCheckBox>(w, Q("Check低音步进"))->isHidden());
+  room.Open(7);
+  EXPECT_EQ(room.window->objectName(), Q("Form单个程序"));
+  EXPECT_EQ(room.app->console->activeEditor, ActiveEditor::kProgram);
+  EXPECT_EQ(room.Label("Label程序描述")->text(), Q("无低音程序 - 7"));
+  EXPECT_FALSE(Find<QCheckBox>(room.window, Q("Check低音步进"))->isHidden());
   EXPECT_EQ(room.Label("Label总步数")->text(), Q("共0步"));
   EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("0"));
 
-  // Fixture buttons: only fixtures with channels; the first with units is chosen.
   EXPECT_TRUE(room.Button("Command灯具", 1)->isHidden());
   EXPECT_TRUE(room.Button("Command单步素材数量", 1)->isHidden());
   EXPECT_FALSE(room.Button("Command灯具", 2)->isHidden());
   EXPECT_EQ(room.Button("Command灯具", 2)->text(), Q("帕灯"));
   EXPECT_TRUE(room.Button("Command灯具", 2)->styleSheet().contains("128, 255, 128"));
   QListWidget* stepList = room.List("List单步素材");
-  QListWidget* globalList = room.List("List全局素材");
   ASSERT_EQ(stepList->count(), 40);
   EXPECT_EQ(stepList->item(2)->text(), Q("03 - < X >"));
-  EXPECT_EQ(globalList->item(3)->text(), Q("04 - Y"));
+  EXPECT_EQ(room.List("List全局素材")->item(3)->text(), Q("04 - Y"));
+}
 
-  // Steps: add, copy to the next one, navigate.
+// Steps added, given materials and a run time, copied to the next one and walked through; a
+// sixth material of a step is refused and the list shows the stored five again.
+TEST(ProgramWindow, StepsTakeMaterialsAndRunTimes) {
+  Room room;
+  room.Start();
+  room.Open(7);
+  QListWidget* stepList = room.List("List单步素材");
   QTest::mouseClick(room.Button("Command加一步"), Qt::LeftButton);
   EXPECT_EQ(room.program(7).stepCount, 1);
   EXPECT_EQ(room.Label("Label总步数")->text(), Q("共1步"));
@@ -114,7 +120,7 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   EXPECT_EQ(room.Button("Command单步素材数量", 2)->text(), Q("2"));
   EXPECT_TRUE(room.Button("Command单步素材数量", 2)->styleSheet().contains("0, 255, 255"));
   EXPECT_TRUE(room.Button("Command灯具", 2)->font().bold());
-  ClickRow(globalList, 0);
+  ClickRow(room.List("List全局素材"), 0);
   EXPECT_EQ(room.program(7).globalMaterialSlot[2][1], 1);
   EXPECT_TRUE(room.Button("Command全局素材数量", 2)->styleSheet().contains("255, 255, 0"));
 
@@ -131,15 +137,21 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
   EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("2"));
   Choose(room.Combo("Combo当前步"), 0);
-  EXPECT_EQ(w->model().CurrentStep(), 1);
+  EXPECT_EQ(room.window->model().CurrentStep(), 1);
 
-  // A sixth material is refused and the list shows the stored five again.
   for (int row : {5, 6, 7}) ClickRow(stepList, row);
   ClickRow(stepList, 8);
   EXPECT_EQ(room.dialogs.informed, std::vector<std::string>{"选择超过5个"});
   EXPECT_EQ(Selected(stepList), (std::vector<int>{2, 3, 5, 6, 7}));
+}
 
-  // Back count and repeat count with the label of the back jump.
+// The back count and repeat count of a step, with the label of the back jump; copy and paste
+// of steps, the count to copy reduced to the steps there are.
+TEST(ProgramWindow, BackJumpsAndCopiedSteps) {
+  Room room;
+  room.Start();
+  room.program(7).stepCount = 2;
+  room.Open(7);
   QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
   Choose(room.Combo("Combo倒退"), 1);
   EXPECT_EQ(room.Label("Label倒退到第几步")->text(), QString());
@@ -147,18 +159,25 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   EXPECT_EQ(room.program(7).RepeatCount(2), 30);
   EXPECT_EQ(room.Label("Label倒退到第几步")->text(), Q("第\n2\n步"));
 
-  // Copy and paste: two steps from step 1 at step 2 make three.
+  // Two steps from step 1 pasted at step 2 make three.
   QTest::mouseClick(room.Button("Command上一步"), Qt::LeftButton);
   QTest::mouseClick(room.Button("Command复制"), Qt::LeftButton);
   QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
-  Choose(room.Combo("Combo复制步数"), 9);  // 10, reduced to the step count
+  Choose(room.Combo("Combo复制步数"), 9);  // 10
   QTest::mouseClick(room.Button("Command粘贴"), Qt::LeftButton);
   EXPECT_EQ(room.Combo("Combo复制步数")->currentText(), Q("2"));
   EXPECT_EQ(room.program(7).stepCount, 3);
   EXPECT_EQ(room.Combo("Combo当前步")->count(), 3);
+}
 
-  // Run time typed (the keys reach the drop-down itself): digits only, Backspace dropped;
-  // "A" asks and writes every step.
+// Run time typed (the keys reach the drop-down itself): digits only, Backspace dropped; "A"
+// asks and writes every step; a refused entry shows and keeps the run time from before it.
+TEST(ProgramWindow, TypedRunTimes) {
+  Room room;
+  room.Start();
+  room.program(7).stepCount = 3;
+  room.Open(7);
+  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
   QComboBox* runTime = room.Combo("Combo运行时间");
   test::TypeOver(runTime, Q("4x5"));
   EXPECT_EQ(runTime->currentText(), Q("45"));
@@ -195,39 +214,55 @@ TEST(ProgramWindow, ClickThroughEveryControl) {
   test::TypeOver(runTime, Q("50"));
   EXPECT_EQ(room.program(7).RunTime(2), 50);
   EXPECT_FALSE(runTime->property("refused").toBool());
+}
 
-  // Bass step, bass simulation (held in set.ini).
-  test::ClickCheckIndicator(Find<QCheckBox>(w, Q("Check低音步进")));
-  EXPECT_EQ(room.program(7).bassStep, 1);
-  test::ClickCheckIndicator(Find<QCheckBox>(w, Q("Check模拟低音")));
-  EXPECT_TRUE(w->model().BassSimulation());
-  EXPECT_EQ(console.Setting(kBassSimulationKey), "1");
+// Bass step in the program, bass simulation in set.ini; a program saved, its step and then
+// itself deleted, and loaded back whole.
+TEST(ProgramWindow, BassBoxesAndTheProgramFile) {
+  Room room;
+  room.Start();
+  Program& program = room.program(7);
+  program.stepCount = 3;
+  for (int k = 1; k <= 5; ++k) program.SetStepMaterialSlot(1, 2, k, std::array{3, 4, 6, 7, 8}[k - 1]);
+  room.Open(7);
+  test::ClickCheckIndicator(Find<QCheckBox>(room.window, Q("Check低音步进")));
+  EXPECT_EQ(program.bassStep, 1);
+  test::ClickCheckIndicator(Find<QCheckBox>(room.window, Q("Check模拟低音")));
+  EXPECT_TRUE(room.window->model().BassSimulation());
+  EXPECT_EQ(room.app->console->Setting(kBassSimulationKey), "1");
 
-  // Save, delete the step and the program, load back.
   room.dialogs.files = {(room.dir / "p7").string()};
   QTest::mouseClick(room.Button("Command保存程序"), Qt::LeftButton);
   ASSERT_TRUE(std::filesystem::exists(room.dir / "p7.cx10"));
   QTest::mouseClick(room.Button("Command删除一步"), Qt::LeftButton);
-  EXPECT_EQ(room.program(7).stepCount, 2);
+  EXPECT_EQ(program.stepCount, 2);
   room.dialogs.answers = {true};
   QTest::mouseClick(room.Button("Command删除程序"), Qt::LeftButton);
-  EXPECT_EQ(room.program(7).stepCount, 0);
+  EXPECT_EQ(program.stepCount, 0);
   EXPECT_EQ(room.Label("Label总步数")->text(), Q("共0步"));
   EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("0"));
   room.dialogs.files = {(room.dir / "p7.cx10").string()};
   QTest::mouseClick(room.Button("Command读取程序"), Qt::LeftButton);
-  EXPECT_EQ(room.program(7).stepCount, 3);
+  EXPECT_EQ(program.stepCount, 3);
+  EXPECT_EQ(program.bassStep, 1);
   EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("1"));
-  EXPECT_EQ(Selected(stepList), (std::vector<int>{2, 3, 5, 6, 7}));
+  EXPECT_EQ(Selected(room.List("List单步素材")), (std::vector<int>{2, 3, 5, 6, 7}));
+}
 
-  // Another fixture: its own lists and colours.
+// Another fixture shows its own lists and colours; 返回 does the scene menu's work.
+TEST(ProgramWindow, AnotherFixtureAndBackToTheScenes) {
+  Room room;
+  room.Start();
+  room.program(7).stepCount = 1;
+  room.program(7).SetStepMaterialSlot(1, 2, 1, 3);
+  room.Open(7);
+  EXPECT_EQ(Selected(room.List("List单步素材")), (std::vector<int>{2}));
   QTest::mouseClick(room.Button("Command灯具", 4), Qt::LeftButton);
-  EXPECT_EQ(w->model().CurrentFixture(), 4);
+  EXPECT_EQ(room.window->model().CurrentFixture(), 4);
   EXPECT_TRUE(room.Button("Command灯具", 4)->styleSheet().contains("128, 255, 128"));
   EXPECT_FALSE(room.Button("Command灯具", 2)->styleSheet().contains("128, 255, 128"));
-  EXPECT_TRUE(Selected(stepList).empty());
+  EXPECT_TRUE(Selected(room.List("List单步素材")).empty());
 
-  // 返回: the scene menu's work.
   bool scenes = false;
   room.app->window->SetMenuHandler(Q("场景"), [&] { scenes = true; });
   QTest::mouseClick(room.Button("Command返回"), Qt::LeftButton);
