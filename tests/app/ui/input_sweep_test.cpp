@@ -22,6 +22,8 @@
 #include "device/ui/live_output_owner.h"
 #include "doorplate/ui/door_plate_window.h"
 #include "fixtures/ui/fixture_window.h"
+#include "ipc/message.h"
+#include "ipc/ui/receive_window.h"
 #include "link/ui/link_windows.h"
 #include "materials/ui/material_window.h"
 #include "programs/ui/program_window.h"
@@ -95,6 +97,11 @@ struct Room : test::ConsoleRoom {
     if (QAction* ola = app->window->findChild<QAction*>(Q("DMX输出(OLA)")); ola && ola->isEnabled()) {
       ChooseMenu("DMX输出(OLA)");
       floating("OLA");
+    }
+    // The material-library program asks to see the receive window.
+    if (auto* receive = FindOwned<ReceiveWindow>(*app); receive && receive->channel.onMessage) {
+      receive->channel.onMessage(WrapMessage(MessageBody(kShowWindow), 2));
+      floating("receive");
     }
     // The windows that only show what the controller does.
     std::vector<QWidget*> others;
