@@ -19,6 +19,7 @@
 #include "app/ui/startup.h"
 #include "app/ui/window_helpers.h"
 #include "fixtures/ui/fixture_window.h"
+#include "project/image_writer.h"
 #include "support/console_room.h"
 
 namespace v860 {
@@ -295,15 +296,27 @@ TEST(ProgramWindow, EmptyProgramBlinks) {
   EXPECT_TRUE(seen.contains(QStringLiteral("background-color: rgb(255, 128, 255);")));
 }
 
-TEST(ProgramWindow, RedrawsWhenTheProjectIsReplaced) {
+// 读取电脑文件 over an open program: the window shows the loaded program's steps, its step
+// moved into range.
+TEST(ProgramWindow, RedrawsWhenAFileIsLoaded) {
   Room room;
   room.Start();
+  Project file = room.project();
+  file.programs[5].stepCount = 2;
+  const WriteResult written = WriteImage(file, ImageStamp{u"", LocalTime{2024, 1, 2, 3, 4, 5}});
+  ASSERT_TRUE(written.ok());
+  room.dir.Write("room.V01", std::string(written.image.begin(), written.image.end()));
+
   room.program(5).stepCount = 4;
-  room.app->console->openProgramEditor(5, "");
+  room.Open(5);
   QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
   QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
-  room.program(5).stepCount = 2;
-  for (auto& hook : room.app->console->onProjectReplaced) hook();
+  ASSERT_EQ(room.Combo("Combo当前步")->currentText(), Q("3"));
+  room.app->window->openGlobalSettings = [] {};  // a load shows the settings; stay here
+  room.dialogs.files = {(room.dir / "room.V01").string()};
+  room.ChooseMenu("读取电脑文件");
+  room.Tick(60);  // the 10 ms tier serves the command
+  ASSERT_EQ(room.program(5).stepCount, 2);
   EXPECT_EQ(room.Label("Label总步数")->text(), Q("共2步"));
   EXPECT_EQ(room.Combo("Combo当前步")->currentText(), Q("2"));
 }
