@@ -190,6 +190,7 @@ void ReadSettings(ImageBytes& data, const Offsets& o, Project& p) {
   p.ItemsToSettings();
 }
 
+// Into a project as KeptForLoad leaves it: its materials are fresh, channelUsed all 0.
 void ReadFixtures(ImageBytes& data, const Offsets& o, ImageLayout layout, Project& p) {
   Cursor c(data, o.dengJu);
   const bool old = layout == ImageLayout::kOld;
@@ -227,7 +228,6 @@ void ReadFixtures(ImageBytes& data, const Offsets& o, ImageLayout layout, Projec
     for (int m = 1; m <= kMaterialsPerFixture; ++m) {
       Material& mat = p.MaterialAt(f, m);
       mat.name = std::move(text[static_cast<std::size_t>(1 + descriptions + m - 1)]);
-      mat.channelUsed.fill(0);
       const auto row = used.subspan(static_cast<std::size_t>((m - 1) * channels), static_cast<std::size_t>(channels));
       std::copy(row.begin(), row.end(), mat.channelUsed.begin() + 1);
     }
