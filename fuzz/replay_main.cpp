@@ -1,11 +1,9 @@
 // Runs every file of a corpus folder through one fuzz target's entry, in name order, the
-// target's initialisation first. A target that finds a fault aborts; the file being run is
-// then named on stderr.
+// target's initialisation first. A target that finds a fault aborts or a sanitizer stops the
+// program: each file is named on stderr before it runs, so the last one named is the culprit.
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,14 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
-#define V860_HAS_SANITIZER_HOOK 1
-#endif
-
-#define V860_REPLAY(name)                                                   \
+#define V860_REPLAY(name)                                                       \
   extern "C" int V860Replay_##name(const std::uint8_t* data, std::size_t size); \
   extern "C" __attribute__((weak)) int V860ReplayInit_##name(int* argc, char*** argv);
 #include "replay_targets.inc"
@@ -40,16 +31,6 @@ const Entry kTargets[] = {
 };
 #undef V860_REPLAY
 
-// The file being run, for the report of a target that dies on it.
-char current[4096] = "";
-
-void SayCurrent() {
-  const char prefix[] = "fuzz corpus input: ";
-  [[maybe_unused]] auto n = write(2, prefix, sizeof prefix - 1);
-  n = write(2, current, std::strlen(current));
-  n = write(2, "\n", 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +39,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string target = argv[1];
-  const auto entry = std::find_if(std::begin(kTargets), std::end(kTargets), [&](const Entry& e) { return target == e.name; });
+  const auto entry =
+      std::find_if(std::begin(kTargets), std::end(kTargets), [&](const Entry& e) { return target == e.name; });
   if (entry == std::end(kTargets)) {
     std::fprintf(stderr, "no fuzz target %s\n", target.c_str());
     return 2;
@@ -71,17 +53,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no inputs in %s\n", argv[2]);
     return 1;
   }
-  std::signal(SIGABRT, [](int) {
-    SayCurrent();
-    std::signal(SIGABRT, SIG_DFL);
-    std::raise(SIGABRT);
-  });
-#ifdef V860_HAS_SANITIZER_HOOK
-  __sanitizer_set_death_callback(SayCurrent);
-#endif
   if (entry->init) entry->init(&argc, &argv);
   for (const auto& file : files) {
-    std::snprintf(current, sizeof current, "%s", file.c_str());
+    std::fprintf(stderr, "%s\n", file.c_str());
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // A copy of its own, as the fuzzer gives it, so that a read past the end shows.
