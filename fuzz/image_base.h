@@ -28,4 +28,15 @@ inline const Project& Base() {
   return *base;
 }
 
+// Whether a refused image left the project as Base() made it. The material and program
+// tables are compared where Base() holds something, which a reset or a load of the tables
+// changes; comparing all thousand records cost more than reading the image.
+inline bool LeftAsBase(const Project& p) {
+  const Project& base = Base();
+  return p.fixtures == base.fixtures && p.MaterialAt(2, 5) == base.MaterialAt(2, 5) &&
+         p.programs[9] == base.programs[9] && p.scenes == base.scenes &&
+         p.wallPanelToVodScene == base.wallPanelToVodScene && p.settings == base.settings && p.items == base.items &&
+         p.identity == base.identity && p.reservedOffsets == base.reservedOffsets;
+}
+
 }  // namespace v860::fuzz

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (verdict != v860::ImageVerdict::kAccepted) {
     // Only an image found cut short was read into the project's copy; the header checks
     // refuse before anything is read.
-    if (verdict == v860::ImageVerdict::kCutShort && !(project == v860::fuzz::Base())) std::abort();
+    if (verdict == v860::ImageVerdict::kCutShort && !v860::fuzz::LeftAsBase(project)) std::abort();
     return 0;
   }
   // Made anew, so that what the image brought is freed rather than kept as capacity

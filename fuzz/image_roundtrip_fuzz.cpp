@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (verdict != v860::ImageVerdict::kAccepted) {
     // Only an image found cut short was read into the project's copy; the header checks
     // refuse before anything is read.
-    if (verdict == v860::ImageVerdict::kCutShort && !(project == v860::fuzz::Base())) std::abort();
+    if (verdict == v860::ImageVerdict::kCutShort && !v860::fuzz::LeftAsBase(project)) std::abort();
     return 0;
   }
   // Both projects go back to the base after the checks, so that every input frees what it

@@ -184,38 +184,31 @@ std::optional<ImageLayout> LayoutOf(ImageBytes& data, const Offsets& o) {
 
 void ReadSettings(ImageBytes& data, const Offsets& o, Project& p) {
   Cursor c(data, o.quanJu);
-  std::array<std::uint8_t, kItems + 1> items{};
-  for (int i = 1; i <= kItems; ++i) items[static_cast<std::size_t>(i)] = c.U8();
+  const auto bytes = c.Take(kItems);
   if (!c.ok()) return;
-  p.items = items;
+  std::copy(bytes.begin(), bytes.end(), p.items.begin() + 1);
   p.ItemsToSettings();
 }
 
+// Into a project as KeptForLoad leaves it: its materials are fresh, channelUsed all 0.
 void ReadFixtures(ImageBytes& data, const Offsets& o, ImageLayout layout, Project& p) {
   Cursor c(data, o.dengJu);
   const bool old = layout == ImageLayout::kOld;
   const int descriptions = old ? 20 : kChannels;
   const int texts = 1 + descriptions + kMaterialsPerFixture;
   for (int f = 1; f <= kFixtures; ++f) {
-    std::array<std::uint8_t, 1 + kChannels + kMaterialsPerFixture> lengths{};
-    for (int t = 0; t < texts; ++t) lengths[static_cast<std::size_t>(t)] = c.U8();
+    // The next fixture starts where this one ends: nothing more can be read after a failure.
+    const auto lengths = c.Take(static_cast<std::size_t>(texts));
+    if (!c.ok()) return;
     std::array<Text, 1 + kChannels + kMaterialsPerFixture> text{};
-    for (int t = 0; t < texts; ++t) text[static_cast<std::size_t>(t)] = c.Units(lengths[static_cast<std::size_t>(t)]);
+    for (std::size_t t = 0; t < lengths.size(); ++t) text[t] = c.Units(lengths[t]);
     const int channels = c.U8();
     const int units = c.U8();
-    std::array<int, kUnits + 1> address{};
-    for (int u = 1; u <= kUnits; ++u) address[static_cast<std::size_t>(u)] = c.S16();
-    // channelUsed of the 40 materials; a count beyond the model's capacity is only skipped.
+    const auto address = c.Take(2 * kUnits);
+    // channelUsed of the 40 materials, material by material; a count beyond the model's
+    // capacity is only skipped.
     const bool fits = channels <= kChannels && units <= kUnits;
-    std::array<std::array<std::uint8_t, kChannels + 1>, kMaterialsPerFixture + 1> used{};
-    for (int m = 1; m <= kMaterialsPerFixture; ++m) {
-      if (!fits) {
-        c.Skip(static_cast<std::size_t>(channels));
-        continue;
-      }
-      for (int ch = 1; ch <= channels; ++ch) used[static_cast<std::size_t>(m)][static_cast<std::size_t>(ch)] = c.U8();
-    }
-    // The next fixture starts where this one ends: nothing more can be read after a failure.
+    const auto used = c.Take(static_cast<std::size_t>(kMaterialsPerFixture * channels));
     if (!c.ok()) return;
     if (!fits) continue;
 
@@ -227,14 +220,16 @@ void ReadFixtures(ImageBytes& data, const Offsets& o, ImageLayout layout, Projec
           ch <= descriptions ? std::move(text[static_cast<std::size_t>(ch)]) : Text();
     fx.channelCount = channels;
     fx.unitCount = units;
-    for (int u = 1; u <= kUnits; ++u)
-      fx.unitAddress[static_cast<std::size_t>(u)] = u <= units ? address[static_cast<std::size_t>(u)] : 0;
+    for (int u = 1; u <= kUnits; ++u) {
+      const std::size_t at = 2 * static_cast<std::size_t>(u - 1);
+      const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>((address[at] << 8) | address[at + 1]));
+      fx.unitAddress[static_cast<std::size_t>(u)] = u <= units ? value : 0;
+    }
     for (int m = 1; m <= kMaterialsPerFixture; ++m) {
       Material& mat = p.MaterialAt(f, m);
       mat.name = std::move(text[static_cast<std::size_t>(1 + descriptions + m - 1)]);
-      mat.channelUsed.fill(0);
-      for (int ch = 1; ch <= channels; ++ch)
-        mat.channelUsed[static_cast<std::size_t>(ch)] = used[static_cast<std::size_t>(m)][static_cast<std::size_t>(ch)];
+      const auto row = used.subspan(static_cast<std::size_t>((m - 1) * channels), static_cast<std::size_t>(channels));
+      std::copy(row.begin(), row.end(), mat.channelUsed.begin() + 1);
     }
   }
 }
@@ -242,7 +237,14 @@ void ReadFixtures(ImageBytes& data, const Offsets& o, ImageLayout layout, Projec
 std::vector<Offset> ReadIndex(ImageBytes& data, Offset start, int entries) {
   Cursor c(data, start);
   std::vector<Offset> index(static_cast<std::size_t>(entries));
-  for (auto& entry : index) entry = c.U32();
+  // An index cut short refuses the image: its entries are not read at all.
+  const auto bytes = c.Take(4 * index.size());
+  if (!c.ok()) return index;
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    const std::uint32_t v = (std::uint32_t{bytes[4 * k]} << 24) | (std::uint32_t{bytes[4 * k + 1]} << 16) |
+                            (std::uint32_t{bytes[4 * k + 2]} << 8) | bytes[4 * k + 3];
+    if (v < 0x80000000u) index[k] = v;
+  }
   return index;
 }
 
@@ -254,14 +256,19 @@ bool ReadMaterial(ImageBytes& data, std::uint32_t start, const Fixture& fx, Mate
   mat.stepCount = steps;
   mat.triggerMode = c.U8();
   mat.callMode = c.U8();
-  std::vector<std::uint8_t> times(static_cast<std::size_t>(steps)), separators(static_cast<std::size_t>(steps));
-  for (auto& t : times) t = std::min<std::uint8_t>(c.U8(), 250);
-  for (auto& s : separators) s = c.U8();
+  const auto rawTimes = c.Take(static_cast<std::size_t>(steps));
+  const auto separators = c.Take(static_cast<std::size_t>(steps));
   const int addresses = c.S16();
   if (!c.ok() || addresses < 0 || addresses > kMaxAddresses) return false;
+  std::array<std::uint8_t, kMaterialSteps> times;
+  for (std::size_t s = 0; s < rawTimes.size(); ++s) times[s] = std::min<std::uint8_t>(rawTimes[s], 250);
   mat.addressCount = addresses;
   mat.addressList.resize(static_cast<std::size_t>(addresses));
-  for (int& a : mat.addressList) a = c.S16();
+  const auto addressBytes = c.Take(2 * static_cast<std::size_t>(addresses));
+  if (!c.ok()) return false;
+  for (std::size_t k = 0; k < mat.addressList.size(); ++k)
+    mat.addressList[k] =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>((addressBytes[2 * k] << 8) | addressBytes[2 * k + 1]));
 
   std::vector<std::size_t> cells;
   for (int u = 1; u <= std::clamp(fx.unitCount, 0, kUnits); ++u)
@@ -367,14 +374,15 @@ bool ReadProgram(ImageBytes& data, std::uint32_t start, Program& prog) {
   Cursor c(data, start);
   prog.stepCount = c.U8();
   prog.bassStep = c.U8();
-  for (int f = 1; f <= kFixtures; ++f)
-    for (int k = 1; k <= kProgramSlots; ++k)
-      prog.globalMaterialSlot[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] = c.U8();
+  const auto slots = c.Take(kFixtures * kProgramSlots);
   // Each step: its run time, then 20 fixtures x 5 material slots. Steps are kept up to the
   // last one holding anything.
   constexpr std::size_t kStepBytes = 1 + kFixtures * kProgramSlots;
   const auto body = c.Take(static_cast<std::size_t>(prog.stepCount) * kStepBytes);
   if (!c.ok()) return false;
+  const std::uint8_t* slot = slots.data();
+  for (std::size_t f = 1; f <= kFixtures; ++f)
+    for (std::size_t k = 1; k <= kProgramSlots; ++k) prog.globalMaterialSlot[f][k] = *slot++;
   const int last = static_cast<int>((UsedLength(body, 0) + kStepBytes - 1) / kStepBytes);
   if (last > 0) prog.StepAt(last);
   std::array<std::uint8_t, kStepBytes> bytes;
@@ -420,42 +428,54 @@ void ReadPrograms(ImageBytes& data, const Offsets& o, Project& p) {
 
 void ReadSceneChoices(ImageBytes& data, const Offsets& o, Project& p) {
   Cursor c(data, o.changJingCx);
+  // Each part is taken whole; the scenes change only when every part could be read.
+  constexpr std::size_t kChoices = 23, kFastBeats = 4, kBlockBytes = 5;
+  const auto choices = c.Take(kScenes * kChoices);
+  if (!c.ok()) return;
   auto scenes = p.scenes;
-  for (int s = 1; s <= kScenes; ++s) {
-    Scene& sc = scenes[static_cast<std::size_t>(s)];
-    for (int k = 1; k <= 10; ++k) sc.noBassPrograms[static_cast<std::size_t>(k)] = c.U8();
-    for (int k = 1; k <= 10; ++k) sc.bassPrograms[static_cast<std::size_t>(k)] = c.U8();
-    sc.micShakeProgram = c.U8();
-    sc.cheeringProgram = c.U8();
-    sc.booingProgram = c.U8();
+  for (std::size_t s = 1; s <= kScenes; ++s) {
+    Scene& sc = scenes[s];
+    const std::uint8_t* b = choices.data() + (s - 1) * kChoices;
+    for (std::size_t k = 1; k <= 10; ++k) sc.noBassPrograms[k] = *b++;
+    for (std::size_t k = 1; k <= 10; ++k) sc.bassPrograms[k] = *b++;
+    sc.micShakeProgram = b[0];
+    sc.cheeringProgram = b[1];
+    sc.booingProgram = b[2];
   }
   const bool fastBeat = c.Matches(kFastBeatMarker);
-  for (int s = 1; s <= kScenes; ++s)
-    for (int k = 1; k <= 4; ++k)
-      scenes[static_cast<std::size_t>(s)].fastBeatPrograms[static_cast<std::size_t>(k)] = fastBeat ? c.U8() : 0;
+  const auto beats = fastBeat ? c.Take(kScenes * kFastBeats) : std::span<const std::uint8_t>();
+  if (!c.ok()) return;
+  for (std::size_t s = 1; s <= kScenes; ++s)
+    for (std::size_t k = 1; k <= kFastBeats; ++k)
+      scenes[s].fastBeatPrograms[k] = fastBeat ? beats[(s - 1) * kFastBeats + k - 1] : 0;
   for (const SceneBlock& block : kSceneBlocks) {
     const bool present = c.Matches(block.marker);
-    for (int s = 1; s <= kScenes; ++s) {
-      Scene& sc = scenes[static_cast<std::size_t>(s)];
+    const auto bytes = present ? c.Take(kScenes * kBlockBytes) : std::span<const std::uint8_t>();
+    if (!c.ok()) return;
+    for (std::size_t s = 1; s <= kScenes; ++s) {
+      Scene& sc = scenes[s];
       if (!present) {
         sc.holdBassProgram = 0;
         sc.programStepMode = 0;
         continue;
       }
-      sc.holdBassProgram = c.U8();
-      sc.programStepMode = c.U8();
-      sc.*block.program = c.U8();
-      c.Skip(2);
+      const std::uint8_t* b = bytes.data() + (s - 1) * kBlockBytes;
+      sc.holdBassProgram = b[0];
+      sc.programStepMode = b[1];
+      sc.*block.program = b[2];
     }
   }
-  if (c.ok()) p.scenes = scenes;
+  p.scenes = scenes;
 }
 
 void ReadSceneOutputs(ImageBytes& data, const Offsets& o, Project& p) {
   Cursor c(data, o.changJingJdq);
   auto scenes = p.scenes;
   const bool present = c.Matches(kSceneOutputMarker);
-  auto next = [&] { return present ? static_cast<int>(c.U8()) : 0; };
+  const auto bytes = present ? c.Take(kScenes * (4 + kRelayLevels)) : std::span<const std::uint8_t>();
+  if (!c.ok()) return;
+  std::size_t at = 0;
+  auto next = [&] { return present ? static_cast<int>(bytes[at++]) : 0; };
   for (int s = 1; s <= kScenes; ++s) scenes[static_cast<std::size_t>(s)].dmxControl = next();
   for (int s = 1; s <= kScenes; ++s)
     for (int k = 1; k <= kRelayLevels; ++k)
@@ -480,23 +500,21 @@ void ReadRepeats(ImageBytes& data, const Offsets& o, Project& p) {
   if (!std::equal(tag.begin(), tag.end(), kTag.begin())) return;
 
   Cursor c(data, o.cxRep);
-  std::array<int, kPrograms + 1> offsets{};
-  for (int i = 1; i <= kPrograms; ++i) offsets[static_cast<std::size_t>(i)] = c.S16();
+  const auto offsets = c.Take(2 * kPrograms);
   if (!c.ok()) return;
   for (int i = 1; i <= kPrograms; ++i) {
-    const int offset = offsets[static_cast<std::size_t>(i)];
+    const std::size_t at = 2 * static_cast<std::size_t>(i - 1);
+    const int offset = static_cast<std::int16_t>(static_cast<std::uint16_t>((offsets[at] << 8) | offsets[at + 1]));
     if (offset < 1) continue;
     Program& prog = p.programs[static_cast<std::size_t>(i)];
     Cursor r(data, static_cast<std::uint32_t>(*o.cxRep + static_cast<std::uint32_t>(offset)));
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> counts(static_cast<std::size_t>(std::max(prog.stepCount, 0)));
-    for (auto& [back, repeat] : counts) {
-      back = r.U8();
-      repeat = r.U8();
-      r.Skip(2);
-    }
+    // Each step: back count, repeat count and two bytes not used.
+    const std::size_t steps = static_cast<std::size_t>(std::max(prog.stepCount, 0));
+    const auto counts = r.Take(4 * steps);
     if (!r.ok()) continue;
-    for (std::size_t s = 0; s < counts.size(); ++s) {
-      const auto [back, repeat] = counts[s];
+    for (std::size_t s = 0; s < steps; ++s) {
+      const std::uint8_t back = counts[4 * s];
+      const std::uint8_t repeat = counts[4 * s + 1];
       // A step never stored holds zeros: counts of 0 need none.
       if (back == 0 && repeat == 0 && !prog.FindStep(static_cast<int>(s + 1))) continue;
       ProgramStep& step = prog.StepAt(static_cast<int>(s + 1));
@@ -569,19 +587,19 @@ ImageVerdict LoadImage(Project& p, std::span<const std::uint8_t> image, ImageLay
                            o.programIndex, o.changJingCx, o.parmBlk})
     if (at && *at > data.data.size()) return ImageVerdict::kCutShort;
   const ImageLayout layout = LayoutOf(data, o).value_or(asked);
-  // Read into a copy: an image found cut short on the way leaves the project as it was.
-  Project next = p;
-  next.ResetForLoad();
+  // Read into a new project holding what a load keeps: an image found cut short on the way
+  // leaves the project as it was, and is refused as soon as that is found.
+  Project next = p.KeptForLoad();
   for (std::size_t k = 0; k < 6; ++k)
     if (o.reserved[k]) next.reservedOffsets[k] = *o.reserved[k];
   ReadSettings(data, o, next);
-  ReadFixtures(data, o, layout, next);
-  ReadMaterials(data, o, next);
-  ReadPrograms(data, o, next);
-  ReadSceneChoices(data, o, next);
-  ReadSceneOutputs(data, o, next);
-  ReadRepeats(data, o, next);
-  ReadSceneMapping(data, o, next);
+  if (!data.cut) ReadFixtures(data, o, layout, next);
+  if (!data.cut) ReadMaterials(data, o, next);
+  if (!data.cut) ReadPrograms(data, o, next);
+  if (!data.cut) ReadSceneChoices(data, o, next);
+  if (!data.cut) ReadSceneOutputs(data, o, next);
+  if (!data.cut) ReadRepeats(data, o, next);
+  if (!data.cut) ReadSceneMapping(data, o, next);
   if (data.cut) return ImageVerdict::kCutShort;
   p = std::move(next);
   return ImageVerdict::kAccepted;

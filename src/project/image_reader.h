@@ -1,6 +1,7 @@
 // Reads a project image back into the project. The magic, the length and the password are
-// checked on the image's bytes first, and the image is read into a copy: a refused image,
-// one cut short included, leaves the project exactly as it was.
+// checked on the image's bytes first, and the image is read into a new project that replaces
+// the old one only at the end: a refused image, one cut short included, leaves the project
+// exactly as it was.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ ImageVerdict CheckImage(std::span<const std::uint8_t> image, const ProjectIdenti
 // The layout the image's fixture records are in, as far as the image shows it.
 std::optional<ImageLayout> LayoutOf(std::span<const std::uint8_t> image);
 
-// Check; when accepted, reset the project for load and fill it from the image, in the
+// Check; when accepted, fill the project as KeptForLoad leaves it from the image, in the
 // layout the image shows, else in `asked`. An image that ends before its header says, or
 // whose sections need bytes past its end, is refused (kCutShort). Within the image a
 // section that cannot be read (an oversized count or offset) is skipped and its fields keep

@@ -273,15 +273,16 @@ Project::Project() {
   for (int i = 1; i <= kScenes; ++i) wallPanelToVodScene[static_cast<std::size_t>(i)] = i;
 }
 
-void Project::ResetForLoad() {
-  for (auto& row : materials)
-    for (auto& m : row) m = Material{};
-  for (auto& p : programs) {
-    const int bass = p.bassStep;
-    p = Program{};
-    p.bassStep = bass;
-  }
-  items.fill(0);
+Project Project::KeptForLoad() const {
+  Project kept;
+  kept.fixtures = fixtures;
+  for (std::size_t i = 0; i < programs.size(); ++i) kept.programs[i].bassStep = programs[i].bassStep;
+  kept.scenes = scenes;
+  kept.wallPanelToVodScene = wallPanelToVodScene;
+  kept.settings = settings;
+  kept.identity = identity;
+  kept.reservedOffsets = reservedOffsets;
+  return kept;
 }
 
 void ClampSettings(GlobalSettings& s, std::array<Scene, kScenes + 1>& scenes) {

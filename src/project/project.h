@@ -246,8 +246,10 @@ struct Project {
   Material& MaterialAt(int fixture, int material) { return materials[fixture][material]; }
   const Material& MaterialAt(int fixture, int material) const { return materials[fixture][material]; }
 
-  // Clears what a load or upload replaces, as the reader expects.
-  void ResetForLoad();
+  // A new project holding what a load or upload keeps of this one: fixtures, scenes,
+  // settings, identity and the programs' bass flags. Materials, programs and items start
+  // cleared, as the reader expects; what it clears is never copied.
+  Project KeptForLoad() const;
   // Clamp the settings and fill items 1..139; items 140..300 stay. False when a value is
   // not a byte (that item is left as it was).
   bool SettingsToItems();

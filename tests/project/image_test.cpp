@@ -540,6 +540,8 @@ TEST(ImageReader, OutOfRangeOffsetsAndCountsSkipOnlyTheirOwnPart) {
       {"settings", header::kQuanJu, static_cast<std::uint32_t>(good.size() - 100)},
       {"fixtures", header::kScDengJu, static_cast<std::uint32_t>(good.size() - 200)},
       {"scene mapping", header::kDuiYing, static_cast<std::uint32_t>(good.size() + 1)},
+      {"material index", header::kScSuoYin, static_cast<std::uint32_t>(good.size() - 8)},
+      {"scene choices", header::kChangJingCX, static_cast<std::uint32_t>(good.size() - 100)},
   };
   for (const Case& c : cases) {
     Bytes past = good;

@@ -30,23 +30,42 @@ TEST(ProjectModel, FreshProjectIsSmallAndStepsAllocateOnUse) {
   EXPECT_EQ(other, m);
 }
 
-TEST(ProjectModel, ResetForLoadKeepsFixturesScenesAndBassFlags) {
-  Project p;
-  p.fixtures[1].name = u"帕灯";
-  p.fixtures[1].channelCount = 3;
-  p.MaterialAt(1, 1).stepCount = 4;
-  p.MaterialAt(1, 1).SetValue(1, 1, 1, 7);
-  p.programs[5].stepCount = 2;
-  p.programs[5].bassStep = 1;
-  p.scenes[2].micEffect = 3;
-  p.items[200] = 9;
-  p.ResetForLoad();
-  EXPECT_EQ(p.fixtures[1].channelCount, 3);
-  EXPECT_EQ(p.MaterialAt(1, 1), Material{});
-  EXPECT_EQ(p.programs[5].stepCount, 0);
-  EXPECT_EQ(p.programs[5].bassStep, 1);
-  EXPECT_EQ(p.scenes[2].micEffect, 3);
-  EXPECT_EQ(p.items[200], 0);
+TEST(ProjectModel, KeptForLoadKeepsAllButMaterialsProgramsAndItems) {
+  auto p = std::make_unique<Project>();
+  p->fixtures[1].name = u"帕灯";
+  p->fixtures[1].channelCount = 3;
+  p->fixtures[20].unitAddress[20] = 400;
+  p->MaterialAt(1, 1).stepCount = 4;
+  p->MaterialAt(1, 1).SetValue(1, 1, 1, 7);
+  p->MaterialAt(20, 40).name = u"m";
+  p->programs[5].stepCount = 2;
+  p->programs[5].SetRunTime(2, 9);
+  p->programs[5].bassStep = 1;
+  p->programs[200].bassStep = 1;
+  p->scenes[2].micEffect = 3;
+  p->wallPanelToVodScene[3] = 9;
+  p->settings.powerOnScene = 4;
+  p->settings.infraredCode[2] = "1A 2B 3C 4D";
+  p->items[200] = 9;
+  p->identity.parameterPassword = "0061";
+  p->identity.oldFormatRead = true;
+  p->reservedOffsets[5] = 77;
+
+  // The copy with only what a load replaces cleared: every other field must come across.
+  auto want = std::make_unique<Project>(*p);
+  for (auto& row : want->materials) row.fill(Material{});
+  for (auto& program : want->programs) {
+    const int bass = program.bassStep;
+    program = Program{};
+    program.bassStep = bass;
+  }
+  want->items.fill(0);
+  const Project before = *p;
+  const Project kept = p->KeptForLoad();
+  EXPECT_TRUE(kept == *want);
+  EXPECT_EQ(kept.programs[5].bassStep, 1);
+  EXPECT_EQ(kept.fixtures[1].channelCount, 3);
+  EXPECT_TRUE(*p == before);
 }
 
 TEST(ItemTable, ClampsOnTheWayOutAndBack) {
