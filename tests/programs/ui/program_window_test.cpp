@@ -70,6 +70,12 @@ struct Room : test::ConsoleRoom {
     test::RightClick(Find<QWidget>(Shown(), test::Name("Command程序", n)));
     ASSERT_EQ(Shown(), window);
   }
+  // Program n given `steps` empty steps, opened and walked to step `step`.
+  void OpenOnStep(int n, int steps, int step) {
+    program(n).stepCount = steps;
+    Open(n);
+    for (int s = 1; s < step; ++s) QTest::mouseClick(Button("Command下一步"), Qt::LeftButton);
+  }
   QPushButton* Button(const char* name) { return Find<QPushButton>(window, Q(name)); }
   QPushButton* Button(const char* name, int i) { return Find<QPushButton>(window, ControlName(name, i)); }
   QLabel* Label(const char* name) { return Find<QLabel>(window, Q(name)); }
@@ -151,9 +157,7 @@ TEST(ProgramWindow, StepsTakeMaterialsAndRunTimes) {
 TEST(ProgramWindow, BackJumpsAndCopiedSteps) {
   Room room;
   room.Start();
-  room.program(7).stepCount = 2;
-  room.Open(7);
-  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
+  room.OpenOnStep(7, 2, 2);
   Choose(room.Combo("Combo倒退"), 1);
   EXPECT_EQ(room.Label("Label倒退到第几步")->text(), QString());
   Choose(room.Combo("Combo重复次数"), 21);  // "30"
@@ -176,9 +180,7 @@ TEST(ProgramWindow, BackJumpsAndCopiedSteps) {
 TEST(ProgramWindow, TypedRunTimes) {
   Room room;
   room.Start();
-  room.program(7).stepCount = 3;
-  room.Open(7);
-  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
+  room.OpenOnStep(7, 3, 2);
   QComboBox* runTime = room.Combo("Combo运行时间");
   test::TypeOver(runTime, Q("4x5"));
   EXPECT_EQ(runTime->currentText(), Q("45"));
@@ -307,10 +309,7 @@ TEST(ProgramWindow, RedrawsWhenAFileIsLoaded) {
   ASSERT_TRUE(written.ok());
   room.dir.Write("room.V01", std::string(written.image.begin(), written.image.end()));
 
-  room.program(5).stepCount = 4;
-  room.Open(5);
-  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
-  QTest::mouseClick(room.Button("Command下一步"), Qt::LeftButton);
+  room.OpenOnStep(5, 4, 3);
   ASSERT_EQ(room.Combo("Combo当前步")->currentText(), Q("3"));
   room.app->window->openGlobalSettings = [] {};  // a load shows the settings; stay here
   room.dialogs.files = {(room.dir / "room.V01").string()};
