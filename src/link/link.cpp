@@ -56,6 +56,21 @@ Bytes BuildFrame(const Bytes& payload) {
   return frame;
 }
 
+Bytes BuildReplyFrame(std::uint8_t code, const Bytes& data) {
+  const std::size_t length = data.size() + 5;
+  Bytes frame(kFrameHeader, kFrameHeader + 5);
+  frame.reserve(data.size() + 10);
+  frame.push_back(static_cast<std::uint8_t>(length >> 8));
+  frame.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  frame.push_back(code);
+  frame.insert(frame.end(), data.begin(), data.end());
+  unsigned sum = static_cast<unsigned>(length) + code;
+  for (std::uint8_t b : data) sum += b;
+  frame.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
+  frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+  return frame;
+}
+
 std::string BuildFrameText(std::string_view commandHex) {
   Bytes payload;
   if (!ParseHex(commandHex, payload) || payload.empty() || payload.size() > kMaxPayload) return {};

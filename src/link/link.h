@@ -116,6 +116,9 @@ class Transport {
 // Frame for a payload (code + data): header, L = payload + 4, payload, and the checksum the
 // console writes (length bytes + payload bytes, modulo 65536).
 Bytes BuildFrame(const Bytes& payload);
+// Frame as the controller writes it, for code + data: its checksum sums the length as one
+// word with the payload, which differs from the console's own once the length passes 255.
+Bytes BuildReplyFrame(std::uint8_t code, const Bytes& data);
 // Command text (hex, spaces ignored) to frame text: each byte as two digits and one space.
 // Empty for text that is not whole hex pairs.
 std::string BuildFrameText(std::string_view commandHex);

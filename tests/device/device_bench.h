@@ -10,7 +10,6 @@
 #include "app/user_dialogs.h"
 #include "link/link.h"
 #include "sim/device_model.h"
-#include "support/reply_frame.h"
 #include "support/temp_folder.h"
 
 namespace v860::test {

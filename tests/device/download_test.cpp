@@ -15,7 +15,6 @@ namespace {
 
 using test::ConsoleBench;
 using test::RecordingWire;
-using test::ReplyFrame;
 
 Bytes Pattern(std::size_t n) {
   Bytes out(n);
@@ -224,7 +223,7 @@ struct ScriptedDownload : DownloadBench {
   void Reply(std::initializer_list<std::uint8_t> codes) {
     Bytes bytes;
     for (std::uint8_t c : codes) {
-      const Bytes f = ReplyFrame(c, {0x00});
+      const Bytes f = BuildReplyFrame(c, {0x00});
       bytes.insert(bytes.end(), f.begin(), f.end());
     }
     console.link.TakeReceived(bytes);

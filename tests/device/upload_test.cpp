@@ -13,7 +13,6 @@ namespace {
 
 using test::ConsoleBench;
 using test::RecordingWire;
-using test::ReplyFrame;
 
 // A project with something in it (projects are large: kept off the stack).
 const Project& SampleProject() {
@@ -205,7 +204,7 @@ struct ScriptedUpload : UploadBench {
   }
   bool ProjectUnchanged() const { return console.project == *before; }
   void Reply(std::uint8_t code, const Bytes& data) {
-    console.link.TakeReceived(ReplyFrame(code, data));
+    console.link.TakeReceived(BuildReplyFrame(code, data));
     RunFor(20);
   }
   static Bytes Block(std::uint8_t fill) {
@@ -317,8 +316,8 @@ TEST(Upload, RepliesNobodyAskedForChangeNothing) {
   bench.console.project = SampleProject();
   Upload upload(bench.console);
   const auto before = std::make_unique<Project>(bench.console.project);
-  bench.console.link.TakeReceived(ReplyFrame(0xB5, {0, 0, 1, 0xF4, 0, 0, 1, 0xF4}));
-  bench.console.link.TakeReceived(ReplyFrame(0xB6, ScriptedUpload::Block(1)));
+  bench.console.link.TakeReceived(BuildReplyFrame(0xB5, {0, 0, 1, 0xF4, 0, 0, 1, 0xF4}));
+  bench.console.link.TakeReceived(BuildReplyFrame(0xB6, ScriptedUpload::Block(1)));
   bench.RunFor(100);
   EXPECT_TRUE(recorder.frames.empty());
   EXPECT_FALSE(upload.Running());

@@ -103,21 +103,15 @@ void Device::Parse(std::int64_t atUs) {
 }
 
 void Device::Send(std::uint8_t code, const Bytes& data, std::int64_t atUs) {
-  const std::size_t length = data.size() + 5;
-  Bytes frame(kFrameHeader, kFrameHeader + 5);
-  frame.push_back(static_cast<std::uint8_t>(length >> 8));
-  frame.push_back(static_cast<std::uint8_t>(length & 0xFF));
-  frame.push_back(code);
-  frame.insert(frame.end(), data.begin(), data.end());
-  unsigned sum = static_cast<unsigned>(length) + code;
-  for (std::uint8_t b : data) sum += b;
+  Bytes frame = BuildReplyFrame(code, data);
   ++framesSent_;
   if (options_.faults.corruptEvery > 0 && framesSent_ % options_.faults.corruptEvery == 0) {
-    ++sum;
+    const std::size_t end = frame.size();
+    const unsigned sum = ((frame[end - 2] << 8 | frame[end - 1]) + 1) & 0xFFFF;
+    frame[end - 2] = static_cast<std::uint8_t>(sum >> 8);
+    frame[end - 1] = static_cast<std::uint8_t>(sum & 0xFF);
     Event("checksum of reply " + HexByte(code) + " corrupted");
   }
-  frame.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
   Chunk chunk{std::max(atUs, outputFreeUs_), std::move(frame), 0};
   outputFreeUs_ = chunk.startUs + WireUs(chunk.bytes.size());
   output_.push_back(std::move(chunk));

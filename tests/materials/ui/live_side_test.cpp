@@ -23,7 +23,6 @@
 #include "materials/ui/material_window.h"
 #include "materials/ui/xy_pad.h"
 #include "support/console_room.h"
-#include "support/reply_frame.h"
 
 namespace v860 {
 namespace {
@@ -267,7 +266,7 @@ TEST(MaterialLive, RelayBoxAndLearning) {
   // A console frame becomes step 1 and the window shows it.
   Bytes data(kRecordingReplyBytes, 0);
   data[2] = 123;  // console channel 2 = unit 1, channel 2
-  console.link.TakeReceived(test::ReplyFrame(0x75, data));
+  console.link.TakeReceived(BuildReplyFrame(0x75, data));
   test::TickFor(*room.app, 20);
   EXPECT_EQ(Find<QLabel>(room.window, Q("Label总步数"))->text(), Q("共1步"));
   EXPECT_EQ(room.Box(2)->text(), Q("123"));
