@@ -21,6 +21,14 @@ struct ImageBytes {
   bool cut = false;
 };
 
+// Big-endian values inside bytes already taken.
+int S16At(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]));
+}
+std::uint32_t U32At(std::span<const std::uint8_t> b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
 // A read cursor over the image. A read past the end fails, marks the image cut, and the
 // failure sticks so that a whole section can be checked once at its end. Marker reads are
 // the exception: a marker that does not fit is only absent (older images end early).
@@ -37,16 +45,14 @@ class Cursor {
     return data_[pos_++];
   }
   int S16() {
-    const int hi = U8();
-    const int lo = U8();
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>((hi << 8) | lo));
+    const auto bytes = Take(2);
+    return bytes.empty() ? 0 : S16At(bytes, 0);
   }
   // nullopt for values from 0x80000000 up, which no offset can hold; the cursor moves on.
   Offset U32() {
-    std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v = (v << 8) | U8();
-    if (!ok_ || v >= 0x80000000u) return std::nullopt;
-    return v;
+    const auto bytes = Take(4);
+    if (bytes.empty() || U32At(bytes, 0) >= 0x80000000u) return std::nullopt;
+    return U32At(bytes, 0);
   }
   Text Units(std::size_t count) {
     Text out;
@@ -116,11 +122,7 @@ std::span<const std::uint8_t> Bounded(std::span<const std::uint8_t> image) {
 Offset OffsetAt(ImageBytes& data, std::size_t position) { return Cursor(data, position).U32(); }
 
 // The length field of a header that is there in full.
-std::uint32_t DeclaredLength(std::span<const std::uint8_t> data) {
-  std::uint32_t v = 0;
-  for (std::size_t k = 0; k < 4; ++k) v = (v << 8) | data[header::kLength + k];
-  return v;
-}
+std::uint32_t DeclaredLength(std::span<const std::uint8_t> data) { return U32At(data, header::kLength); }
 
 // The image up to the end its header declares. A length shorter than the header itself is
 // no length at all: the bytes are taken as they are.
@@ -220,11 +222,8 @@ void ReadFixtures(ImageBytes& data, const Offsets& o, ImageLayout layout, Projec
           ch <= descriptions ? std::move(text[static_cast<std::size_t>(ch)]) : Text();
     fx.channelCount = channels;
     fx.unitCount = units;
-    for (int u = 1; u <= kUnits; ++u) {
-      const std::size_t at = 2 * static_cast<std::size_t>(u - 1);
-      const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>((address[at] << 8) | address[at + 1]));
-      fx.unitAddress[static_cast<std::size_t>(u)] = u <= units ? value : 0;
-    }
+    for (int u = 1; u <= kUnits; ++u)
+      fx.unitAddress[static_cast<std::size_t>(u)] = u <= units ? S16At(address, 2 * static_cast<std::size_t>(u - 1)) : 0;
     for (int m = 1; m <= kMaterialsPerFixture; ++m) {
       Material& mat = p.MaterialAt(f, m);
       mat.name = std::move(text[static_cast<std::size_t>(1 + descriptions + m - 1)]);
@@ -240,11 +239,8 @@ std::vector<Offset> ReadIndex(ImageBytes& data, Offset start, int entries) {
   // An index cut short refuses the image: its entries are not read at all.
   const auto bytes = c.Take(4 * index.size());
   if (!c.ok()) return index;
-  for (std::size_t k = 0; k < index.size(); ++k) {
-    const std::uint32_t v = (std::uint32_t{bytes[4 * k]} << 24) | (std::uint32_t{bytes[4 * k + 1]} << 16) |
-                            (std::uint32_t{bytes[4 * k + 2]} << 8) | bytes[4 * k + 3];
-    if (v < 0x80000000u) index[k] = v;
-  }
+  for (std::size_t k = 0; k < index.size(); ++k)
+    if (const std::uint32_t v = U32At(bytes, 4 * k); v < 0x80000000u) index[k] = v;
   return index;
 }
 
@@ -266,9 +262,7 @@ bool ReadMaterial(ImageBytes& data, std::uint32_t start, const Fixture& fx, Mate
   mat.addressList.resize(static_cast<std::size_t>(addresses));
   const auto addressBytes = c.Take(2 * static_cast<std::size_t>(addresses));
   if (!c.ok()) return false;
-  for (std::size_t k = 0; k < mat.addressList.size(); ++k)
-    mat.addressList[k] =
-        static_cast<std::int16_t>(static_cast<std::uint16_t>((addressBytes[2 * k] << 8) | addressBytes[2 * k + 1]));
+  for (std::size_t k = 0; k < mat.addressList.size(); ++k) mat.addressList[k] = S16At(addressBytes, 2 * k);
 
   std::vector<std::size_t> cells;
   for (int u = 1; u <= std::clamp(fx.unitCount, 0, kUnits); ++u)
@@ -503,8 +497,7 @@ void ReadRepeats(ImageBytes& data, const Offsets& o, Project& p) {
   const auto offsets = c.Take(2 * kPrograms);
   if (!c.ok()) return;
   for (int i = 1; i <= kPrograms; ++i) {
-    const std::size_t at = 2 * static_cast<std::size_t>(i - 1);
-    const int offset = static_cast<std::int16_t>(static_cast<std::uint16_t>((offsets[at] << 8) | offsets[at + 1]));
+    const int offset = S16At(offsets, 2 * static_cast<std::size_t>(i - 1));
     if (offset < 1) continue;
     Program& prog = p.programs[static_cast<std::size_t>(i)];
     Cursor r(data, static_cast<std::uint32_t>(*o.cxRep + static_cast<std::uint32_t>(offset)));
